@@ -1,0 +1,444 @@
+// PelundComposite. Freestanding: every service comes from the host, so the same file builds
+// for each platform without its SDK. No global or static variable is written.
+#include "PelundPlugin.h"
+
+#include "AEGP_SuiteHandler.h"
+
+namespace {
+
+// ---- Numeric conversions of host-given values, without undefined behaviour ----
+
+// Clamps into [lo, hi]; NaN gives lo.
+double ClampDouble(double value, double lo, double hi) { return value > lo ? (value < hi ? value : hi) : lo; }
+
+// Truncates toward zero; out-of-range values saturate and NaN gives 0.
+A_long SaturatingLong(double value) {
+  if (value != value) return 0;
+  return static_cast<A_long>(ClampDouble(value, -2147483648.0, 2147483647.0));
+}
+
+A_long SaturatingLong(int64_t value) {
+  return static_cast<A_long>(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
+}
+
+// ---- Host handles ----
+
+// A handle this plug-in made. Unlocked when the scope ends and, unless handed to the host,
+// disposed of: a handle the host never received would otherwise leak.
+class OwnedHandle {
+ public:
+  OwnedHandle(const PF_HandleSuite2* suite, A_u_long size) : suite_(suite), handle_(suite->host_new_handle(size)) {}
+  ~OwnedHandle() {
+    Unlock();
+    if (handle_ != nullptr && !handedOver_) suite_->host_dispose_handle(handle_);
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+  bool exists() const { return handle_ != nullptr; }
+  void* Lock() { return data_ = suite_->host_lock_handle(handle_); }
+  void Unlock() {
+    if (data_ != nullptr) suite_->host_unlock_handle(handle_);
+    data_ = nullptr;
+  }
+  PF_Handle HandOver() {
+    handedOver_ = true;
+    return handle_;
+  }
+
+ private:
+  const PF_HandleSuite2* suite_;
+  PF_Handle handle_;
+  void* data_ = nullptr;
+  bool handedOver_ = false;
+};
+
+// Holds a lock on a handle of the host's until the scope ends.
+class HandleLock {
+ public:
+  HandleLock(const PF_HandleSuite2* suite, PF_Handle handle)
+      : suite_(suite), handle_(handle), data_(handle != nullptr ? suite->host_lock_handle(handle) : nullptr) {}
+  ~HandleLock() {
+    if (data_ != nullptr) suite_->host_unlock_handle(handle_);
+  }
+  HandleLock(const HandleLock&) = delete;
+  HandleLock& operator=(const HandleLock&) = delete;
+
+  void* data() const { return data_; }
+
+ private:
+  const PF_HandleSuite2* suite_;
+  PF_Handle handle_;
+  void* data_;
+};
+
+// ---- About, global setup and setdown ----
+
+PF_Err About(PF_InData* in_data, PF_OutData* out_data) {
+  in_data->utils->ansi.sprintf(out_data->return_msg, "%s, v%d.%d%d\r%s", PELUND_EFFECT_NAME,
+                               static_cast<int>(PELUND_MAJOR_VERSION), static_cast<int>(PELUND_MINOR_VERSION),
+                               static_cast<int>(PELUND_BUG_VERSION), PELUND_NOTICE);
+  return PF_Err_NONE;
+}
+
+PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data) {
+  out_data->my_version = PELUND_VERSION;
+  out_data->out_flags |= PELUND_OUT_FLAGS;
+  out_data->out_flags2 |= PELUND_OUT_FLAGS2;
+
+  AEGP_SuiteHandler suites(in_data->pica_basicP);
+  OwnedHandle handle(suites.HandleSuite2(), sizeof(GlobalInfo));
+  if (!handle.exists()) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+
+  // Without GlobalInfo no later command could work, so a lock failure is as fatal as no handle.
+  auto* global = static_cast<GlobalInfo*>(handle.Lock());
+  if (global == nullptr) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+
+  const PF_Err err =
+      suites.UtilitySuite7()->AEGP_RegisterWithAEGP(nullptr, PELUND_REGISTRATION_NAME, &global->pluginId);
+  if (err == PF_Err_NONE) out_data->global_data = handle.HandOver();
+  handle.Unlock();
+  return err;
+}
+
+PF_Err GlobalSetdown(PF_InData* in_data) {
+  AEGP_SuiteHandler suites(in_data->pica_basicP);
+  if (in_data->global_data != nullptr) suites.HandleSuite2()->host_dispose_handle(in_data->global_data);
+  return PF_Err_NONE;
+}
+
+// ---- Parameter setup ----
+
+constexpr PF_Fixed FixedFromLong(A_long value) { return value * 65536; }
+
+// Zeroes the record, so nothing carries over from the parameter declared before.
+void BeginParam(PF_InData* in_data, PF_ParamDef& def, PF_ParamType type, const char* name, PF_ParamFlags flags) {
+  def = PF_ParamDef{};
+  def.flags = flags;
+  def.param_type = type;
+  in_data->utils->ansi.strcpy(def.name, name);
+}
+
+PF_Err AddParam(PF_InData* in_data, PF_ParamDef& def, PF_ParamIndex index) {
+  def.uu.id = index;
+  return in_data->inter.add_param(in_data->effect_ref, -1, &def);
+}
+
+void SetPopup(PF_ParamDef& def, const char* items, A_short itemCount, A_long defaultItem) {
+  def.u.pd.num_choices = itemCount;
+  def.u.pd.dephault = static_cast<A_short>(defaultItem);
+  def.u.pd.value = defaultItem;
+  def.u.pd.u.namesptr = items;
+}
+
+PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data) {
+  PF_ParamDef def;
+  PF_Err err = PF_Err_NONE;
+
+  BeginParam(in_data, def, PF_Param_FIX_SLIDER, "Opacity", PF_ParamFlag_START_COLLAPSED);
+  def.u.fd.valid_min = def.u.fd.slider_min = FixedFromLong(0);
+  def.u.fd.valid_max = def.u.fd.slider_max = FixedFromLong(100);
+  def.u.fd.dephault = def.u.fd.value = FixedFromLong(100);
+  def.u.fd.precision = 1;
+  def.u.fd.display_flags = PF_ValueDisplayFlag_PERCENT;
+  if ((err = AddParam(in_data, def, PARAM_OPACITY)) != PF_Err_NONE) return err;
+
+  BeginParam(in_data, def, PF_Param_POPUP, "Composite Original", PF_ParamFlag_START_COLLAPSED);
+  SetPopup(def, MODE_MENU, MODE_ITEM_COUNT, MODE_DEFAULT_ITEM);
+  if ((err = AddParam(in_data, def, PARAM_MODE)) != PF_Err_NONE) return err;
+
+  BeginParam(in_data, def, PF_Param_POPUP, "Original", PF_ParamFlag_START_COLLAPSED);
+  SetPopup(def, PLACEMENT_MENU, PLACEMENT_ITEM_COUNT, PLACEMENT_BEHIND);
+  if ((err = AddParam(in_data, def, PARAM_PLACEMENT)) != PF_Err_NONE) return err;
+
+  BeginParam(in_data, def, PF_Param_CHECKBOX, "", 0);
+  def.u.bd.value = def.u.bd.dephault = 1;
+  def.u.bd.u.nameptr = "RGB Only";
+  if ((err = AddParam(in_data, def, PARAM_RGB_ONLY)) != PF_Err_NONE) return err;
+
+  out_data->num_params = PARAM_COUNT;
+  return PF_Err_NONE;
+}
+
+// ---- Parameter UI update ----
+
+PF_Err DisposeEffectRef(AEGP_SuiteHandler& suites, AEGP_EffectRefH effect) {
+  return effect != nullptr ? suites.EffectSuite2()->AEGP_DisposeEffect(effect) : PF_Err_NONE;
+}
+
+// Greys "RGB Only" out while a matte or alpha mode is chosen; its value stays as it is.
+PF_Err SendRgbOnlyState(AEGP_SuiteHandler& suites, PF_InData* in_data, PF_ParamDef* params[]) {
+  PF_ParamDef rgbOnly = *params[PARAM_RGB_ONLY];
+  if (params[PARAM_MODE]->u.pd.value > LAST_RGB_MODE_ITEM) {
+    rgbOnly.ui_flags |= PF_PUI_DISABLED;
+  } else {
+    rgbOnly.ui_flags &= ~PF_PUI_DISABLED;
+  }
+  return suites.ParamUtilsSuite2()->PF_UpdateParamUI(in_data->effect_ref, PARAM_RGB_ONLY, &rgbOnly);
+}
+
+PF_Err UpdateParamsUI(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[]) {
+  // The host's handles read by one dereference. Without GlobalInfo there is no plug-in ID to
+  // ask for an effect reference with; the checkbox state is still sent.
+  const GlobalInfo* global =
+      in_data->global_data != nullptr ? static_cast<const GlobalInfo*>(*in_data->global_data) : nullptr;
+  AEGP_SuiteHandler suites(in_data->pica_basicP);
+  PF_Err err = PF_Err_NONE;
+  AEGP_EffectRefH effect = nullptr;
+
+  if (global != nullptr) {
+    err = suites.PFInterfaceSuite1()->AEGP_GetNewEffectForEffect(global->pluginId, in_data->effect_ref, &effect);
+  }
+  try {
+    if (err == PF_Err_NONE) err = SendRgbOnlyState(suites, in_data, params);
+  } catch (PF_Err&) {
+    DisposeEffectRef(suites, effect);
+    throw;
+  }
+  const PF_Err disposeErr = DisposeEffectRef(suites, effect);
+  if (err == PF_Err_NONE) err = disposeErr;
+
+  out_data->out_flags |= PF_OutFlag_REFRESH_UI;
+  return err;
+}
+
+// ---- Smart pre-render ----
+
+// The pre-render handle's memory. The host releases pre-render data through a callback that
+// gets nothing but the handle, so the handle carries the way back to its own disposal.
+struct PreRenderData {
+  CompositeInfo info;
+  const SPBasicSuite* basicSuite;
+};
+
+void DeletePreRenderData(void* preRenderData) {
+  const auto handle = static_cast<PF_Handle>(preRenderData);
+  if (handle == nullptr || *handle == nullptr) return;
+  try {
+    AEGP_SuiteHandler suites(static_cast<const PreRenderData*>(*handle)->basicSuite);
+    suites.HandleSuite2()->host_dispose_handle(handle);
+  } catch (PF_Err&) {
+    // Nothing may be thrown back into the host; without the handle suite the handle stays its own.
+  }
+}
+
+// A zero denominator has no meaning; the layer is then taken at full size, which only widens.
+double DownsampleFactor(const PF_RationalScale& scale) {
+  return scale.den != 0 ? static_cast<double>(scale.num) / static_cast<double>(scale.den) : 1.0;
+}
+
+// params holds opacity, mode, placement and RGB Only, in that order. Values are stored unchecked.
+void WriteCompositeInfo(CompositeInfo& info, const PF_ParamDef params[]) {
+  info = CompositeInfo{};
+  info.opacityFraction = static_cast<double>(params[0].u.fd.value) / 65536.0 * 0.01;
+  info.mode = params[1].u.pd.value;
+  info.placement = params[2].u.pd.value;
+  info.rgbOnly = params[3].u.bd.value != 0;
+}
+
+// Lets the output reach the whole layer, so the original can show where the input has no pixels.
+void WidenToLayer(const PF_InData* in_data, PF_CheckoutResult& checkout, PF_PreRenderOutput& output) {
+  if (IsEmptyRect(&checkout.result_rect)) return;
+  const A_long width = SaturatingLong(checkout.ref_width * DownsampleFactor(in_data->downsample_x) + 0.5);
+  const A_long height = SaturatingLong(checkout.ref_height * DownsampleFactor(in_data->downsample_y) + 0.5);
+  PF_LRect& max = checkout.max_result_rect;
+  if (max.left > 0 || max.top > 0 || max.right < width || max.bottom < height) {
+    if (max.left > 0) max.left = 0;
+    if (max.top > 0) max.top = 0;
+    if (max.right < width) max.right = width;
+    if (max.bottom < height) max.bottom = height;
+    output.flags |= PF_RenderOutputFlag_RETURNS_EXTRA_PIXELS;
+  }
+}
+
+PF_Err SmartPreRender(PF_InData* in_data, PF_PreRenderExtra* extra) {
+  PF_RenderRequest request = extra->input->output_request;
+  AEGP_SuiteHandler suites(in_data->pica_basicP);
+  OwnedHandle handle(suites.HandleSuite2(), sizeof(PreRenderData));
+  if (!handle.exists()) return PF_Err_OUT_OF_MEMORY;
+  auto* data = static_cast<PreRenderData*>(handle.Lock());
+  if (data == nullptr) return PF_Err_OUT_OF_MEMORY;
+
+  data->basicSuite = in_data->pica_basicP;
+  extra->output->pre_render_data = handle.HandOver();
+  extra->output->delete_pre_render_data_func = DeletePreRenderData;
+
+  constexpr PF_ParamIndex checkoutOrder[] = {PARAM_OPACITY, PARAM_MODE, PARAM_PLACEMENT, PARAM_RGB_ONLY};
+  constexpr int paramCount = sizeof(checkoutOrder) / sizeof(checkoutOrder[0]);
+  PF_ParamDef params[paramCount] = {};
+  int checkedOut = 0;
+  PF_Err err = PF_Err_NONE;
+  while (err == PF_Err_NONE && checkedOut < paramCount) {
+    err = in_data->inter.checkout_param(in_data->effect_ref, checkoutOrder[checkedOut], in_data->current_time,
+                                        in_data->time_step, in_data->time_scale, &params[checkedOut]);
+    if (err == PF_Err_NONE) ++checkedOut;
+  }
+
+  if (err == PF_Err_NONE) {
+    request.preserve_rgb_of_zero_alpha = true;
+    PF_CheckoutResult checkout{};
+    err = extra->cb->checkout_layer(in_data->effect_ref, PARAM_INPUT, 0, &request, in_data->current_time,
+                                    in_data->time_step, in_data->time_scale, &checkout);
+    if (err == PF_Err_NONE) {
+      WriteCompositeInfo(data->info, params);
+      WidenToLayer(in_data, checkout, *extra->output);
+      UnionLRect(&checkout.result_rect, &extra->output->result_rect);
+      UnionLRect(&checkout.max_result_rect, &extra->output->max_result_rect);
+      handle.Unlock();
+    }
+  }
+
+  for (int i = 0; i < checkedOut; ++i) {
+    const PF_Err checkinErr = in_data->inter.checkin_param(in_data->effect_ref, &params[i]);
+    if (err == PF_Err_NONE) err = checkinErr;
+  }
+  return err;
+}
+
+// ---- Smart render ----
+
+// A host that reports success but hands back no world has broken its own records.
+constexpr PF_Err MISSING_WORLD_ERR = PF_Err_INTERNAL_STRUCT_DAMAGED;
+
+PF_CompositeMode CompositeModeFor(const CompositeInfo& info) {
+  PF_CompositeMode mode{};
+  mode.xfer = TransferModeForItem(info.mode);
+  mode.rand_seed = 0;
+  mode.opacity = static_cast<A_u_char>(ClampDouble(255.0 * info.opacityFraction + 0.5, 0.0, 255.0));
+  mode.rgb_only = info.rgbOnly && info.mode <= LAST_RGB_MODE_ITEM;
+  mode.opacitySu = static_cast<A_u_short>(ClampDouble(32768.0 * info.opacityFraction + 0.5, 0.0, 32768.0));
+  return mode;
+}
+
+// Where a world's top-left pixel falls in the output.
+PF_Point OffsetInOutput(const PF_EffectWorld& world, const PF_EffectWorld& output) {
+  return {SaturatingLong(int64_t{world.origin_x} - output.origin_x),
+          SaturatingLong(int64_t{world.origin_y} - output.origin_y)};
+}
+
+PF_LRect WholeWorldAt(const PF_EffectWorld& world, PF_Point at) {
+  return {at.h, at.v, SaturatingLong(int64_t{at.h} + world.width), SaturatingLong(int64_t{at.v} + world.height)};
+}
+
+// Copies the base into the output and blends the overlay over it; the host clips.
+PF_Err DrawComposite(PF_InData* in_data, const CompositeInfo& info, const PF_EffectWorld& input,
+                     const PF_EffectWorld& original, PF_EffectWorld& output) {
+  const PF_EffectWorld* base = nullptr;
+  const PF_EffectWorld* overlay = nullptr;
+  switch (info.placement) {
+    case PLACEMENT_ON_TOP:
+      base = &input;
+      overlay = &original;
+      break;
+    case PLACEMENT_BEHIND:
+      base = &original;
+      overlay = &input;
+      break;
+    default:
+      return PF_Err_NONE;
+  }
+  const PF_CompositeMode mode = CompositeModeFor(info);
+
+  const PF_LRect baseSource = WholeWorldAt(*base, {0, 0});
+  const PF_LRect baseDest = WholeWorldAt(*base, OffsetInOutput(*base, output));
+  PF_Err err = in_data->utils->copy(in_data->effect_ref, base, &output, &baseSource, &baseDest);
+  if (err == PF_Err_NONE) {
+    const PF_LRect overlaySource = WholeWorldAt(*overlay, {0, 0});
+    const PF_Point at = OffsetInOutput(*overlay, output);
+    err = in_data->utils->transfer_rect(in_data->effect_ref, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME,
+                                        &overlaySource, overlay, &mode, nullptr, at.h, at.v, &output);
+  }
+  return err;
+}
+
+PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
+  AEGP_SuiteHandler suites(in_data->pica_basicP);
+  const HandleLock lock(suites.HandleSuite2(), static_cast<PF_Handle>(extra->input->pre_render_data));
+  const auto* info = static_cast<const CompositeInfo*>(lock.data());
+  if (info == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+
+  PF_EffectWorld* input = nullptr;
+  PF_EffectWorld* output = nullptr;
+  PF_Err err = extra->cb->checkout_layer_pixels(in_data->effect_ref, 0, &input);
+  if (err == PF_Err_NONE && input == nullptr) err = MISSING_WORLD_ERR;
+  if (err == PF_Err_NONE) err = extra->cb->checkout_output(in_data->effect_ref, &output);
+  if (err == PF_Err_NONE && output == nullptr) err = MISSING_WORLD_ERR;
+  if (err == PF_Err_NONE) {
+    const PF_Pixel transparent{};
+    err = in_data->utils->fill(in_data->effect_ref, &transparent, nullptr, output);
+  }
+  if (err != PF_Err_NONE) return err;
+
+  PF_ParamDef original{};
+  original.u.ld.data = nullptr;
+  err = in_data->inter.checkout_param(in_data->effect_ref, PARAM_INPUT, in_data->current_time, in_data->time_step,
+                                      in_data->time_scale, &original);
+  if (err != PF_Err_NONE) return err;
+
+  if (original.u.ld.data != nullptr) err = DrawComposite(in_data, *info, *input, original.u.ld, *output);
+
+  const PF_Err checkinErr = in_data->inter.checkin_param(in_data->effect_ref, &original);
+  if (err == PF_Err_NONE) err = checkinErr;
+  return err;
+}
+
+}  // namespace
+
+// ---- Mode menu ----
+
+PF_TransferMode TransferModeForItem(A_long item) {
+  // Items 2 to 41; a divider takes the mode of the item after it.
+  constexpr PF_TransferMode modes[] = {
+      PF_Xfer_BEHIND, PF_Xfer_IN_FRONT,
+      PF_Xfer_DARKEN, PF_Xfer_DARKEN, PF_Xfer_MULTIPLY, PF_Xfer_LINEAR_BURN, PF_Xfer_COLOR_BURN2, PF_Xfer_COLOR_BURN,
+      PF_Xfer_ADD, PF_Xfer_ADD, PF_Xfer_LIGHTEN, PF_Xfer_SCREEN, PF_Xfer_LINEAR_DODGE, PF_Xfer_COLOR_DODGE2,
+      PF_Xfer_COLOR_DODGE,
+      PF_Xfer_OVERLAY, PF_Xfer_OVERLAY, PF_Xfer_SOFT_LIGHT, PF_Xfer_HARD_LIGHT, PF_Xfer_LINEAR_LIGHT,
+      PF_Xfer_VIVID_LIGHT, PF_Xfer_PIN_LIGHT, PF_Xfer_HARD_MIX,
+      PF_Xfer_DIFFERENCE2, PF_Xfer_DIFFERENCE2, PF_Xfer_DIFFERENCE, PF_Xfer_EXCLUSION,
+      PF_Xfer_HUE, PF_Xfer_HUE, PF_Xfer_SATURATION, PF_Xfer_COLOR, PF_Xfer_LUMINOSITY,
+      PF_Xfer_MULTIPLY_ALPHA, PF_Xfer_MULTIPLY_ALPHA, PF_Xfer_MULTIPLY_ALPHA_LUMA, PF_Xfer_MULTIPLY_NOT_ALPHA,
+      PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA,
+      PF_Xfer_ALPHA_ADD, PF_Xfer_ALPHA_ADD, PF_Xfer_ADDITIVE_PREMUL,
+  };
+  static_assert(sizeof(modes) / sizeof(modes[0]) == MODE_ITEM_COUNT - 1);
+  return item >= 2 && item <= MODE_ITEM_COUNT ? modes[item - 2] : PF_Xfer_COPY;
+}
+
+// ---- Entry point ----
+
+extern "C" PELUND_EXPORT PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
+                                               PF_ParamDef* params[], PF_LayerDef* output, void* extra) {
+  (void)output;
+  PF_Err err = PF_Err_NONE;
+  try {
+    switch (cmd) {
+      case PF_Cmd_ABOUT:
+        err = About(in_data, out_data);
+        break;
+      case PF_Cmd_GLOBAL_SETUP:
+        err = GlobalSetup(in_data, out_data);
+        break;
+      case PF_Cmd_GLOBAL_SETDOWN:
+        err = GlobalSetdown(in_data);
+        break;
+      case PF_Cmd_PARAMS_SETUP:
+        err = ParamsSetup(in_data, out_data);
+        break;
+      case PF_Cmd_UPDATE_PARAMS_UI:
+        err = UpdateParamsUI(in_data, out_data, params);
+        break;
+      case PF_Cmd_SMART_PRE_RENDER:
+        err = SmartPreRender(in_data, static_cast<PF_PreRenderExtra*>(extra));
+        break;
+      case PF_Cmd_SMART_RENDER:
+        err = SmartRender(in_data, static_cast<PF_SmartRenderExtra*>(extra));
+        break;
+      default:
+        break;
+    }
+  } catch (PF_Err& thrown) {
+    err = thrown;
+  }
+  return err;
+}
