@@ -1,0 +1,17 @@
+# pelund_add_test(NAME <target> SOURCES <files...> [LIBRARIES <libs...>] [LABELS <labels...>])
+# A GoogleTest program that finds the built plug-in through PELUND_PLUGIN_PATH.
+include(GoogleTest)
+
+function(pelund_add_test)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE GTest::gtest_main ${ARG_LIBRARIES})
+  target_compile_definitions(${ARG_NAME} PRIVATE PELUND_PLUGIN_PATH="$<TARGET_FILE:PelundPlugin>")
+  add_dependencies(${ARG_NAME} PelundPlugin)
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}")
+  else()
+    gtest_discover_tests(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
