@@ -1,0 +1,72 @@
+// The ordered record of every host operation the plug-in called, for tests to assert on.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "HostInterface.h"
+
+namespace simhost {
+
+using ArgValue = std::variant<std::int64_t, std::string, const void*, PF_LRect, PF_CompositeMode, PF_RenderRequest,
+                              PF_ParamDef>;
+
+struct CallArg {
+  std::string name;
+  ArgValue value;
+};
+
+struct CallEntry {
+  std::string op;
+  std::vector<CallArg> args;
+  ArgValue result = std::int64_t{0};  // an error code, or the pointer handed back
+
+  bool has(std::string_view name) const;
+  // Each accessor throws std::out_of_range naming the argument when it is missing or of another kind.
+  std::int64_t integer(std::string_view name) const;
+  const std::string& text(std::string_view name) const;
+  const void* pointer(std::string_view name) const;
+  const PF_LRect& rect(std::string_view name) const;
+  const PF_CompositeMode& compositeMode(std::string_view name) const;
+  const PF_RenderRequest& request(std::string_view name) const;
+  const PF_ParamDef& paramDef(std::string_view name) const;
+  std::int64_t err() const;
+  const void* returned() const;
+
+  std::string toString() const;
+
+ private:
+  const ArgValue& value(std::string_view name) const;
+};
+
+class CallLog {
+ public:
+  void add(CallEntry entry) { entries_.push_back(std::move(entry)); }
+  void clear() { entries_.clear(); }
+
+  const std::vector<CallEntry>& all() const { return entries_; }
+  bool empty() const { return entries_.empty(); }
+  std::size_t count(std::string_view op) const;
+  std::vector<CallEntry> entries(std::string_view op) const;
+  // Operation names in call order; with a filter, only those named in it.
+  std::vector<std::string> ops() const;
+  std::vector<std::string> ops(const std::vector<std::string>& only) const;
+  // Position of the nth (from 0) call of op, or -1.
+  std::ptrdiff_t indexOf(std::string_view op, std::size_t nth = 0) const;
+  // True when the first call of each op comes after the first call of the op before it.
+  bool inOrder(const std::vector<std::string>& ops) const;
+
+  std::string toString() const;
+
+ private:
+  std::vector<CallEntry> entries_;
+};
+
+std::ostream& operator<<(std::ostream& out, const CallEntry& entry);
+std::ostream& operator<<(std::ostream& out, const CallLog& log);
+
+}  // namespace simhost
