@@ -1,0 +1,65 @@
+// A host-independent picture of one world's pixels, for building inputs and checking results.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "HostRecords.h"
+
+namespace simhost {
+
+enum class Depth { U8 = 8, U16 = 16, F32 = 32 };
+
+// Bytes of one host pixel (four channels, alpha first) at a depth.
+std::size_t pixelBytes(Depth depth);
+
+// Straight alpha; nominally 0..1, though float images may hold values beyond.
+struct Rgba {
+  float r, g, b, a;
+  friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+class Image {
+ public:
+  // Transparent black.
+  Image(Depth depth, int width, int height, int originX = 0, int originY = 0);
+
+  Depth depth() const { return depth_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int originX() const { return originX_; }
+  int originY() const { return originY_; }
+
+  // 8-bit channels read as v/255, 16-bit as v/32768, float as stored.
+  Rgba get(int x, int y) const;
+  // Rounds to nearest and clamps to the depth's range; float is stored as given.
+  void set(int x, int y, Rgba value);
+
+  // Host-layout rows; Pixel must be the depth's type (PF_Pixel, PF_Pixel16 or PF_PixelFloat).
+  template <class Pixel>
+  std::span<Pixel> row(int y);
+  template <class Pixel>
+  std::span<const Pixel> row(int y) const;
+  std::size_t rowBytes() const { return static_cast<std::size_t>(width_) * pixelBytes(depth_); }
+
+  // Converts channel values, never reinterprets bytes.
+  Image convertedTo(Depth depth) const;
+
+  // Same depth, size, origin and bytes.
+  friend bool operator==(const Image&, const Image&) = default;
+
+ private:
+  std::byte* rowAddress(int y);
+  const std::byte* rowAddress(int y) const;
+  void checkInside(int x, int y) const;
+
+  Depth depth_;
+  int width_;
+  int height_;
+  int originX_;
+  int originY_;
+  std::vector<std::byte> bytes_;
+};
+
+}  // namespace simhost

@@ -1,0 +1,61 @@
+// The host's allocator of image worlds: it knows every world's depth and watches for writes
+// outside them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "HostRecords.h"
+#include "Image.h"
+
+namespace simhost {
+
+// A call the real host would refuse or crash on.
+struct HostCallError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class WorldStore {
+ public:
+  // Poisoned: every byte 0xCD at 8 and 16 bits, a signalling NaN in every float channel,
+  // so that a pixel nobody wrote stands out.
+  enum class Contents { Poisoned, Transparent };
+
+  // Rows and columns of guard pattern around every world.
+  static constexpr int kGuardPixels = 4;
+  static constexpr std::byte kGuardByte{0x5A};
+  static constexpr std::byte kPoisonByte{0xCD};
+  static constexpr std::uint32_t kPoisonFloatBits = 0x7FA00000u;
+  // Larger worlds are refused rather than attempted.
+  static constexpr std::int64_t kMaxWorldBytes = std::int64_t{1} << 31;
+
+  WorldStore();
+  ~WorldStore();
+  WorldStore(const WorldStore&) = delete;
+  WorldStore& operator=(const WorldStore&) = delete;
+
+  // Width and height may be 0; negative or absurd sizes throw HostCallError.
+  PF_EffectWorld* create(Depth depth, int width, int height, int originX, int originY, Contents contents);
+  PF_EffectWorld* createFrom(const Image& image);
+  void release(PF_EffectWorld* world);
+
+  // Finds the registered world by its data pointer and checks that width, height and
+  // rowbytes agree with the allocation; throws HostCallError otherwise.
+  Depth depthOf(const PF_EffectWorld& world) const;
+  Image toImage(const PF_EffectWorld& world) const;
+
+  // Throws HostCallError naming the first world and band whose guard pattern changed.
+  void checkGuards() const;
+
+ private:
+  struct Allocation;
+  const Allocation& find(const PF_EffectWorld& world) const;
+
+  std::map<const void*, std::unique_ptr<Allocation>> worlds_;
+  int nextId_ = 1;
+};
+
+}  // namespace simhost
