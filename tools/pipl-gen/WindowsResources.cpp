@@ -1,0 +1,196 @@
+#include "WindowsResources.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <tuple>
+
+#include "ByteWriter.h"
+
+namespace {
+
+constexpr uint32_t NAME_IS_STRING = 0x80000000;
+constexpr uint32_t ENTRY_IS_DIRECTORY = 0x80000000;
+constexpr uint32_t DIRECTORY_HEADER_SIZE = 16;
+constexpr uint32_t DIRECTORY_ENTRY_SIZE = 8;
+constexpr uint32_t DATA_ENTRY_SIZE = 16;
+constexpr size_t DATA_ALIGNMENT = 8;
+
+constexpr uint16_t MACHINE_AMD64 = 0x8664;
+constexpr uint32_t FILE_HEADER_SIZE = 20;
+constexpr uint32_t SECTION_HEADER_SIZE = 40;
+constexpr uint32_t SECTION_INITIALIZED_READABLE = 0x40000040;
+constexpr uint16_t RELOCATION_RVA32 = 3;  // IMAGE_REL_AMD64_ADDR32NB
+constexpr uint8_t SYMBOL_CLASS_STATIC = 3;
+
+auto Key(const WindowsResource& r) { return std::tie(r.type, r.id, r.language); }
+
+// Resources sharing one key part, in directory order: std::variant puts named types before
+// numbered ones, as the directory requires.
+template <typename Part>
+std::vector<std::vector<const WindowsResource*>> GroupBy(const std::vector<const WindowsResource*>& sorted, Part part) {
+  std::vector<std::vector<const WindowsResource*>> groups;
+  for (const WindowsResource* r : sorted) {
+    if (groups.empty() || part(*groups.back().front()) != part(*r)) groups.emplace_back();
+    groups.back().push_back(r);
+  }
+  return groups;
+}
+
+struct Section {
+  std::vector<uint8_t> bytes;
+  std::vector<uint32_t> rvaFieldOffsets;  // each data entry's RVA, to be relocated
+};
+
+void DirectoryHeader(ByteWriter& out, uint16_t named, uint16_t numbered) {
+  out.U32(0);  // characteristics
+  out.U32(0);  // time stamp
+  out.U32(0);  // major and minor version
+  out.U16(named);
+  out.U16(numbered);
+}
+
+Section ResourceSection(const std::vector<const WindowsResource*>& sorted) {
+  const auto byType = GroupBy(sorted, [](const WindowsResource& r) { return r.type; });
+
+  // Directories first, then data entries, type names and data, each part's offsets known in advance.
+  uint32_t offset = DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * byType.size();
+  std::vector<uint32_t> typeDirectories, languageDirectories;
+  std::vector<std::vector<std::vector<const WindowsResource*>>> byTypeAndId;
+  for (const auto& typeGroup : byType) {
+    byTypeAndId.push_back(GroupBy(typeGroup, [](const WindowsResource& r) { return r.id; }));
+    typeDirectories.push_back(offset);
+    offset += DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * byTypeAndId.back().size();
+  }
+  for (const auto& idGroups : byTypeAndId) {
+    for (const auto& idGroup : idGroups) {
+      languageDirectories.push_back(offset);
+      offset += DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * idGroup.size();
+    }
+  }
+  const uint32_t dataEntries = offset;
+  offset += DATA_ENTRY_SIZE * sorted.size();
+  std::vector<uint32_t> typeNames;
+  for (const auto& typeGroup : byType) {
+    typeNames.push_back(offset);
+    if (const auto* name = std::get_if<std::string>(&typeGroup.front()->type)) offset += 2 + 2 * name->size();
+  }
+
+  ByteWriter out(Endian::Little);
+  uint16_t namedTypes = 0;
+  for (const auto& typeGroup : byType) namedTypes += std::holds_alternative<std::string>(typeGroup.front()->type);
+  DirectoryHeader(out, namedTypes, static_cast<uint16_t>(byType.size() - namedTypes));
+  for (size_t t = 0; t < byType.size(); ++t) {
+    const auto& type = byType[t].front()->type;
+    out.U32(std::holds_alternative<std::string>(type) ? NAME_IS_STRING | typeNames[t] : std::get<uint16_t>(type));
+    out.U32(ENTRY_IS_DIRECTORY | typeDirectories[t]);
+  }
+  size_t languageDirectory = 0;
+  for (const auto& idGroups : byTypeAndId) {
+    DirectoryHeader(out, 0, static_cast<uint16_t>(idGroups.size()));
+    for (const auto& idGroup : idGroups) {
+      out.U32(idGroup.front()->id);
+      out.U32(ENTRY_IS_DIRECTORY | languageDirectories[languageDirectory++]);
+    }
+  }
+  uint32_t dataEntry = dataEntries;
+  for (const auto& idGroups : byTypeAndId) {
+    for (const auto& idGroup : idGroups) {
+      DirectoryHeader(out, 0, static_cast<uint16_t>(idGroup.size()));
+      for (const WindowsResource* r : idGroup) {
+        out.U32(r->language);
+        out.U32(dataEntry);
+        dataEntry += DATA_ENTRY_SIZE;
+      }
+    }
+  }
+
+  Section section;
+  const size_t dataEntryFields = out.size();
+  for (const WindowsResource* r : sorted) {
+    section.rvaFieldOffsets.push_back(static_cast<uint32_t>(out.size()));
+    out.U32(0);  // patched below once the data offsets are known
+    out.U32(static_cast<uint32_t>(r->data.size()));
+    out.U32(r->codePage);
+    out.U32(0);  // reserved
+  }
+  for (const auto& typeGroup : byType) {
+    if (const auto* name = std::get_if<std::string>(&typeGroup.front()->type)) {
+      out.U16(static_cast<uint16_t>(name->size()));
+      for (char c : *name) out.U16(static_cast<uint8_t>(c));
+    }
+  }
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    out.ZerosToMultipleOf(DATA_ALIGNMENT);
+    out.PatchU32(dataEntryFields + DATA_ENTRY_SIZE * i, static_cast<uint32_t>(out.size()));
+    out.Bytes(sorted[i]->data);
+  }
+  out.ZerosToMultipleOf(DATA_ALIGNMENT);
+  section.bytes = out.bytes();
+  return section;
+}
+
+// One section, its relocations against the section's own symbol, and that symbol.
+std::vector<uint8_t> CoffObject(const Section& section) {
+  const uint32_t rawData = FILE_HEADER_SIZE + SECTION_HEADER_SIZE;
+  const uint32_t relocations = rawData + static_cast<uint32_t>(section.bytes.size());
+  const uint32_t symbols = relocations + 10 * static_cast<uint32_t>(section.rvaFieldOffsets.size());
+  const auto relocationCount = static_cast<uint16_t>(section.rvaFieldOffsets.size());
+
+  ByteWriter out(Endian::Little);
+  out.U16(MACHINE_AMD64);
+  out.U16(1);  // sections
+  out.U32(0);  // time stamp, left out for reproducible builds
+  out.U32(symbols);
+  out.U32(2);  // the section symbol and its auxiliary record
+  out.U16(0);  // optional header size
+  out.U16(0);  // characteristics
+
+  out.Text(std::string_view(".rsrc\0\0\0", 8));
+  out.U32(0);  // virtual size
+  out.U32(0);  // virtual address
+  out.U32(static_cast<uint32_t>(section.bytes.size()));
+  out.U32(rawData);
+  out.U32(relocations);
+  out.U32(0);  // line numbers
+  out.U16(relocationCount);
+  out.U16(0);
+  out.U32(SECTION_INITIALIZED_READABLE);
+
+  out.Bytes(section.bytes);
+  for (uint32_t field : section.rvaFieldOffsets) {
+    out.U32(field);
+    out.U32(0);  // symbol index of the section symbol
+    out.U16(RELOCATION_RVA32);
+  }
+
+  out.Text(std::string_view(".rsrc\0\0\0", 8));
+  out.U32(0);  // value
+  out.U16(1);  // section number
+  out.U16(0);  // type
+  out.U8(SYMBOL_CLASS_STATIC);
+  out.U8(1);  // auxiliary records
+  out.U32(static_cast<uint32_t>(section.bytes.size()));
+  out.U16(relocationCount);
+  out.U16(0);  // line numbers
+  out.U32(0);  // checksum
+  out.U16(0);  // associated section
+  out.U8(0);  // COMDAT selection
+  out.Text(std::string_view("\0\0\0", 3));
+  out.U32(4);  // empty string table
+  return out.bytes();
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeResourceObject(std::vector<WindowsResource> resources) {
+  std::vector<const WindowsResource*> sorted;
+  for (const WindowsResource& r : resources) sorted.push_back(&r);
+  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return Key(*a) < Key(*b); });
+  const auto duplicate =
+      std::adjacent_find(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return Key(*a) == Key(*b); });
+  if (duplicate != sorted.end()) {
+    throw std::invalid_argument("two resources share id " + std::to_string((*duplicate)->id) + " and language " +
+                                std::to_string((*duplicate)->language) + " of one type");
+  }
+  return CoffObject(ResourceSection(sorted));
+}

@@ -1,0 +1,24 @@
+// Windows resources written as a COFF object for x86-64 whose one .rsrc section holds the
+// finished resource directory. GNU ld places a single .rsrc input as it is, so every field
+// of the directory, the code page of each data entry included, is the one written here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+inline constexpr uint16_t RESOURCE_TYPE_MANIFEST = 24;
+inline constexpr uint16_t LANGUAGE_US_ENGLISH = 1033;
+inline constexpr uint32_t CODE_PAGE_WESTERN = 1252;
+
+struct WindowsResource {
+  std::variant<std::string, uint16_t> type;  // a name of ASCII letters, or a number
+  uint16_t id;
+  uint16_t language;
+  uint32_t codePage;
+  std::vector<uint8_t> data;
+};
+
+// Throws std::invalid_argument when two resources share type, id and language.
+std::vector<uint8_t> EncodeResourceObject(std::vector<WindowsResource> resources);
