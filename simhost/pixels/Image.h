@@ -41,7 +41,9 @@ class Image {
   std::span<Pixel> row(int y);
   template <class Pixel>
   std::span<const Pixel> row(int y) const;
-  std::size_t rowBytes() const { return static_cast<std::size_t>(width_) * pixelBytes(depth_); }
+  std::span<std::byte> rowBytes(int y);
+  std::span<const std::byte> rowBytes(int y) const;
+  std::size_t bytesPerRow() const { return static_cast<std::size_t>(width_) * pixelBytes(depth_); }
 
   // Converts channel values, never reinterprets bytes.
   Image convertedTo(Depth depth) const;

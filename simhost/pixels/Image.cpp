@@ -1,0 +1,79 @@
+#include "Image.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "PixelTraits.h"
+
+namespace simhost {
+
+std::size_t pixelBytes(Depth depth) {
+  return withPixelType(depth, []<class Pixel>(PixelTag<Pixel>) { return sizeof(Pixel); });
+}
+
+Image::Image(Depth depth, int width, int height, int originX, int originY)
+    : depth_(depth), width_(width), height_(height), originX_(originX), originY_(originY) {
+  if (width < 0 || height < 0) {
+    throw std::invalid_argument("Image: negative size " + std::to_string(width) + "x" + std::to_string(height));
+  }
+  bytes_.resize(bytesPerRow() * static_cast<std::size_t>(height));
+}
+
+void Image::checkInside(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+    throw std::out_of_range("Image: pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside " +
+                            std::to_string(width_) + "x" + std::to_string(height_));
+  }
+}
+
+std::byte* Image::rowAddress(int y) {
+  checkInside(0, y);
+  return bytes_.data() + bytesPerRow() * static_cast<std::size_t>(y);
+}
+
+const std::byte* Image::rowAddress(int y) const {
+  checkInside(0, y);
+  return bytes_.data() + bytesPerRow() * static_cast<std::size_t>(y);
+}
+
+std::span<std::byte> Image::rowBytes(int y) { return {rowAddress(y), bytesPerRow()}; }
+std::span<const std::byte> Image::rowBytes(int y) const { return {rowAddress(y), bytesPerRow()}; }
+
+template <class Pixel>
+std::span<Pixel> Image::row(int y) {
+  if (PixelTraits<Pixel>::depth != depth_) throw std::logic_error("Image::row: pixel type does not match depth");
+  return {reinterpret_cast<Pixel*>(rowAddress(y)), static_cast<std::size_t>(width_)};
+}
+
+template <class Pixel>
+std::span<const Pixel> Image::row(int y) const {
+  if (PixelTraits<Pixel>::depth != depth_) throw std::logic_error("Image::row: pixel type does not match depth");
+  return {reinterpret_cast<const Pixel*>(rowAddress(y)), static_cast<std::size_t>(width_)};
+}
+
+template std::span<PF_Pixel> Image::row<PF_Pixel>(int);
+template std::span<PF_Pixel16> Image::row<PF_Pixel16>(int);
+template std::span<PF_PixelFloat> Image::row<PF_PixelFloat>(int);
+template std::span<const PF_Pixel> Image::row<PF_Pixel>(int) const;
+template std::span<const PF_Pixel16> Image::row<PF_Pixel16>(int) const;
+template std::span<const PF_PixelFloat> Image::row<PF_PixelFloat>(int) const;
+
+Rgba Image::get(int x, int y) const {
+  checkInside(x, y);
+  return withPixelType(depth_, [&]<class Pixel>(PixelTag<Pixel>) { return toRgba(row<Pixel>(y)[x]); });
+}
+
+void Image::set(int x, int y, Rgba value) {
+  checkInside(x, y);
+  withPixelType(depth_, [&]<class Pixel>(PixelTag<Pixel>) { row<Pixel>(y)[x] = fromRgba<Pixel>(value); });
+}
+
+Image Image::convertedTo(Depth depth) const {
+  Image out(depth, width_, height_, originX_, originY_);
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) out.set(x, y, get(x, y));
+  }
+  return out;
+}
+
+}  // namespace simhost

@@ -1,0 +1,84 @@
+#include "PixelOps.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Clip.h"
+#include "PixelTraits.h"
+#include "WorldAccess.h"
+
+namespace simhost {
+
+Depth requireDepth(const WorldStore& store, const PF_EffectWorld* world, const char* call, const char* role) {
+  const std::string where = std::string(call) + ": " + role + " world";
+  if (world == nullptr) throw HostCallError(where + " is null");
+  try {
+    return store.depthOf(*world);
+  } catch (const HostCallError& e) {
+    throw HostCallError(where + ": " + e.what());
+  }
+}
+
+namespace {
+
+template <class Pixel>
+void fillBox(const PF_EffectWorld& world, const Box& box, const Pixel& value) {
+  for (std::int64_t y = box.top; y < box.bottom; ++y) {
+    Pixel* row = pixelAt<Pixel>(world, 0, y);
+    std::fill(row + box.left, row + box.right, value);
+  }
+}
+
+// A world copied onto itself goes through a buffer, since the two areas may overlap.
+void copyPlacement(const PF_EffectWorld& src, const PF_EffectWorld& dst, const Placement& p, std::size_t pixel) {
+  const Box& s = p.source;
+  const auto rowBytes = static_cast<std::size_t>(s.width()) * pixel;
+  const std::byte* from = static_cast<const std::byte*>(src.data) + s.top * src.rowbytes + s.left * pixel;
+  std::int64_t fromStride = src.rowbytes;
+  std::vector<std::byte> snapshot;
+  if (src.data == dst.data) {
+    snapshot.resize(rowBytes * static_cast<std::size_t>(s.height()));
+    for (std::int64_t y = 0; y < s.height(); ++y) std::memcpy(&snapshot[y * rowBytes], from + y * fromStride, rowBytes);
+    from = snapshot.data();
+    fromStride = static_cast<std::int64_t>(rowBytes);
+  }
+  std::byte* to = static_cast<std::byte*>(dst.data) + (s.top + p.dy) * dst.rowbytes + (s.left + p.dx) * pixel;
+  for (std::int64_t y = 0; y < s.height(); ++y) std::memcpy(to + y * dst.rowbytes, from + y * fromStride, rowBytes);
+}
+
+}  // namespace
+
+PF_Err FillWorld(WorldStore& store, const PF_Pixel* color, const PF_LRect* rect, PF_EffectWorld* world) {
+  const Depth depth = requireDepth(store, world, "PF_FILL", "destination");
+  if (color == nullptr) throw HostCallError("PF_FILL: colour is null");
+  const Box box = rect ? intersect(boxOf(*rect), boundsOf(*world)) : boundsOf(*world);
+  if (box.empty()) return PF_Err_NONE;
+  withPixelType(depth, [&]<class Pixel>(PixelTag<Pixel>) {
+    fillBox(*world, box, fromRgba<Pixel>(toRgba(*color)));
+  });
+  return PF_Err_NONE;
+}
+
+PF_Err CopyWorld(WorldStore& store, const PF_EffectWorld* src, PF_EffectWorld* dst, const PF_LRect* srcRect,
+                 const PF_LRect* dstRect) {
+  const Depth srcDepth = requireDepth(store, src, "PF_COPY", "source");
+  const Depth dstDepth = requireDepth(store, dst, "PF_COPY", "destination");
+  if (srcDepth != dstDepth) {
+    throw HostCallError("PF_COPY: source is " + std::to_string(static_cast<int>(srcDepth)) +
+                        "-bit but destination is " + std::to_string(static_cast<int>(dstDepth)) + "-bit");
+  }
+  const Box from = srcRect ? boxOf(*srcRect) : boundsOf(*src);
+  const Box to = dstRect ? boxOf(*dstRect) : boundsOf(*dst);
+  if (from.empty() && to.empty()) return PF_Err_NONE;
+  if (from.width() != to.width() || from.height() != to.height()) {
+    throw HostCallError("PF_COPY: source rect is " + std::to_string(from.width()) + "x" +
+                        std::to_string(from.height()) + " but destination rect is " + std::to_string(to.width()) +
+                        "x" + std::to_string(to.height()) + "; this host does not scale");
+  }
+  const Placement p = clipPlacement(from, *src, to.left - from.left, to.top - from.top, *dst);
+  if (!p.source.empty()) copyPlacement(*src, *dst, p, pixelBytes(srcDepth));
+  return PF_Err_NONE;
+}
+
+}  // namespace simhost

@@ -1,0 +1,87 @@
+// What each host pixel type means: its depth, channel range and conversion to and from Rgba.
+#pragma once
+
+#include <stdexcept>
+
+#include "HostRecords.h"
+#include "Image.h"
+
+namespace simhost {
+
+template <class Pixel>
+struct PixelTraits;
+
+template <>
+struct PixelTraits<PF_Pixel> {
+  using Channel = A_u_char;
+  static constexpr Depth depth = Depth::U8;
+  static constexpr float kWhite = 255.0f;
+};
+
+template <>
+struct PixelTraits<PF_Pixel16> {
+  using Channel = A_u_short;
+  static constexpr Depth depth = Depth::U16;
+  static constexpr float kWhite = 32768.0f;
+};
+
+template <>
+struct PixelTraits<PF_PixelFloat> {
+  using Channel = float;
+  static constexpr Depth depth = Depth::F32;
+  static constexpr float kWhite = 1.0f;
+};
+
+template <class Channel>
+constexpr float channelToFloat(Channel c, float white) {
+  return static_cast<float>(c) / white;
+}
+constexpr float channelToFloat(float c, float /*white*/) { return c; }
+
+// Rounds to nearest; NaN and negatives become 0 so the cast is always defined.
+template <class Channel>
+constexpr Channel channelFromFloat(float v, float white) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 1.0f) return static_cast<Channel>(white);
+  return static_cast<Channel>(v * white + 0.5f);
+}
+template <>
+constexpr float channelFromFloat<float>(float v, float /*white*/) {
+  return v;
+}
+
+template <class Pixel>
+constexpr Rgba toRgba(const Pixel& p) {
+  constexpr float w = PixelTraits<Pixel>::kWhite;
+  return {channelToFloat(p.red, w), channelToFloat(p.green, w), channelToFloat(p.blue, w),
+          channelToFloat(p.alpha, w)};
+}
+
+template <class Pixel>
+constexpr Pixel fromRgba(const Rgba& c) {
+  using Channel = typename PixelTraits<Pixel>::Channel;
+  constexpr float w = PixelTraits<Pixel>::kWhite;
+  return {channelFromFloat<Channel>(c.a, w), channelFromFloat<Channel>(c.r, w), channelFromFloat<Channel>(c.g, w),
+          channelFromFloat<Channel>(c.b, w)};
+}
+
+template <class Pixel>
+struct PixelTag {
+  using type = Pixel;
+};
+
+// The one switch from a depth to the template kernel for its pixel type.
+template <class Fn>
+decltype(auto) withPixelType(Depth depth, Fn&& fn) {
+  switch (depth) {
+    case Depth::U8:
+      return fn(PixelTag<PF_Pixel>{});
+    case Depth::U16:
+      return fn(PixelTag<PF_Pixel16>{});
+    case Depth::F32:
+      return fn(PixelTag<PF_PixelFloat>{});
+  }
+  throw std::logic_error("withPixelType: not a depth");
+}
+
+}  // namespace simhost

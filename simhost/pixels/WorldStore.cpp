@@ -1,0 +1,147 @@
+#include "WorldStore.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace simhost {
+
+struct WorldStore::Allocation {
+  int id;
+  Depth depth;
+  std::int64_t rowbytes;
+  std::int64_t totalBytes;
+  std::unique_ptr<std::byte[]> buffer;
+  std::unique_ptr<PF_EffectWorld> world;
+
+  std::string name() const {
+    return "world #" + std::to_string(id) + " (" + std::to_string(world->width) + "x" +
+           std::to_string(world->height) + ", " + std::to_string(static_cast<int>(depth)) + "-bit)";
+  }
+  std::byte* rowStart(std::int64_t bufferRow) const { return buffer.get() + bufferRow * rowbytes; }
+};
+
+namespace {
+
+constexpr std::int64_t kGuard = WorldStore::kGuardPixels;
+
+bool allGuard(const std::byte* begin, std::int64_t count) {
+  return std::all_of(begin, begin + count, [](std::byte b) { return b == WorldStore::kGuardByte; });
+}
+
+void poison(std::byte* begin, std::int64_t bytes, Depth depth) {
+  if (depth == Depth::F32) {
+    for (std::int64_t i = 0; i + 4 <= bytes; i += 4) std::memcpy(begin + i, &WorldStore::kPoisonFloatBits, 4);
+  } else {
+    std::fill(begin, begin + bytes, WorldStore::kPoisonByte);
+  }
+}
+
+}  // namespace
+
+WorldStore::WorldStore() = default;
+WorldStore::~WorldStore() = default;
+
+PF_EffectWorld* WorldStore::create(Depth depth, int width, int height, int originX, int originY,
+                                   Contents contents) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  if (width < 0 || height < 0) throw HostCallError("new world: negative size " + size);
+  const auto pixel = static_cast<std::int64_t>(pixelBytes(depth));
+  const std::int64_t rowbytes = (width + 2 * kGuard) * pixel;
+  const std::int64_t rows = height + 2 * kGuard;
+  if (rowbytes > kMaxWorldBytes / rows) {
+    throw HostCallError("new world: " + size + " at " + std::to_string(static_cast<int>(depth)) +
+                        " bits is larger than the host allows");
+  }
+  auto a = std::make_unique<Allocation>();
+  a->id = nextId_++;
+  a->depth = depth;
+  a->rowbytes = rowbytes;
+  a->totalBytes = rowbytes * rows;
+  a->buffer = std::make_unique<std::byte[]>(static_cast<std::size_t>(a->totalBytes));
+  std::fill_n(a->buffer.get(), a->totalBytes, kGuardByte);
+  for (std::int64_t y = 0; y < height; ++y) {
+    std::byte* pixels = a->rowStart(y + kGuard) + kGuard * pixel;
+    if (contents == Contents::Poisoned) {
+      poison(pixels, width * pixel, depth);
+    } else {
+      std::fill_n(pixels, width * pixel, std::byte{0});
+    }
+  }
+  a->world = std::make_unique<PF_EffectWorld>();
+  PF_EffectWorld& w = *a->world;
+  w.world_flags = PF_WorldFlag_WRITEABLE | (depth == Depth::U16 ? PF_WorldFlag_DEEP : 0);
+  w.data = a->rowStart(kGuard) + kGuard * pixel;
+  w.rowbytes = static_cast<A_long>(rowbytes);
+  w.width = width;
+  w.height = height;
+  w.extent_hint = {0, 0, width, height};
+  w.pix_aspect_ratio = {1, 1};
+  w.origin_x = originX;
+  w.origin_y = originY;
+  PF_EffectWorld* result = &w;
+  worlds_.emplace(w.data, std::move(a));
+  return result;
+}
+
+PF_EffectWorld* WorldStore::createFrom(const Image& image) {
+  PF_EffectWorld* world = create(image.depth(), image.width(), image.height(), image.originX(), image.originY(),
+                                 Contents::Transparent);
+  for (int y = 0; y < image.height(); ++y) {
+    std::memcpy(static_cast<std::byte*>(world->data) + std::int64_t{y} * world->rowbytes,
+                image.rowBytes(y).data(), image.bytesPerRow());
+  }
+  return world;
+}
+
+void WorldStore::release(PF_EffectWorld* world) {
+  if (world == nullptr) throw HostCallError("dispose world: world is null");
+  const auto it = worlds_.find(world->data);
+  if (it == worlds_.end() || it->second->world.get() != world) {
+    throw HostCallError("dispose world: not a world this host allocated");
+  }
+  worlds_.erase(it);
+}
+
+const WorldStore::Allocation& WorldStore::find(const PF_EffectWorld& world) const {
+  if (world.data == nullptr) throw HostCallError("world has no pixels (data is null)");
+  const auto it = worlds_.find(world.data);
+  if (it == worlds_.end()) throw HostCallError("world's data pointer is not one this host allocated");
+  const Allocation& a = *it->second;
+  const PF_EffectWorld& real = *a.world;
+  if (world.width != real.width || world.height != real.height || world.rowbytes != real.rowbytes) {
+    throw HostCallError("world claims " + std::to_string(world.width) + "x" + std::to_string(world.height) +
+                        " with rowbytes " + std::to_string(world.rowbytes) + " but " + a.name() +
+                        " has rowbytes " + std::to_string(real.rowbytes));
+  }
+  return a;
+}
+
+Depth WorldStore::depthOf(const PF_EffectWorld& world) const { return find(world).depth; }
+
+Image WorldStore::toImage(const PF_EffectWorld& world) const {
+  const Depth depth = find(world).depth;
+  Image image(depth, world.width, world.height, world.origin_x, world.origin_y);
+  for (int y = 0; y < world.height; ++y) {
+    std::memcpy(image.rowBytes(y).data(),
+                static_cast<const std::byte*>(world.data) + std::int64_t{y} * world.rowbytes, image.bytesPerRow());
+  }
+  return image;
+}
+
+void WorldStore::checkGuards() const {
+  for (const auto& [data, a] : worlds_) {
+    const std::int64_t side = kGuard * static_cast<std::int64_t>(pixelBytes(a->depth));
+    const std::int64_t height = a->world->height;
+    auto fail = [&](const char* band) {
+      throw HostCallError("guard band broken: " + a->name() + ", " + band + " band");
+    };
+    if (!allGuard(a->rowStart(0), kGuard * a->rowbytes)) fail("top");
+    if (!allGuard(a->rowStart(kGuard + height), kGuard * a->rowbytes)) fail("bottom");
+    for (std::int64_t y = kGuard; y < kGuard + height; ++y) {
+      if (!allGuard(a->rowStart(y), side)) fail("left");
+      if (!allGuard(a->rowStart(y + 1) - side, side)) fail("right");
+    }
+  }
+}
+
+}  // namespace simhost
