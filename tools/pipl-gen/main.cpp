@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "MacResources.h"
 #include "PelundPlugin.h"
 #include "PropertyList.h"
 #include "WindowsResources.h"
@@ -53,10 +54,21 @@ void WriteWindowsResources(const std::string& path, const Arguments& arguments) 
                   }));
 }
 
+void WriteMacResourceFile(const std::string& path, const Arguments& arguments) {
+  const bool withArm64 = arguments.contains("--arm64");
+  WriteFile(path, EncodeResourceFile({{{{'P', 'i', 'P', 'L'}}, PIPL_RESOURCE_ID,
+                                       EncodePropertyList(MacProperties(withArm64), Endian::Big)}}));
+}
+
+void WriteInfoPlist(const std::string& path, const Arguments&) { WriteFile(path, EncodeInfoPlist()); }
+void WritePkgInfo(const std::string& path, const Arguments&) { WriteFile(path, EncodePkgInfo()); }
+void WriteMacExports(const std::string& path, const Arguments&) { WriteFile(path, EncodeExportedSymbols()); }
+
 struct Option {
   const char* name;
   const char* help;
   void (*write)(const std::string& path, const Arguments& arguments);  // null for inputs
+  bool isFlag = false;  // takes no file
 };
 
 // Outputs are written in this order.
@@ -64,6 +76,11 @@ constexpr Option OPTIONS[] = {
     {"--windows-pipl", "FILE   the Windows PIPL resource bytes", WriteWindowsPipl},
     {"--windows-resources", "FILE   a COFF object with the PIPL and manifest resources", WriteWindowsResources},
     {"--manifest", "FILE   the side-by-side manifest that --windows-resources carries", nullptr},
+    {"--macos-rsrc", "FILE   the macOS resource file with the PiPL resource", WriteMacResourceFile},
+    {"--arm64", "       --macos-rsrc also names the arm64 entry point", nullptr, true},
+    {"--info-plist", "FILE   the macOS bundle's Info.plist", WriteInfoPlist},
+    {"--pkginfo", "FILE   the macOS bundle's PkgInfo", WritePkgInfo},
+    {"--macos-exports", "FILE   the macOS linker's exported-symbols list", WriteMacExports},
 };
 
 const Option* FindOption(const std::string& name) {
@@ -83,10 +100,16 @@ int Usage(const char* error) {
 
 int main(int argc, char** argv) {
   Arguments arguments;
-  for (int i = 1; i < argc; i += 2) {
-    if (FindOption(argv[i]) == nullptr) return Usage(("unknown option " + std::string(argv[i])).c_str());
+  for (int i = 1; i < argc; ++i) {
+    const Option* option = FindOption(argv[i]);
+    if (option == nullptr) return Usage(("unknown option " + std::string(argv[i])).c_str());
+    if (option->isFlag) {
+      arguments[argv[i]] = "";
+      continue;
+    }
     if (i + 1 == argc) return Usage((std::string(argv[i]) + " needs a file name").c_str());
     arguments[argv[i]] = argv[i + 1];
+    ++i;
   }
   bool wroteSomething = false;
   try {

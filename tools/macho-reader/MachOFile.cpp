@@ -1,0 +1,157 @@
+#include "MachOFile.h"
+
+#include <set>
+
+#include "MachOFormat.h"
+
+namespace pelund {
+namespace {
+
+constexpr ByteOrder kLE = ByteOrder::Little;
+
+uint64_t ReadUleb(const ByteReader& bytes, size_t& offset) {
+  uint64_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    if (shift > 63) bytes.Fail(offset, "ULEB128 number is too long");
+    uint8_t byte = bytes.U8(offset++);
+    value |= uint64_t{byte & 0x7fu} << shift;
+    if ((byte & 0x80) == 0) return value;
+  }
+}
+
+void WalkTrie(const ByteReader& trie, size_t node, const std::string& prefix, std::set<size_t>& visited,
+              std::vector<std::string>& names) {
+  if (!visited.insert(node).second) trie.Fail(node, "export trie revisits a node");
+  size_t offset = node;
+  uint64_t terminalSize = ReadUleb(trie, offset);
+  if (terminalSize != 0) names.push_back(prefix);
+  offset += terminalSize;
+  uint8_t childCount = trie.U8(offset++);
+  for (uint8_t i = 0; i < childCount; ++i) {
+    std::string edge = trie.CString(offset, trie.size());
+    offset += edge.size() + 1;
+    uint64_t child = ReadUleb(trie, offset);
+    if (child >= trie.size()) trie.Fail(offset, "export trie child lies outside the trie");
+    WalkTrie(trie, static_cast<size_t>(child), prefix + edge, visited, names);
+  }
+}
+
+std::vector<std::string> ReadSymbolTable(const ByteReader& slice, size_t command) {
+  uint32_t symbolOffset = slice.U32(command + 8, kLE), count = slice.U32(command + 12, kLE);
+  uint32_t stringOffset = slice.U32(command + 16, kLE), stringSize = slice.U32(command + 20, kLE);
+  ByteReader strings = slice.Sub(stringOffset, stringSize);
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < count; ++i) {
+    size_t entry = symbolOffset + size_t{i} * macho::kNlist64Size;
+    uint32_t nameIndex = slice.U32(entry, kLE);
+    uint8_t type = slice.U8(entry + 4);
+    bool defined = (type & macho::kSymbolStab) == 0 && (type & macho::kSymbolTypeMask) == macho::kSymbolDefinedInSection;
+    if (defined && (type & macho::kSymbolExternal) != 0) names.push_back(strings.CString(nameIndex, strings.size()));
+  }
+  return names;
+}
+
+// Segment names fill 16 bytes and end at the first zero, if any.
+std::string FixedName(std::string field) { return field.substr(0, field.find('\0')); }
+
+void ReadLoadCommand(MachOSlice& slice, size_t offset, uint32_t command, uint32_t size) {
+  const ByteReader& bytes = slice.bytes;
+  switch (command) {
+    case macho::kSegment64:
+      slice.segments.push_back({FixedName(bytes.Chars(offset + 8, 16)), bytes.U64(offset + 24, kLE),
+                                bytes.U64(offset + 32, kLE), bytes.U64(offset + 40, kLE), bytes.U64(offset + 48, kLE),
+                                offset});
+      break;
+    case macho::kLoadDylib:
+    case macho::kLoadWeakDylib:
+    case macho::kReexportDylib:
+    case macho::kLazyLoadDylib:
+    case macho::kLoadUpwardDylib:
+      slice.dylibs.push_back({command, bytes.CString(offset + bytes.U32(offset + 8, kLE), offset + size)});
+      break;
+    case macho::kSymtab:
+      slice.externalDefinedSymbols = ReadSymbolTable(bytes, offset);
+      break;
+    case macho::kDyldInfo:
+    case macho::kDyldInfoOnly:
+      if (uint32_t trieSize = bytes.U32(offset + 44, kLE)) {
+        slice.exportedSymbols = ReadExportTrie(bytes.Sub(bytes.U32(offset + 40, kLE), trieSize));
+      }
+      break;
+    case macho::kDyldExportsTrie:
+      slice.exportedSymbols = ReadExportTrie(bytes.Sub(bytes.U32(offset + 8, kLE), bytes.U32(offset + 12, kLE)));
+      break;
+    case macho::kCodeSignature:
+      slice.codeSignature = LinkeditRange{bytes.U32(offset + 8, kLE), bytes.U32(offset + 12, kLE), offset};
+      bytes.Span(slice.codeSignature->dataOffset, slice.codeSignature->dataSize);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+const Segment* MachOSlice::FindSegment(const std::string& name) const {
+  for (const Segment& segment : segments) {
+    if (segment.name == name) return &segment;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> ReadExportTrie(const ByteReader& trie) {
+  std::vector<std::string> names;
+  std::set<size_t> visited;
+  if (trie.size() != 0) WalkTrie(trie, 0, "", visited, names);
+  return names;
+}
+
+MachOSlice ParseMachOSlice(const ByteReader& bytes, size_t fileOffset) {
+  if (bytes.U32(0, kLE) != macho::kMagic64) bytes.Fail(0, "not a little-endian 64-bit Mach-O header");
+  MachOSlice slice(bytes, fileOffset);
+  slice.cpuType = bytes.U32(4, kLE);
+  slice.cpuSubtype = bytes.U32(8, kLE);
+  slice.fileType = bytes.U32(12, kLE);
+  uint32_t count = bytes.U32(16, kLE), commandsSize = bytes.U32(20, kLE);
+  slice.flags = bytes.U32(24, kLE);
+  size_t end = macho::kHeaderSize + size_t{commandsSize};
+  bytes.Span(macho::kHeaderSize, commandsSize);
+  size_t offset = macho::kHeaderSize;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t command = bytes.U32(offset, kLE), size = bytes.U32(offset + 4, kLE);
+    if (size < 8 || size % 8 != 0 || size > end - offset) {
+      bytes.Fail(offset, "load command " + std::to_string(i) + " has a bad size " + std::to_string(size));
+    }
+    slice.commands.push_back(command);
+    ReadLoadCommand(slice, offset, command, size);
+    offset += size;
+  }
+  if (offset != end) bytes.Fail(offset, "load commands do not fill the size the header gives");
+  return slice;
+}
+
+MachOFile ParseMachOFile(const ByteReader& bytes) {
+  MachOFile file;
+  if (bytes.U32(0, ByteOrder::Big) != macho::kFatMagic) {
+    file.slices.push_back(ParseMachOSlice(bytes, 0));
+    return file;
+  }
+  uint32_t count = bytes.U32(4, ByteOrder::Big);
+  if (count == 0) bytes.Fail(4, "fat header lists no architectures");
+  for (uint32_t i = 0; i < count; ++i) {
+    size_t entry = 8 + size_t{i} * 20;
+    FatArch arch{bytes.U32(entry, ByteOrder::Big), bytes.U32(entry + 4, ByteOrder::Big),
+                 bytes.U32(entry + 8, ByteOrder::Big), bytes.U32(entry + 12, ByteOrder::Big),
+                 bytes.U32(entry + 16, ByteOrder::Big)};
+    if (arch.alignLog2 > 15 || arch.offset % (1u << arch.alignLog2) != 0) {
+      bytes.Fail(entry, "fat architecture " + std::to_string(i) + " is not aligned as it declares");
+    }
+    file.fatArches.push_back(arch);
+    MachOSlice slice = ParseMachOSlice(bytes.Sub(arch.offset, arch.size), arch.offset);
+    if (slice.cpuType != arch.cpuType) bytes.Fail(entry, "fat architecture's CPU type differs from its slice's");
+    file.slices.push_back(std::move(slice));
+  }
+  return file;
+}
+
+}  // namespace pelund
