@@ -67,11 +67,10 @@ struct RenderSetup {
 struct RenderResult {
   PF_Err err = PF_Err_NONE;
   std::optional<Image> output;  // with the output world's origin
-  // Identities of the worlds of this render, to compare with the pointers in the call log;
-  // they stay valid until the next render.
-  const PF_EffectWorld* inputWorld = nullptr;
-  const PF_EffectWorld* outputWorld = nullptr;
-  const PF_EffectWorld* originalWorld = nullptr;
+  // Pixel addresses of this render's worlds, as the call log names worlds (src, dst, world).
+  const void* inputPixels = nullptr;
+  const void* outputPixels = nullptr;
+  const void* originalPixels = nullptr;
 };
 
 struct CommandResult {

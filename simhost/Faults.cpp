@@ -1,0 +1,32 @@
+#include "Faults.h"
+
+namespace simhost {
+
+void Faults::arm(std::string op, int nth, Fault fault) { armed_.emplace(std::move(op), Armed{fault, nth, 0}); }
+
+void Faults::failOnCall(std::string op, int nth, PF_Err code) {
+  arm(std::move(op), nth, Fault{Fault::Kind::Error, code});
+}
+
+void Faults::nullOnCall(std::string op, int nth) { arm(std::move(op), nth, Fault{Fault::Kind::Null, PF_Err_NONE}); }
+
+void Faults::failAlways(std::string op, PF_Err code) { arm(std::move(op), 0, Fault{Fault::Kind::Error, code}); }
+
+void Faults::makeSuiteUnavailable(std::string_view suiteName) {
+  failAlways(acquireOp(suiteName), PF_Err_BAD_CALLBACK_PARAM);
+}
+
+std::string Faults::acquireOp(std::string_view suiteName) { return "AcquireSuite:" + std::string(suiteName); }
+
+std::optional<Fault> Faults::onCall(std::string_view op) {
+  std::optional<Fault> hit;
+  auto [first, last] = armed_.equal_range(op);
+  for (auto it = first; it != last; ++it) {
+    Armed& armed = it->second;
+    ++armed.calls;
+    if (!hit && (armed.nth == 0 || armed.calls == armed.nth)) hit = armed.fault;
+  }
+  return hit;
+}
+
+}  // namespace simhost
