@@ -24,7 +24,7 @@ windows: native
 macos: native
 
 main-job: native
-	@$(BUILD)/native/tools/pelund-info/pelund-info $(BUILD)/native/src/PelundComposite.so
+	@dist/bin/pelund-render --out-dir dist/preview
 
 test: native asan windows macos
 	@ctest --test-dir $(BUILD)/native --output-on-failure -j $(JOBS)

@@ -1,0 +1,154 @@
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "Errors.h"
+#include "Options.h"
+
+namespace pelund::render {
+namespace {
+
+constexpr int MAX_DOWNSAMPLE = 64;
+
+BadInput Bad(std::string_view option, std::string_view value, std::string_view problem) {
+  return BadInput(std::string(option) + " '" + std::string(value) + "': " + std::string(problem));
+}
+
+template <typename Number>
+std::optional<Number> ParseNumber(std::string_view text) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+int ParseInt(std::string_view option, std::string_view text) {
+  const auto value = ParseNumber<int>(text);
+  if (!value) throw Bad(option, text, "not a whole number");
+  return *value;
+}
+
+double ParseOpacity(std::string_view option, std::string_view text) {
+  const auto value = ParseNumber<double>(text.ends_with('%') ? text.substr(0, text.size() - 1) : text);
+  if (!value || !std::isfinite(*value)) throw Bad(option, text, "not a number");
+  if (*value < 0.0 || *value > 100.0) throw Bad(option, text, "opacity runs from 0 to 100 percent");
+  return *value;
+}
+
+bool ParseOnOff(std::string_view option, std::string_view text) {
+  if (text == "on") return true;
+  if (text == "off") return false;
+  throw Bad(option, text, "expected on or off");
+}
+
+int ParseDepth(std::string_view option, std::string_view text) {
+  const auto value = ParseNumber<int>(text);
+  if (!value || (*value != 8 && *value != 16 && *value != 32)) throw Bad(option, text, "expected 8, 16 or 32");
+  return *value;
+}
+
+int ParseDownsample(std::string_view option, std::string_view text) {
+  const int factor = ParseInt(option, text);
+  if (factor < 1 || factor > MAX_DOWNSAMPLE)
+    throw Bad(option, text, "downsampling runs from 1 to " + std::to_string(MAX_DOWNSAMPLE));
+  return factor;
+}
+
+Point ParseOrigin(std::string_view option, std::string_view text) {
+  const size_t comma = text.find(',');
+  const auto x = comma == std::string_view::npos ? std::nullopt : ParseNumber<int>(text.substr(0, comma));
+  const auto y = comma == std::string_view::npos ? std::nullopt : ParseNumber<int>(text.substr(comma + 1));
+  if (!x || !y) throw Bad(option, text, "expected X,Y in whole pixels, for example 10,-20");
+  return {*x, *y};
+}
+
+FrameRange ParseFrames(std::string_view option, std::string_view text) {
+  const size_t dash = text.find('-');
+  const auto first = ParseNumber<int>(text.substr(0, dash));
+  const auto last = dash == std::string_view::npos ? first : ParseNumber<int>(text.substr(dash + 1));
+  if (!first || !last || *first < 0) throw Bad(option, text, "expected FIRST-LAST, for example 1-48");
+  if (*last < *first) throw Bad(option, text, "the last frame comes before the first");
+  return {*first, *last};
+}
+
+Backdrop ParseBackdrop(std::string_view option, std::string_view text) {
+  if (text == "checker") return Backdrop::Checker;
+  if (text == "none") return Backdrop::None;
+  throw Bad(option, text, "expected checker or none");
+}
+
+using Setter = std::function<void(Options&, std::string_view option, std::string_view value)>;
+
+const std::map<std::string, Setter, std::less<>>& ValueOptions() {
+  static const std::map<std::string, Setter, std::less<>> options = {
+      {"--input", [](Options& o, auto, auto v) { o.input = std::string(v); }},
+      {"--original", [](Options& o, auto, auto v) { o.original = std::string(v); }},
+      {"-o", [](Options& o, auto, auto v) { o.output = std::string(v); }},
+      {"--output", [](Options& o, auto, auto v) { o.output = std::string(v); }},
+      {"--contact-sheet", [](Options& o, auto, auto v) { o.contactSheet = std::string(v); }},
+      {"--mode", [](Options& o, auto, auto v) { o.mode = std::string(v); }},
+      {"--placement", [](Options& o, auto, auto v) { o.placement = std::string(v); }},
+      {"--opacity", [](Options& o, auto n, auto v) { o.opacityPercent = ParseOpacity(n, v); }},
+      {"--rgb-only", [](Options& o, auto n, auto v) { o.rgbOnly = ParseOnOff(n, v); }},
+      {"--depth", [](Options& o, auto n, auto v) { o.depth = ParseDepth(n, v); }},
+      {"--downsample", [](Options& o, auto n, auto v) { o.downsample = ParseDownsample(n, v); }},
+      {"--input-origin", [](Options& o, auto n, auto v) { o.inputOrigin = ParseOrigin(n, v); }},
+      {"--original-origin", [](Options& o, auto n, auto v) { o.originalOrigin = ParseOrigin(n, v); }},
+      {"--frames", [](Options& o, auto n, auto v) { o.frames = ParseFrames(n, v); }},
+      {"--out-dir", [](Options& o, auto, auto v) { o.outDir = std::filesystem::path(v); }},
+      {"--plugin", [](Options& o, auto, auto v) { o.plugin = std::filesystem::path(v); }},
+      {"--backdrop", [](Options& o, auto n, auto v) { o.backdrop = ParseBackdrop(n, v); }},
+  };
+  return options;
+}
+
+void CheckCombination(const Options& o) {
+  if (o.help || o.listModes) return;
+  if (o.input.has_value() != o.original.has_value())
+    throw BadInput(o.input ? "--original: missing; --input needs it" : "--input: missing; --original needs it");
+  if (o.rendersSamples()) {
+    for (const auto& [given, name] : {std::pair{o.output.has_value(), "-o"}, {o.contactSheet.has_value(), "--contact-sheet"},
+                                      {o.mode.has_value(), "--mode"}, {o.placement.has_value(), "--placement"},
+                                      {o.frames.has_value(), "--frames"}})
+      if (given) throw BadInput(std::string(name) + ": needs --input and --original (the samples render every mode in both placements)");
+    return;
+  }
+  if (o.outDir) throw BadInput("--out-dir: only for the built-in samples; name outputs with -o or --contact-sheet");
+  if (!o.output && !o.contactSheet) throw BadInput("-o: missing; give -o FILE, --contact-sheet FILE or both");
+}
+
+}  // namespace
+
+Options ParseCommandLine(const std::vector<std::string>& arguments, const std::filesystem::path& defaultPlugin) {
+  Options options;
+  options.plugin = defaultPlugin;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    std::string_view argument = arguments[i];
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (argument == "--list-modes") {
+      options.listModes = true;
+      continue;
+    }
+    const size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
+    const std::string_view name = argument.substr(0, equals);
+    const auto setter = ValueOptions().find(name);
+    if (setter == ValueOptions().end()) throw BadInput(std::string(argument) + ": unknown option; see --help");
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      throw BadInput(std::string(name) + ": needs a value");
+    }
+    setter->second(options, name, value);
+  }
+  CheckCombination(options);
+  return options;
+}
+
+}  // namespace pelund::render

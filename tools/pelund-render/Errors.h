@@ -1,0 +1,23 @@
+// The two kinds of failure a caller of the tool must tell apart by exit status.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace pelund::render {
+
+inline constexpr int EXIT_OK = 0;
+inline constexpr int EXIT_RENDER_FAILED = 1;
+inline constexpr int EXIT_BAD_INPUT = 2;
+
+// Something the user gave: an option, a file, a name. Nothing has been written when it is thrown.
+struct BadInput : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The plug-in or the host reported an error, or an output could not be written.
+struct RenderFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace pelund::render

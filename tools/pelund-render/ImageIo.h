@@ -1,0 +1,29 @@
+// Image files through OpenImageIO. Files hold straight alpha except OpenEXR, which by
+// convention holds premultiplied colour: it is divided out on read and multiplied in on write.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "pixels/Image.h"
+
+namespace pelund::render {
+
+// Grey, grey-alpha and RGB files come back as RGBA with the missing channels filled in, at
+// the host depth nearest the file's: 8-bit files at 8 bits, 16-bit at 16, the rest as float.
+// Throws BadInput naming option and file when the file is missing, unreadable or no image.
+simhost::Image ReadImage(const std::filesystem::path& file, std::string_view option);
+
+// The same checks as ReadImage without reading pixels, so that a whole sequence can be
+// vetted before anything is written.
+void CheckReadableImage(const std::filesystem::path& file, std::string_view option);
+
+// Throws BadInput when no image format goes by the file's extension, or its folder is missing.
+void CheckWritableImage(const std::filesystem::path& file, std::string_view option);
+
+// Writes at the image's depth, or the nearest one the format holds: PNG 8 or 16
+// bits, TIFF 8, 16 or 32-bit float, OpenEXR half or float, JPEG 8 bits without alpha (over
+// black). The file is replaced whole or not at all.
+void WriteImage(const std::filesystem::path& file, const simhost::Image& image);
+
+}  // namespace pelund::render

@@ -1,0 +1,153 @@
+#include "Jobs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+#include "ContactSheet.h"
+#include "Errors.h"
+#include "FrameSequence.h"
+#include "ImageIo.h"
+#include "LayerPlacement.h"
+#include "PelundPlugin.h"
+#include "Samples.h"
+
+namespace pelund::render {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SourceFrame {
+  simhost::Image input;
+  simhost::Image original;
+};
+
+simhost::Depth DeeperOf(simhost::Depth a, simhost::Depth b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
+
+std::string DepthText(simhost::Depth depth) { return depth == simhost::Depth::F32 ? "32-bit float" : std::to_string(static_cast<int>(depth)) + "-bit"; }
+
+std::string Title(const PluginSession& session, const EffectSettings& settings, simhost::Depth depth) {
+  std::ostringstream title;
+  title << PELUND_EFFECT_NAME << "   |   Original: " << session.placementMenu().textOf(settings.placementItem)
+        << "   |   Opacity " << settings.opacityPercent << "%   |   RGB Only " << (settings.rgbOnly ? "on" : "off")
+        << "   |   " << DepthText(depth);
+  return title.str();
+}
+
+// Renders one frame of source pixels: the single frame and the contact sheet, as asked.
+class FrameRenderer {
+ public:
+  FrameRenderer(const Options& options, PluginSession& session) : options_(options), session_(session) {}
+
+  simhost::Depth depthFor(const SourceFrame& source) const {
+    if (options_.depth) return static_cast<simhost::Depth>(*options_.depth);
+    return DeeperOf(source.input.depth(), source.original.depth());
+  }
+
+  simhost::Image single(const SourceFrame& source, int frame, const EffectSettings& settings) {
+    return session_.render(layers(source), settings, scale(source), frame);
+  }
+
+  simhost::Image contactSheet(const SourceFrame& source, int frame, const EffectSettings& settings) {
+    const Layers placed = layers(source);
+    std::vector<SheetTile> tiles;
+    for (const MenuItem& item : session_.modeMenu().namedItems()) {
+      EffectSettings withMode = settings;
+      withMode.modeItem = item.number;
+      tiles.push_back({item.text, session_.render(placed, withMode, scale(source), frame)});
+    }
+    return BuildContactSheet(tiles, Title(session_, settings, depthFor(source)), options_.backdrop);
+  }
+
+ private:
+  Layers layers(const SourceFrame& source) const {
+    const simhost::Depth depth = depthFor(source);
+    return {PlaceLayer(source.input, options_.inputOrigin, options_.downsample, depth),
+            PlaceLayer(source.original, options_.originalOrigin, options_.downsample, depth)};
+  }
+
+  // The layer is the original, at full size.
+  RenderScale scale(const SourceFrame& source) const {
+    return {options_.downsample, source.original.width(), source.original.height()};
+  }
+
+  const Options& options_;
+  PluginSession& session_;
+};
+
+struct FrameFiles {
+  int frame;
+  std::string input, original, output, contactSheet;
+};
+
+std::vector<FrameFiles> PlanFrames(const Options& options) {
+  const std::vector<int> frames = FramesToRender(options);
+  for (const auto& [name, option] : {std::pair{options.output, "-o"}, {options.contactSheet, "--contact-sheet"}})
+    if (name && frames.size() > 1 && !HasFrameNumber(*name))
+      throw BadInput(std::string(option) + " '" + *name + "': several frames need %d or %04d for the frame number");
+  std::vector<FrameFiles> plan;
+  for (int frame : frames) {
+    FrameFiles files{frame, FileForFrame(*options.input, frame, "--input"),
+                     FileForFrame(*options.original, frame, "--original"), "", ""};
+    if (options.output) files.output = FileForFrame(*options.output, frame, "-o");
+    if (options.contactSheet) files.contactSheet = FileForFrame(*options.contactSheet, frame, "--contact-sheet");
+    CheckReadableImage(files.input, "--input");
+    CheckReadableImage(files.original, "--original");
+    if (!files.output.empty()) CheckWritableImage(files.output, "-o");
+    if (!files.contactSheet.empty()) CheckWritableImage(files.contactSheet, "--contact-sheet");
+    plan.push_back(files);
+  }
+  return plan;
+}
+
+int ItemOrDefault(const std::optional<std::string>& typed, const PopupMenu& menu, std::string_view option, int fallback) {
+  return typed ? menu.Resolve(*typed, option) : fallback;
+}
+
+}  // namespace
+
+EffectSettings ResolveSettings(const Options& options, const PluginSession& session) {
+  const EffectSettings defaults = session.defaults();
+  return {ItemOrDefault(options.mode, session.modeMenu(), "--mode", defaults.modeItem),
+          ItemOrDefault(options.placement, session.placementMenu(), "--placement", defaults.placementItem),
+          options.opacityPercent.value_or(defaults.opacityPercent), options.rgbOnly.value_or(defaults.rgbOnly)};
+}
+
+void RenderImages(const Options& options, PluginSession& session) {
+  const EffectSettings settings = ResolveSettings(options, session);
+  const std::vector<FrameFiles> plan = PlanFrames(options);
+  FrameRenderer renderer(options, session);
+  std::optional<ProgressReport> progress;
+  if (options.frames) progress.emplace(static_cast<int>(plan.size()));
+  for (const FrameFiles& files : plan) {
+    const SourceFrame source{ReadImage(files.input, "--input"), ReadImage(files.original, "--original")};
+    if (!files.output.empty()) WriteImage(files.output, renderer.single(source, files.frame, settings));
+    if (!files.contactSheet.empty()) WriteImage(files.contactSheet, renderer.contactSheet(source, files.frame, settings));
+    if (progress) progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output);
+  }
+}
+
+void RenderSamples(const Options& options, PluginSession& session, const fs::path& folder) {
+  EffectSettings settings = ResolveSettings(options, session);
+  const simhost::Depth depth = static_cast<simhost::Depth>(options.depth.value_or(8));
+  SampleLayers samples = MakeSampleLayers(depth);
+  const SourceFrame source{std::move(samples.input), std::move(samples.original)};
+  fs::create_directories(folder);
+  const fs::path inputFile = folder / "sample-input.png", originalFile = folder / "sample-original.png";
+  WriteImage(inputFile, source.input);
+  WriteImage(originalFile, source.original);
+  std::cout << "Sample layers:\n  " << inputFile.string() << "  (effect input)\n  " << originalFile.string()
+            << "  (original)\nContact sheets:\n";
+  FrameRenderer renderer(options, session);
+  for (const MenuItem& placement : session.placementMenu().items()) {
+    settings.placementItem = placement.number;
+    std::string name = placement.text;
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c == ' ' ? '-' : std::tolower(c); });
+    const fs::path sheetFile = folder / ("contact-sheet-" + name + ".png");
+    WriteImage(sheetFile, renderer.contactSheet(source, 0, settings));
+    std::cout << "  " << sheetFile.string() << "  (original " << placement.text << ")\n";
+  }
+}
+
+}  // namespace pelund::render

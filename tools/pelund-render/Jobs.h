@@ -1,0 +1,20 @@
+// What the tool does once the plug-in is loaded: render the user's images, or the samples.
+#pragma once
+
+#include <filesystem>
+
+#include "Options.h"
+#include "PluginSession.h"
+
+namespace pelund::render {
+
+// Mode, placement, opacity and RGB Only as asked for, or the effect's own defaults.
+EffectSettings ResolveSettings(const Options& options, const PluginSession& session);
+
+// Every frame's files are checked before the first output is written.
+void RenderImages(const Options& options, PluginSession& session);
+
+// Writes the sample layers and a contact sheet per placement into folder; prints the files.
+void RenderSamples(const Options& options, PluginSession& session, const std::filesystem::path& folder);
+
+}  // namespace pelund::render

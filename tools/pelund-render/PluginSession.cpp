@@ -1,0 +1,106 @@
+#include "PluginSession.h"
+
+#include <cmath>
+
+#include "Errors.h"
+#include "PelundPlugin.h"
+#include "FrameDriver.h"
+
+namespace pelund::render {
+namespace {
+
+const std::filesystem::path& Existing(const std::filesystem::path& plugin) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(plugin, error))
+    throw BadInput("--plugin '" + plugin.string() + "': no such plug-in file");
+  return plugin;
+}
+
+void Check(PF_Err err, const std::string& what) {
+  if (err != PF_Err_NONE) throw RenderFailure("the plug-in's " + what + " returned error " + std::to_string(err));
+}
+
+std::string AboutText(const PF_OutData& out) {
+  std::string text(out.return_msg);
+  for (char& c : text)
+    if (c == '\r') c = '\n';
+  return text;
+}
+
+PF_Fixed FixedFromPercent(double percent) { return static_cast<PF_Fixed>(std::lround(percent * 65536.0)); }
+
+}  // namespace
+
+PluginSession::PluginSession(const std::filesystem::path& plugin) : host_(Existing(plugin).string()) {
+  const simhost::CommandResult about = host_.about();
+  Check(about.err, "About");
+  about_ = AboutText(about.out);
+  Check(host_.globalSetup().err, "global setup");
+  Check(host_.paramsSetup().err, "parameter setup");
+  const auto& params = host_.params();
+  if (params.size() != PARAM_COUNT) throw RenderFailure("the plug-in declared " + std::to_string(params.size() - 1) + " parameters, not " + std::to_string(PARAM_COUNT - 1));
+  modes_.emplace(params[PARAM_MODE].u.pd.u.namesptr);
+  placements_.emplace(params[PARAM_PLACEMENT].u.pd.u.namesptr);
+  checkHost("set-up");
+}
+
+PluginSession::~PluginSession() {
+  if (!finished_) host_.finish();
+}
+
+void PluginSession::finish() {
+  finished_ = true;
+  host_.finish();
+  checkHost("global setdown");
+  const auto leaks = host_.leaks();
+  if (!leaks.empty()) throw RenderFailure("the plug-in left behind: " + leaks.front());
+}
+
+EffectSettings PluginSession::defaults() const {
+  const auto& params = host_.params();
+  return {params[PARAM_MODE].u.pd.dephault, params[PARAM_PLACEMENT].u.pd.dephault,
+          params[PARAM_OPACITY].u.fd.dephault / 65536.0, params[PARAM_RGB_ONLY].u.bd.dephault != 0};
+}
+
+void PluginSession::apply(const EffectSettings& settings) {
+  if (applied_ && applied_->modeItem == settings.modeItem && applied_->placementItem == settings.placementItem &&
+      applied_->opacityPercent == settings.opacityPercent && applied_->rgbOnly == settings.rgbOnly)
+    return;
+  host_.setParamValue(PARAM_OPACITY, FixedFromPercent(settings.opacityPercent));
+  host_.setParamValue(PARAM_MODE, settings.modeItem);
+  host_.setParamValue(PARAM_PLACEMENT, settings.placementItem);
+  host_.setParamValue(PARAM_RGB_ONLY, settings.rgbOnly ? 1 : 0);
+  Check(host_.updateParamsUI().err, "parameter UI update");
+  applied_ = settings;
+}
+
+simhost::Image PluginSession::render(const Layers& layers, const EffectSettings& settings, const RenderScale& scale,
+                                     int frame) {
+  apply(settings);
+  const PF_RationalScale factor{1, static_cast<A_u_long>(scale.downsample)};
+  const simhost::Frame request{.input = layers.input,
+                               .original = layers.original,
+                               .params = {},
+                               .time = frame,
+                               .downsampleX = factor,
+                               .downsampleY = factor,
+                               .requestRect = std::nullopt,
+                               .refWidth = scale.fullWidth,
+                               .refHeight = scale.fullHeight};
+  simhost::FrameOutcome outcome = simhost::RenderFrame(host_, request);
+  Check(outcome.preRenderErr, "smart pre-render");
+  Check(outcome.renderErr.value_or(PF_Err_NONE), "smart render");
+  checkHost("render of frame " + std::to_string(frame));
+  host_.log().clear();
+  if (!outcome.output) throw RenderFailure("the host produced no output for frame " + std::to_string(frame));
+  return std::move(*outcome.output);
+}
+
+void PluginSession::checkHost(const std::string& what) {
+  const auto errors = host_.takeHostErrors();
+  if (!errors.empty())
+    throw RenderFailure("the host caught the plug-in during " + what + ": " + errors.front() +
+                        (errors.size() > 1 ? " (and " + std::to_string(errors.size() - 1) + " more)" : ""));
+}
+
+}  // namespace pelund::render

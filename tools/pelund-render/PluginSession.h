@@ -1,0 +1,67 @@
+// One loaded plug-in in the simulated host, set up as the host sets up an effect instance
+// (global setup, parameter setup), rendering frames through smart pre-render and smart
+// render, and set down when the session ends.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "PopupMenu.h"
+#include "Host.h"
+
+namespace pelund::render {
+
+struct EffectSettings {
+  int modeItem = 0;
+  int placementItem = 0;
+  double opacityPercent = 0;
+  bool rgbOnly = false;
+};
+
+struct Layers {
+  simhost::Image input;  // placed by its origin, at the render depth
+  std::optional<simhost::Image> original;
+};
+
+struct RenderScale {
+  int downsample = 1;  // the host renders at 1/downsample
+  int fullWidth = 0;  // the layer before downsampling
+  int fullHeight = 0;
+};
+
+class PluginSession {
+ public:
+  // Throws BadInput when the file is missing, RenderFailure when the plug-in will not set up.
+  explicit PluginSession(const std::filesystem::path& plugin);
+  ~PluginSession();
+  PluginSession(const PluginSession&) = delete;
+  PluginSession& operator=(const PluginSession&) = delete;
+
+  const std::string& aboutText() const { return about_; }
+  // The menus and defaults as the plug-in declared them to the host.
+  const PopupMenu& modeMenu() const { return *modes_; }
+  const PopupMenu& placementMenu() const { return *placements_; }
+  EffectSettings defaults() const;
+
+  // Sets the parameters as a user would, sends the parameter UI update, renders one frame at
+  // host time `frame`. The result is placed at the extent the plug-in negotiated.
+  simhost::Image render(const Layers& layers, const EffectSettings& settings, const RenderScale& scale, int frame);
+
+  // Global setdown; throws RenderFailure if the host saw the plug-in misbehave or leak.
+  // The destructor sets down quietly when this was not called.
+  void finish();
+
+ private:
+  void apply(const EffectSettings& settings);
+  void checkHost(const std::string& what);
+
+  simhost::Host host_;
+  std::string about_;
+  std::optional<PopupMenu> modes_, placements_;
+  std::optional<EffectSettings> applied_;
+  bool finished_ = false;
+};
+
+}  // namespace pelund::render

@@ -1,0 +1,85 @@
+#include "PopupMenu.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <numeric>
+
+#include "Errors.h"
+
+namespace pelund::render {
+namespace {
+
+constexpr std::string_view DIVIDER_TEXT = "(-";
+constexpr size_t MAX_SUGGESTIONS = 3;
+
+std::string Normalized(std::string_view text) {
+  std::string result;
+  for (char c : text) result += (c == '-' || c == '_') ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return result;
+}
+
+std::string Suggestions(const std::vector<MenuItem>& named, std::string_view typed) {
+  const std::string key = Normalized(typed);
+  std::vector<std::pair<int, const MenuItem*>> ranked;
+  for (const MenuItem& item : named) ranked.emplace_back(EditDistance(key, Normalized(item.text)), &item);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string text;
+  for (size_t i = 0; i < ranked.size() && i < MAX_SUGGESTIONS; ++i)
+    text += (i == 0 ? "\"" : ", \"") + ranked[i].second->text + "\"";
+  return text;
+}
+
+}  // namespace
+
+int EditDistance(std::string_view a, std::string_view b) {
+  std::vector<int> row(b.size() + 1);
+  std::iota(row.begin(), row.end(), 0);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = static_cast<int>(i);
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const int above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+PopupMenu::PopupMenu(std::string_view itemTexts) {
+  int number = 1;
+  for (size_t start = 0;; ++number) {
+    const size_t bar = itemTexts.find('|', start);
+    const std::string_view text = itemTexts.substr(start, bar == std::string_view::npos ? bar : bar - start);
+    items_.push_back({number, std::string(text), text == DIVIDER_TEXT});
+    if (bar == std::string_view::npos) break;
+    start = bar + 1;
+  }
+}
+
+std::vector<MenuItem> PopupMenu::namedItems() const {
+  std::vector<MenuItem> named;
+  std::copy_if(items_.begin(), items_.end(), std::back_inserter(named), [](const MenuItem& i) { return !i.divider; });
+  return named;
+}
+
+const std::string& PopupMenu::textOf(int number) const { return items_.at(static_cast<size_t>(number) - 1).text; }
+
+int PopupMenu::Resolve(std::string_view typed, std::string_view option) const {
+  const std::string where = std::string(option) + " '" + std::string(typed) + "'";
+  int number = 0;
+  const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), number);
+  if (error == std::errc() && end == typed.data() + typed.size()) {
+    if (number < 1 || number > static_cast<int>(items_.size()))
+      throw BadInput(where + ": item numbers run from 1 to " + std::to_string(items_.size()));
+    if (items_[number - 1].divider) throw BadInput(where + ": item " + std::to_string(number) + " is a menu divider");
+    return number;
+  }
+  const std::string key = Normalized(typed);
+  for (const MenuItem& item : items_)
+    if (!item.divider && Normalized(item.text) == key) return item.number;
+  throw BadInput(where + ": no such menu item; nearest: " + Suggestions(namedItems(), typed));
+}
+
+}  // namespace pelund::render

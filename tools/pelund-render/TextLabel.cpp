@@ -1,0 +1,44 @@
+#include "TextLabel.h"
+
+#include <OpenImageIO/imagebuf.h>
+#include <OpenImageIO/imagebufalgo.h>
+
+#include <string>
+
+#include "Errors.h"
+
+namespace pelund::render {
+namespace {
+
+constexpr int kSmallestFontSize = 8;
+constexpr int kPadding = 4;
+
+int FittingFontSize(std::string_view text, int fontSize, int width) {
+  for (; fontSize > kSmallestFontSize; --fontSize) {
+    const OIIO::ROI size = OIIO::ImageBufAlgo::text_size(text, fontSize, PELUND_LABEL_FONT);
+    if (size.defined() && size.width() + 2 * kPadding <= width) break;
+  }
+  return fontSize;
+}
+
+}  // namespace
+
+void DrawTextLabel(simhost::Image& target, Box box, std::string_view text, int fontSize, simhost::Rgba textColour,
+                   simhost::Rgba background) {
+  OIIO::ImageBuf label(OIIO::ImageSpec(box.width, box.height, 4, OIIO::TypeDesc::FLOAT));
+  const float fill[] = {background.r, background.g, background.b, background.a};
+  const float ink[] = {textColour.r, textColour.g, textColour.b, textColour.a};
+  OIIO::ImageBufAlgo::fill(label, fill);
+  if (!OIIO::ImageBufAlgo::render_text(label, box.width / 2, box.height / 2, text,
+                                       FittingFontSize(text, fontSize, box.width), PELUND_LABEL_FONT, ink,
+                                       OIIO::ImageBufAlgo::TextAlignX::Center, OIIO::ImageBufAlgo::TextAlignY::Center))
+    throw RenderFailure(std::string("cannot draw labels with the font ") + PELUND_LABEL_FONT + ": " + label.geterror());
+  for (int y = 0; y < box.height; ++y)
+    for (int x = 0; x < box.width; ++x) {
+      float p[4];
+      label.getpixel(x, y, p);
+      target.set(box.x + x, box.y + y, {p[0], p[1], p[2], p[3]});
+    }
+}
+
+}  // namespace pelund::render
