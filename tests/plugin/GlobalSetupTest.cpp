@@ -1,0 +1,165 @@
+// Global setup and setdown through the loaded plug-in: version, flags, registration, the
+// global handle, and every failure path.
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "StrictHostTest.h"
+
+namespace simhost {
+namespace {
+
+constexpr A_u_long kVersion = 527873;
+constexpr PF_OutFlags kFlags = 0x06000000;
+constexpr PF_OutFlags2 kFlags2 = 0x1400;
+constexpr AEGP_PluginID kPluginId = 0x5EED1234;
+constexpr PF_Err kRegistrationError = 0x2A2A;
+
+// Bits the host set before the command, outside those the plug-in sets.
+PF_OutData PresetOut() {
+  PF_OutData out{};
+  out.out_flags = 0x1 | 0x100;
+  out.out_flags2 = 0x2 | 0x80000;
+  return out;
+}
+
+void ExpectVersionAndFlags(const PF_OutData& out) {
+  const PF_OutData preset = PresetOut();
+  EXPECT_EQ(out.my_version, kVersion);
+  EXPECT_EQ(out.out_flags, preset.out_flags | kFlags);
+  EXPECT_EQ(out.out_flags2, preset.out_flags2 | kFlags2);
+}
+
+using GlobalSetupTest = StrictHostTest;
+
+TEST_F(GlobalSetupTest, RegistersAndHandsOverAnUnlockedHandleHoldingTheId) {
+  host.setNextPluginId(kPluginId);
+  const CommandResult setup = host.globalSetup(PresetOut());
+
+  ASSERT_EQ(setup.err, PF_Err_NONE) << host.report();
+  ExpectVersionAndFlags(setup.out);
+  ASSERT_EQ(host.registrations().size(), 1u);
+  EXPECT_EQ(host.registrations()[0].refcon, nullptr);
+  EXPECT_EQ(host.registrations()[0].name, "Error!");
+
+  const std::optional<HandleInfo> global = host.handleInfo(setup.out.global_data);
+  ASSERT_TRUE(global.has_value());
+  EXPECT_TRUE(global->live);
+  EXPECT_EQ(global->size, 4u);
+  EXPECT_EQ(global->lockDepth, 0);
+  AEGP_PluginID stored = 0;
+  std::memcpy(&stored, global->bytes.data(), sizeof stored);
+  EXPECT_EQ(stored, kPluginId);
+  EXPECT_EQ(host.liveHandleCount(), 1u);
+
+  const SuiteCount handleSuite = host.suiteCount("PF Handle Suite", 2);
+  EXPECT_EQ(handleSuite.acquired, 1);
+  EXPECT_EQ(handleSuite.released, 1);
+}
+
+struct SetupFailure {
+  const char* name;
+  std::function<void(Host&)> arm;
+  PF_Err expected;
+  bool handleCreated;
+};
+
+class GlobalSetupFailureTest : public StrictHostTest, public ::testing::WithParamInterface<SetupFailure> {};
+
+TEST_P(GlobalSetupFailureTest, ReturnsTheCodeAndKeepsNoHandle) {
+  const SetupFailure& failure = GetParam();
+  failure.arm(host);
+  const CommandResult setup = host.globalSetup(PresetOut());
+
+  EXPECT_EQ(setup.err, failure.expected) << host.report();
+  ExpectVersionAndFlags(setup.out);
+  EXPECT_EQ(setup.out.global_data, nullptr);
+  EXPECT_EQ(host.liveHandleCount(), 0u) << host.report();
+  const std::vector<CallEntry> created = host.log().entries("host_new_handle");
+  const std::vector<CallEntry> disposed = host.log().entries("host_dispose_handle");
+  if (failure.handleCreated) {
+    ASSERT_EQ(created.size(), 1u);
+    ASSERT_EQ(disposed.size(), 1u);
+    EXPECT_EQ(disposed[0].pointer("handle"), created[0].returned());
+  } else {
+    EXPECT_TRUE(disposed.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, GlobalSetupFailureTest,
+    ::testing::Values(
+        SetupFailure{"HandleNotCreated", [](Host& h) { h.faults().nullOnCall("host_new_handle", 1); },
+                     PF_Err_INTERNAL_STRUCT_DAMAGED, false},
+        SetupFailure{"HandleNotLockable", [](Host& h) { h.faults().nullOnCall("host_lock_handle", 1); },
+                     PF_Err_INTERNAL_STRUCT_DAMAGED, true},
+        SetupFailure{"RegistrationFails",
+                     [](Host& h) { h.faults().failOnCall("AEGP_RegisterWithAEGP", 1, kRegistrationError); },
+                     kRegistrationError, true},
+        SetupFailure{"UtilitySuiteUnavailable", [](Host& h) { h.faults().makeSuiteUnavailable("AEGP Utility Suite"); },
+                     PF_Err_BAD_CALLBACK_PARAM, true}),
+    [](const ::testing::TestParamInfo<SetupFailure>& info) { return info.param.name; });
+
+TEST_F(GlobalSetupTest, HandleNotCreatedMeansNoRegistration) {
+  host.faults().nullOnCall("host_new_handle", 1);
+  host.globalSetup();
+  EXPECT_EQ(host.log().count("AEGP_RegisterWithAEGP"), 0u);
+  EXPECT_EQ(host.log().count("host_lock_handle"), 0u);
+}
+
+TEST_F(GlobalSetupTest, HandleNotLockableMeansNoRegistration) {
+  host.faults().nullOnCall("host_lock_handle", 1);
+  host.globalSetup();
+  EXPECT_EQ(host.log().count("AEGP_RegisterWithAEGP"), 0u);
+  EXPECT_EQ(host.log().count("host_unlock_handle"), 0u);
+}
+
+TEST_F(GlobalSetupTest, FailedRegistrationUnlocksBeforeDisposing) {
+  host.faults().failOnCall("AEGP_RegisterWithAEGP", 1, kRegistrationError);
+  host.globalSetup();
+  EXPECT_EQ(host.log().ops({"host_lock_handle", "AEGP_RegisterWithAEGP", "host_unlock_handle", "host_dispose_handle"}),
+            (std::vector<std::string>{"host_lock_handle", "AEGP_RegisterWithAEGP", "host_unlock_handle",
+                                      "host_dispose_handle"}));
+}
+
+TEST_F(GlobalSetupTest, MissingUtilitySuiteStillReleasesTheHandleSuiteOnce) {
+  host.faults().makeSuiteUnavailable("AEGP Utility Suite");
+  host.globalSetup();
+  const SuiteCount handleSuite = host.suiteCount("PF Handle Suite", 2);
+  EXPECT_EQ(handleSuite.acquired, 1);
+  EXPECT_EQ(handleSuite.released, 1);
+  EXPECT_EQ(host.suiteCount("AEGP Utility Suite", 7).acquired, 0);
+}
+
+TEST_F(GlobalSetupTest, NullBasicSuiteGives516AfterVersionAndFlags) {
+  PF_InData in = host.makeInData();
+  in.pica_basicP = nullptr;
+  PF_OutData out = PresetOut();
+  EXPECT_EQ(host.call(PF_Cmd_GLOBAL_SETUP, in, out), PF_Err_BAD_CALLBACK_PARAM);
+  ExpectVersionAndFlags(out);
+  EXPECT_EQ(out.global_data, nullptr);
+  EXPECT_TRUE(host.log().empty()) << host.log();
+}
+
+using GlobalSetdownTest = StrictHostTest;
+
+TEST_F(GlobalSetdownTest, DisposesTheGlobalHandleOnce) {
+  ASSERT_EQ(host.globalSetup().err, PF_Err_NONE);
+  const PF_Handle global = host.globalData();
+  host.log().clear();
+
+  EXPECT_EQ(host.globalSetdown().err, PF_Err_NONE);
+  const std::vector<CallEntry> disposed = host.log().entries("host_dispose_handle");
+  ASSERT_EQ(disposed.size(), 1u) << host.log();
+  EXPECT_EQ(disposed[0].pointer("handle"), global);
+  EXPECT_EQ(host.liveHandleCount(), 0u);
+}
+
+TEST_F(GlobalSetdownTest, WithoutGlobalDataDisposesNothing) {
+  EXPECT_EQ(host.globalSetdown().err, PF_Err_NONE);
+  EXPECT_EQ(host.log().count("host_dispose_handle"), 0u);
+  EXPECT_EQ(host.log().count("AcquireSuite"), 0u) << host.log();
+}
+
+}  // namespace
+}  // namespace simhost
