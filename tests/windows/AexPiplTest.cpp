@@ -1,0 +1,111 @@
+// The PIPL resource of the built .aex, byte for byte, and its agreement with what the
+// plug-in itself reports in global setup.
+#include <gtest/gtest.h>
+
+#include "BuiltAex.h"
+#include "Host.h"
+#include "PeExports.h"
+
+namespace {
+
+constexpr size_t PIPL_SIZE = 290;
+constexpr size_t HEADER_SIZE = 10;
+constexpr size_t PROPERTY_HEADER_SIZE = 16;
+
+struct PropertyRow {
+  size_t offset;
+  const char* storedKey;
+  uint32_t length;
+  std::string data;
+};
+
+using namespace std::string_literals;
+
+// The layout the host reads; the data of each row as the bytes of the file.
+const PropertyRow ROWS[] = {
+    {10, "dnik", 4, "TKFe"s},
+    {30, "eman", 16, "\x0F" "PelundComposite"s},
+    {62, "gtac", 8, "\x06" "Pelund\0"s},
+    {86, "4668", 16, "EntryPointFunc\0\0"s},
+    {118, "RVPe", 4, "\x02\0\0\0"s},
+    {138, "RVSe", 4, "\x0D\0\0\0"s},
+    {158, "REVe", 4, "\x01\x0E\x08\0"s},
+    {178, "FNIe", 2, "\0\0"s},
+    {198, "OLGe", 4, "\0\0\0\x06"s},
+    {218, "2LGe", 4, "\0\x14\0\0"s},
+    {238, "ANMe", 16, "\x0F" "PelundComposite"s},
+    {270, "LFea", 4, "\x08\0\0\0"s},
+};
+constexpr size_t PROPERTY_COUNT = std::size(ROWS);
+
+std::vector<uint8_t> BuiltPipl() { return OnlyResource(LoadBuiltAex(), "PIPL", 16000).data; }
+
+uint32_t PropertyNumber(const std::vector<uint8_t>& pipl, size_t row) {
+  return LittleU32(pipl, ROWS[row].offset + PROPERTY_HEADER_SIZE);
+}
+
+TEST(AexPipl, HeaderCountsTwelveProperties) {
+  const auto pipl = BuiltPipl();
+  ASSERT_EQ(pipl.size(), PIPL_SIZE);
+  EXPECT_EQ(LittleU16(pipl, 0), 1);
+  EXPECT_EQ(LittleU32(pipl, 2), 0u);
+  EXPECT_EQ(LittleU32(pipl, 6), PROPERTY_COUNT);
+  EXPECT_EQ(ROWS[0].offset, HEADER_SIZE);
+}
+
+class AexPiplProperty : public testing::TestWithParam<size_t> {};
+
+TEST_P(AexPiplProperty, MatchesTheLayoutTable) {
+  const PropertyRow& row = ROWS[GetParam()];
+  SCOPED_TRACE(row.storedKey);
+  const auto pipl = BuiltPipl();
+  ASSERT_EQ(pipl.size(), PIPL_SIZE);
+  EXPECT_EQ(Characters(pipl, row.offset, 4), "MIB8");
+  EXPECT_EQ(Characters(pipl, row.offset + 4, 4), row.storedKey);
+  EXPECT_EQ(LittleU32(pipl, row.offset + 8), 0u) << "property id";
+  EXPECT_EQ(LittleU32(pipl, row.offset + 12), row.length);
+  EXPECT_EQ(Characters(pipl, row.offset + PROPERTY_HEADER_SIZE, row.data.size()), row.data);
+
+  // Whatever lies between the declared data and the next property is zero fill, fewer than four bytes.
+  const size_t next = GetParam() + 1 < PROPERTY_COUNT ? ROWS[GetParam() + 1].offset : PIPL_SIZE;
+  const size_t dataEnd = row.offset + PROPERTY_HEADER_SIZE + row.length;
+  ASSERT_LE(dataEnd, next);
+  EXPECT_LT(next - dataEnd, 4u);
+  EXPECT_EQ((next - row.offset - PROPERTY_HEADER_SIZE) % 4, 0u);
+  EXPECT_EQ(Characters(pipl, dataEnd, next - dataEnd), std::string(next - dataEnd, '\0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachProperty, AexPiplProperty, testing::Range(size_t{0}, PROPERTY_COUNT),
+                         [](const auto& info) { return std::string(ROWS[info.param].storedKey); });
+
+TEST(AexPipl, InformationFlagsFillIsNotCounted) {
+  const auto pipl = BuiltPipl();
+  constexpr size_t eINF = 7;
+  EXPECT_EQ(LittleU32(pipl, ROWS[eINF].offset + 12), 2u);
+  EXPECT_EQ(ROWS[eINF + 1].offset - ROWS[eINF].offset, PROPERTY_HEADER_SIZE + 4);
+}
+
+// The host trusts the list before it loads any code, so it must say what the code says.
+TEST(AexPipl, VersionAndFlagsAreWhatGlobalSetupReports) {
+  simhost::Host host(PELUND_PLUGIN_PATH);
+  const simhost::CommandResult setup = host.globalSetup();
+  ASSERT_EQ(setup.err, PF_Err_NONE) << host.report();
+  host.finish();
+
+  const auto pipl = BuiltPipl();
+  EXPECT_EQ(PropertyNumber(pipl, 6), setup.out.my_version);
+  EXPECT_EQ(PropertyNumber(pipl, 8), static_cast<uint32_t>(setup.out.out_flags));
+  EXPECT_EQ(PropertyNumber(pipl, 9), static_cast<uint32_t>(setup.out.out_flags2));
+}
+
+TEST(AexPipl, CodeDescriptorNamesTheExportedFunction) {
+  const pe::PeFile aex = LoadBuiltAex();
+  const auto exports = pe::ReadExports(aex).exports;
+  ASSERT_EQ(exports.size(), 1u);
+  const auto pipl = OnlyResource(aex, "PIPL", 16000).data;
+  constexpr size_t codeDescriptor = 3;
+  EXPECT_EQ(Characters(pipl, ROWS[codeDescriptor].offset + PROPERTY_HEADER_SIZE, exports[0].name.size() + 1),
+            exports[0].name + '\0');
+}
+
+}  // namespace

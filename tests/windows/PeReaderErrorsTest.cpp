@@ -1,0 +1,107 @@
+// Damaged copies of the built .aex: the reader names the file and what is wrong with it.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "BuiltAex.h"
+#include "PeExports.h"
+#include "PeImports.h"
+
+namespace {
+
+constexpr char DAMAGED_NAME[] = "damaged.aex";
+constexpr uint32_t HIGH_BIT = 0x80000000;
+
+void PutU32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.at(offset + i) = static_cast<uint8_t>(value >> 8 * i);
+}
+
+uint32_t PeHeader(const std::vector<uint8_t>& bytes) { return LittleU32(bytes, 0x3C); }
+uint32_t OptionalHeader(const std::vector<uint8_t>& bytes) { return PeHeader(bytes) + 24; }
+
+// The first entry of the resource directory at `rva`, following it down `depth` levels.
+uint32_t FirstEntry(const pe::PeFile& file, int depth) {
+  const uint32_t root = file.directory(pe::RESOURCE_DIRECTORY).rva;
+  uint32_t directory = root;
+  for (int level = 0; level < depth; ++level) directory = root + (file.U32At(directory + 20, "") & ~HIGH_BIT);
+  return file.FileOffset(directory + 16, 8, "");
+}
+
+struct Damage {
+  const char* name;
+  std::function<void(std::vector<uint8_t>&, const pe::PeFile&)> apply;
+  const char* expected;
+};
+
+const Damage DAMAGES[] = {
+    {"Empty", [](auto& bytes, auto&) { bytes.clear(); }, "DOS header at offset 0x0 runs past the end of the file (0 bytes)"},
+    {"NoMz", [](auto& bytes, auto&) { bytes[0] = 'X'; }, "no MZ signature"},
+    {"PeOffsetPastEnd", [](auto& bytes, auto&) { PutU32(bytes, 0x3C, bytes.size()); }, "PE signature at offset"},
+    {"NoPeSignature", [](auto& bytes, auto&) { bytes[PeHeader(bytes)] = 'X'; }, "no PE signature at offset"},
+    {"Pe32Magic", [](auto& bytes, auto&) { bytes[OptionalHeader(bytes)] = 0x0B, bytes[OptionalHeader(bytes) + 1] = 0x01; },
+     "optional header magic 0x10b is not PE32+"},
+    {"SectionTableCut", [](auto& bytes, auto&) { bytes.resize(OptionalHeader(bytes) + LittleU16(bytes, PeHeader(bytes) + 20) + 8); },
+     "section table at offset"},
+    {"SectionDataCut", [](auto& bytes, auto&) { bytes.resize(bytes.size() - 1); }, "raw data of section"},
+    {"TooManyResourceTypes",
+     [](auto& bytes, const pe::PeFile& file) {
+       bytes[file.FileOffset(file.directory(pe::RESOURCE_DIRECTORY).rva, 16, "") + 14] = 0xFF;
+     },
+     "past the end of section .rsrc"},
+    {"ResourceLoop", [](auto& bytes, const pe::PeFile& file) { PutU32(bytes, FirstEntry(file, 1) + 4, HIGH_BIT); },
+     "nests deeper than type, id and language"},
+    {"DataAboveLanguage", [](auto& bytes, const pe::PeFile& file) { PutU32(bytes, FirstEntry(file, 0) + 4, 0); },
+     "is data above the language level"},
+    {"ResourceDataNowhere",
+     [](auto& bytes, const pe::PeFile& file) {
+       const uint32_t root = file.directory(pe::RESOURCE_DIRECTORY).rva;
+       PutU32(bytes, file.FileOffset(root + LittleU32(bytes, FirstEntry(file, 2) + 4), 4, ""), 0xFFFFFF00);
+     },
+     "lies in no section's data"},
+    {"ExportOrdinalOutOfRange",
+     [](auto& bytes, const pe::PeFile& file) {
+       const uint32_t directory = file.directory(pe::EXPORT_DIRECTORY).rva;
+       bytes[file.FileOffset(file.U32At(directory + 36, ""), 2, "")] = 5;
+     },
+     "export name 0 refers to address 5 of 1"},
+    {"ImportNameNowhere",
+     [](auto& bytes, const pe::PeFile& file) {
+       PutU32(bytes, file.FileOffset(file.directory(pe::IMPORT_DIRECTORY).rva + 12, 4, ""), 0x7FFFFFF0);
+     },
+     "name of import descriptor 0 at RVA 0x7ffffff0 lies in no section's data"},
+};
+
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
+
+class PeReaderDamage : public testing::TestWithParam<Damage> {};
+
+TEST_P(PeReaderDamage, NamesTheFileAndTheFault) {
+  const pe::PeFile intact = LoadBuiltAex();
+  std::vector<uint8_t> bytes = intact.bytes();
+  GetParam().apply(bytes, intact);
+  try {
+    const pe::PeFile damaged(DAMAGED_NAME, std::move(bytes));
+    pe::ReadResources(damaged);
+    pe::ReadExports(damaged);
+    pe::ReadImports(damaged);
+    FAIL() << "read without complaint";
+  } catch (const pe::PeError& error) {
+    const std::string message = error.what();
+    EXPECT_EQ(message.rfind(std::string(DAMAGED_NAME) + ": ", 0), 0u) << message;
+    EXPECT_NE(message.find(GetParam().expected), std::string::npos) << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDamage, PeReaderDamage, testing::ValuesIn(DAMAGES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PeReader, MissingFileIsNamed) {
+  try {
+    pe::PeFile::Load("/nonexistent/PelundComposite.aex");
+    FAIL() << "loaded a missing file";
+  } catch (const pe::PeError& error) {
+    EXPECT_STREQ(error.what(), "/nonexistent/PelundComposite.aex: cannot open file: No such file or directory");
+  }
+}
+
+}  // namespace
