@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <functional>
+
+#include "PixelTestSupport.h"
+
+using namespace pixeltest;
+using simhost::HostCallError;
+using simhost::WorldStore;
+
+namespace {
+
+std::string messageOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const HostCallError& e) {
+    return e.what();
+  }
+  return "(no HostCallError)";
+}
+
+TEST(WorldStore, PoisonedWorldsShowEveryUnwrittenByte) {
+  for (Depth depth : kAllDepths) {
+    SCOPED_TRACE(depthName(depth));
+    WorldStore store;
+    const PF_EffectWorld* world = store.create(depth, 3, 2, 0, 0, WorldStore::Contents::Poisoned);
+    const Image image = store.toImage(*world);
+    for (int y = 0; y < 2; ++y) {
+      const auto bytes = image.rowBytes(y);
+      for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        if (depth == Depth::F32) {
+          std::uint32_t bits;
+          std::memcpy(&bits, &bytes[i], 4);
+          EXPECT_EQ(bits, WorldStore::kPoisonFloatBits);
+        } else {
+          EXPECT_EQ(bytes[i], WorldStore::kPoisonByte);
+        }
+      }
+    }
+    if (depth == Depth::F32) {
+      EXPECT_TRUE(std::isnan(image.get(1, 1).a));
+    }
+  }
+}
+
+TEST(WorldStore, TransparentWorldsAreZeroAndKeepTheirPlace) {
+  for (Depth depth : kAllDepths) {
+    SCOPED_TRACE(depthName(depth));
+    WorldStore store;
+    const PF_EffectWorld* world = store.create(depth, 4, 3, -7, 9, WorldStore::Contents::Transparent);
+    EXPECT_EQ(store.toImage(*world), Image(depth, 4, 3, -7, 9));
+    EXPECT_EQ(store.depthOf(*world), depth);
+    EXPECT_EQ(world->world_flags & PF_WorldFlag_DEEP, depth == Depth::U16 ? PF_WorldFlag_DEEP : 0);
+  }
+}
+
+TEST(WorldStore, ImagesSurviveTheRoundTrip) {
+  for (Depth depth : kAllDepths) {
+    SCOPED_TRACE(depthName(depth));
+    WorldStore store;
+    const Image image = patterned(depth, 5, 4, 3);
+    EXPECT_EQ(store.toImage(*store.createFrom(image)), image);
+  }
+}
+
+TEST(WorldStore, ACopyOfTheWorldRecordIsRecognised) {
+  WorldStore store;
+  const PF_EffectWorld copy = *store.create(Depth::U16, 2, 2, 0, 0, WorldStore::Contents::Transparent);
+  EXPECT_EQ(store.depthOf(copy), Depth::U16);
+}
+
+struct BandCase {
+  const char* band;
+  std::function<std::byte*(const PF_EffectWorld&, std::size_t pixelBytes)> byteIn;
+};
+
+TEST(WorldStore, WritesIntoEachGuardBandAreCaught) {
+  const std::vector<BandCase> cases{
+      {"top", [](const PF_EffectWorld& w, std::size_t) { return static_cast<std::byte*>(w.data) - w.rowbytes; }},
+      {"bottom",
+       [](const PF_EffectWorld& w, std::size_t) { return static_cast<std::byte*>(w.data) + w.height * w.rowbytes; }},
+      {"left", [](const PF_EffectWorld& w, std::size_t) { return static_cast<std::byte*>(w.data) - 1; }},
+      {"right",
+       [](const PF_EffectWorld& w, std::size_t px) { return static_cast<std::byte*>(w.data) + w.width * px; }},
+  };
+  for (Depth depth : kAllDepths) {
+    for (const BandCase& c : cases) {
+      SCOPED_TRACE(depthName(depth) + " " + c.band);
+      WorldStore store;
+      store.create(depth, 2, 2, 0, 0, WorldStore::Contents::Transparent);
+      PF_EffectWorld* target = store.create(depth, 3, 2, 0, 0, WorldStore::Contents::Poisoned);
+      EXPECT_NO_THROW(store.checkGuards());
+      *c.byteIn(*target, simhost::pixelBytes(depth)) = std::byte{0};
+      const std::string message = messageOf([&] { store.checkGuards(); });
+      EXPECT_NE(message.find("world #2 (3x2"), std::string::npos) << message;
+      EXPECT_NE(message.find(std::string(c.band) + " band"), std::string::npos) << message;
+    }
+  }
+}
+
+struct BadWorldCase {
+  const char* name;
+  std::function<void(PF_EffectWorld&)> damage;
+  const char* expected;
+};
+
+TEST(WorldStore, WorldsThatDisagreeWithTheAllocationAreRefused) {
+  static float foreign[64];
+  const std::vector<BadWorldCase> cases{
+      {"wider", [](PF_EffectWorld& w) { ++w.width; }, "claims 5x3"},
+      {"taller", [](PF_EffectWorld& w) { w.height = INT_MAX; }, "claims 4x2147483647"},
+      {"other rowbytes", [](PF_EffectWorld& w) { w.rowbytes *= 2; }, "rowbytes"},
+      {"no pixels", [](PF_EffectWorld& w) { w.data = nullptr; }, "no pixels"},
+      {"foreign data", [](PF_EffectWorld& w) { w.data = foreign; }, "not one this host allocated"},
+      {"data inside the world", [](PF_EffectWorld& w) { w.data = static_cast<char*>(w.data) + 16; },
+       "not one this host allocated"},
+  };
+  for (const BadWorldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldStore store;
+    PF_EffectWorld world = *store.create(Depth::F32, 4, 3, 0, 0, WorldStore::Contents::Transparent);
+    c.damage(world);
+    const std::string message = messageOf([&] { store.depthOf(world); });
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    EXPECT_NE(messageOf([&] { store.toImage(world); }).find(c.expected), std::string::npos);
+  }
+}
+
+TEST(WorldStore, ImpossibleSizesAreRefused) {
+  struct SizeCase {
+    const char* name;
+    int width, height;
+    const char* expected;
+  };
+  const std::vector<SizeCase> cases{
+      {"negative width", -1, 4, "negative size -1x4"},
+      {"negative height", 4, INT_MIN, "negative size"},
+      {"too large", 1 << 20, 1 << 20, "larger than the host allows"},
+      {"overflowing product", INT_MAX, INT_MAX, "larger than the host allows"},
+  };
+  for (Depth depth : kAllDepths) {
+    for (const SizeCase& c : cases) {
+      SCOPED_TRACE(depthName(depth) + " " + c.name);
+      WorldStore store;
+      const std::string message =
+          messageOf([&] { store.create(depth, c.width, c.height, 0, 0, WorldStore::Contents::Poisoned); });
+      EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(WorldStore, EmptyWorldsAreValid) {
+  WorldStore store;
+  const PF_EffectWorld* world = store.create(Depth::U8, 0, 0, 0, 0, WorldStore::Contents::Poisoned);
+  EXPECT_EQ(store.depthOf(*world), Depth::U8);
+  EXPECT_NO_THROW(store.checkGuards());
+}
+
+TEST(WorldStore, ReleasedAndUnknownWorldsAreRefused) {
+  WorldStore store;
+  PF_EffectWorld* world = store.create(Depth::U8, 2, 2, 0, 0, WorldStore::Contents::Transparent);
+  const PF_EffectWorld stale = *world;
+  store.release(world);
+  EXPECT_NE(messageOf([&] { store.depthOf(stale); }).find("not one this host allocated"), std::string::npos);
+  EXPECT_NE(messageOf([&] { store.release(nullptr); }).find("world is null"), std::string::npos);
+  PF_EffectWorld copy = *store.create(Depth::U8, 2, 2, 0, 0, WorldStore::Contents::Transparent);
+  EXPECT_NE(messageOf([&] { store.release(&copy); }).find("not a world this host allocated"), std::string::npos);
+}
+
+TEST(Image, ConversionKeepsValuesAndClampsToTheDepth) {
+  Image source(Depth::F32, 2, 1, 3, 4);
+  source.set(0, 0, {0.5f, 1.0f, 0.0f, 0.25f});
+  source.set(1, 0, {1.5f, -0.5f, 0.2f, 1.0f});
+  const Image deep = source.convertedTo(Depth::U16);
+  EXPECT_EQ(deep.originX(), 3);
+  EXPECT_EQ(deep.row<PF_Pixel16>(0)[0].red, 16384);
+  EXPECT_EQ(deep.row<PF_Pixel16>(0)[0].green, 32768);
+  EXPECT_EQ(deep.row<PF_Pixel16>(0)[1].red, 32768);
+  EXPECT_EQ(deep.row<PF_Pixel16>(0)[1].green, 0);
+  EXPECT_EQ(deep.row<PF_Pixel16>(0)[1].blue, 6554);  // 0.2 * 32768 = 6553.6
+  const Image bytes = source.convertedTo(Depth::U8);
+  EXPECT_EQ(bytes.row<PF_Pixel>(0)[0].red, 128);  // 127.5 rounds up
+  EXPECT_EQ(bytes.row<PF_Pixel>(0)[1].blue, 51);
+  EXPECT_EQ(bytes.convertedTo(Depth::F32).get(0, 0).a, 64.0f / 255.0f);
+  EXPECT_THROW(source.get(2, 0), std::out_of_range);
+  EXPECT_THROW(source.row<PF_Pixel>(0), std::logic_error);
+}
+
+}  // namespace
