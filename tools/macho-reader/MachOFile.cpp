@@ -85,6 +85,12 @@ void ReadLoadCommand(MachOSlice& slice, size_t offset, uint32_t command, uint32_
       slice.codeSignature = LinkeditRange{bytes.U32(offset + 8, kLE), bytes.U32(offset + 12, kLE), offset};
       bytes.Span(slice.codeSignature->dataOffset, slice.codeSignature->dataSize);
       break;
+    case macho::kVersionMinMacOS:
+      slice.minimumSystem = bytes.U32(offset + 8, kLE);
+      break;
+    case macho::kBuildVersion:
+      slice.minimumSystem = bytes.U32(offset + 12, kLE);
+      break;
     default:
       break;
   }
