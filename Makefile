@@ -1,7 +1,9 @@
 # `make` builds every deliverable and runs the main job; `make test` runs every test.
 JOBS ?= $(shell nproc)
 BUILD := build
-CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# PELUND_MACOS_UNIVERSAL=1 adds an arm64 slice to the macOS bundle; the native tests check for it.
+MACOS_UNIVERSAL := $(if $(filter 1 ON on yes,$(PELUND_MACOS_UNIVERSAL)),ON,OFF)
+CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELUND_MACOS_UNIVERSAL=$(MACOS_UNIVERSAL)
 NATIVE_TOOLS := $(abspath $(BUILD)/native/tools)
 
 .PHONY: all test deps native asan windows macos main-job FORCE
@@ -22,6 +24,10 @@ asan: deps
 windows: native
 
 macos: native
+	@cmake -S . -B $(BUILD)/macos $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-macos.cmake \
+	  -DPELUND_BUILD_TESTS=OFF -DPELUND_PIPL_GEN=$(NATIVE_TOOLS)/pipl-gen/pelund-pipl-gen \
+	  -DPELUND_BUNDLE_SIGN=$(NATIVE_TOOLS)/bundle-sign/pelund-bundle-sign >/dev/null
+	@cmake --build $(BUILD)/macos -j $(JOBS)
 
 main-job: native
 	@dist/bin/pelund-render --out-dir dist/preview
