@@ -198,7 +198,7 @@ void AddRect(CallEntry& entry, const char* name, const PF_LRect* rect) {
 PF_Err Fill(PF_ProgPtr effectRef, const PF_Pixel* color, const PF_LRect* rect, PF_EffectWorld* world) {
   Impl* impl = ForEffect(effectRef, "fill");
   if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-  CallEntry entry{"fill", {{"world", P(world)}}};
+  CallEntry entry{"fill", {{"world", P(world ? world->data : nullptr)}}};
   if (color != nullptr) {
     for (const auto& [name, v] : {std::pair{"alpha", color->alpha}, std::pair{"red", color->red},
                                   std::pair{"green", color->green}, std::pair{"blue", color->blue}}) {
