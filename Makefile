@@ -21,7 +21,11 @@ asan: deps
 	@cmake -S . -B $(BUILD)/asan $(CMAKE_COMMON) -DPELUND_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD)/asan -j $(JOBS)
 
+# Cross-built with mingw-w64; the resources come from the natively built generator.
 windows: native
+	@cmake -S . -B $(BUILD)/windows $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
+	  -DPELUND_PIPL_GEN=$(NATIVE_TOOLS)/pipl-gen/pelund-pipl-gen >/dev/null
+	@cmake --build $(BUILD)/windows -j $(JOBS)
 
 macos: native
 	@cmake -S . -B $(BUILD)/macos $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-macos.cmake \
@@ -35,3 +39,4 @@ main-job: native
 test: native asan windows macos
 	@ctest --test-dir $(BUILD)/native --output-on-failure -j $(JOBS)
 	@ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD)/windows -L windows --output-on-failure -j $(JOBS)

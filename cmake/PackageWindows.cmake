@@ -16,7 +16,9 @@ add_custom_command(OUTPUT ${pelund_resources}
 set_source_files_properties(${pelund_resources} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
 target_sources(PelundPlugin PRIVATE ${pelund_resources})
 
-set_target_properties(PelundPlugin PROPERTIES SUFFIX .aex)
+set_target_properties(PelundPlugin PROPERTIES SUFFIX .aex LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+# Tests name the file at configure time, in Wine's terms.
+set(PELUND_PLUGIN_OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/PelundComposite.aex CACHE INTERNAL "The .aex of this build")
 # Only the dllexport-marked entry point leaves the DLL, whatever the static runtime carries.
 # A fixed time stamp and no debug sections keep the shipped file small and reproducible.
 target_link_options(PelundPlugin PRIVATE -Wl,--exclude-all-symbols -Wl,--no-insert-timestamp -s)

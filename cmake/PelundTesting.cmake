@@ -1,16 +1,33 @@
 # pelund_add_test(NAME <target> SOURCES <files...> [LIBRARIES <libs...>] [LABELS <labels...>])
 # A GoogleTest program that finds the built plug-in through PELUND_PLUGIN_PATH.
+# Cross-built for Windows, it runs under Wine (the toolchain's emulator) labelled `windows`.
 include(GoogleTest)
+
+set(pelund_plugin_path "$<TARGET_FILE:PelundPlugin>")
+set(PELUND_WINE_ENVIRONMENT)
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  # Wine's loader resolves Unix paths through its Z: drive.
+  string(REPLACE "/" "\\\\" pelund_plugin_path "Z:${PELUND_PLUGIN_OUTPUT}")
+  # Quiet and headless: no debug channels, no Mono or Gecko installer dialogs, no display.
+  set(PELUND_WINE_ENVIRONMENT
+      WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" DISPLAY=)
+endif()
 
 function(pelund_add_test)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES;LABELS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE GTest::gtest_main ${ARG_LIBRARIES})
-  target_compile_definitions(${ARG_NAME} PRIVATE PELUND_PLUGIN_PATH="$<TARGET_FILE:PelundPlugin>")
+  target_compile_definitions(${ARG_NAME} PRIVATE PELUND_PLUGIN_PATH="${pelund_plugin_path}")
   add_dependencies(${ARG_NAME} PelundPlugin)
   if(CMAKE_CROSSCOMPILING)
+    # One process per program: under Wine every start costs, so small machines stay fast.
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
     set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}")
+    if(PELUND_WINE_ENVIRONMENT)
+      set_property(TEST ${ARG_NAME} APPEND PROPERTY LABELS windows)
+      set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "${PELUND_WINE_ENVIRONMENT}"
+                           FIXTURES_REQUIRED wine_prefix)
+    endif()
   else()
     gtest_discover_tests(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
   endif()
