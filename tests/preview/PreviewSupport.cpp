@@ -1,0 +1,164 @@
+#include "PreviewSupport.h"
+
+#include <OpenImageIO/imageio.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "FrameDriver.h"
+#include "Host.h"
+#include "PelundPlugin.h"
+
+namespace preview_test {
+
+TempFolder::TempFolder() {
+  std::string pattern = (fs::path(::testing::TempDir()) / "pelund-preview-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::vector<std::string> TempFolder::fileNames() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+namespace {
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+ToolRun RunTool(const std::vector<std::string>& arguments) {
+  TempFolder capture;
+  std::string command = ShellQuoted(PELUND_RENDER_PATH);
+  for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
+  command += " >" + ShellQuoted((capture / "out").string()) + " 2>" + ShellQuoted((capture / "err").string()) +
+             " </dev/null";
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(capture / "out"), Slurp(capture / "err")};
+}
+
+Picture PatternPicture(int width, int height, int seed) {
+  Picture picture{width, height, {}};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const auto level = [&](int a, int b, int c) { return static_cast<float>((a * x + b * y + c * seed) % 256) / 255; };
+      const float alpha = static_cast<float>((x * 13 + y * 29 + seed) % 4 * 85) / 255;
+      picture.pixels.push_back({level(37, 11, 5), level(7, 53, 17), level(91, 3, 29), alpha});
+    }
+  return picture;
+}
+
+void WritePicture(const fs::path& file, const Picture& picture, int channels, OIIO::TypeDesc type, bool premultiply) {
+  std::vector<float> values;
+  for (const simhost::Rgba& p : picture.pixels) {
+    const float scale = premultiply ? p.a : 1.0f;
+    const float all[] = {p.r * scale, p.g * scale, p.b * scale, p.a};
+    if (channels == 2) {
+      values.insert(values.end(), {all[0], all[3]});
+    } else {
+      values.insert(values.end(), all, all + channels);
+    }
+  }
+  auto output = OIIO::ImageOutput::create(file.string());
+  ASSERT_TRUE(output) << file;
+  OIIO::ImageSpec spec(picture.width, picture.height, channels, type);
+  if (channels == 2 || channels == 4) spec.alpha_channel = channels - 1;
+  if (!premultiply) spec.attribute("oiio:UnassociatedAlpha", 1);
+  ASSERT_TRUE(output->open(file.string(), spec) && output->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
+              output->close())
+      << output->geterror();
+}
+
+FileImage ReadFile(const fs::path& file) {
+  OIIO::ImageSpec config;
+  config.attribute("oiio:UnassociatedAlpha", 1);
+  auto input = OIIO::ImageInput::open(file.string(), &config);
+  if (!input) throw std::runtime_error("cannot read " + file.string() + ": " + OIIO::geterror());
+  const OIIO::ImageSpec& spec = input->spec();
+  FileImage image{spec.width, spec.height, spec.nchannels, spec.format, {}};
+  image.values.resize(static_cast<size_t>(spec.width) * spec.height * spec.nchannels);
+  if (!input->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::FLOAT, image.values.data()))
+    throw std::runtime_error("cannot read " + file.string() + ": " + input->geterror());
+  return image;
+}
+
+simhost::Image HostLayer(const Picture& picture, simhost::Depth depth, int originX, int originY) {
+  simhost::Image image(depth, picture.width, picture.height, originX, originY);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) image.set(x, y, picture.at(x, y));
+  return image;
+}
+
+simhost::Image DirectRender(const DirectFrame& frame) {
+  simhost::Host host(PELUND_PLUGIN_PATH);
+  EXPECT_EQ(host.globalSetup().err, PF_Err_NONE);
+  EXPECT_EQ(host.paramsSetup().err, PF_Err_NONE);
+  host.setParamValue(PARAM_OPACITY, static_cast<A_long>(std::lround(frame.opacityPercent * 65536)));
+  host.setParamValue(PARAM_MODE, frame.modeItem);
+  host.setParamValue(PARAM_PLACEMENT, frame.placementItem);
+  host.setParamValue(PARAM_RGB_ONLY, frame.rgbOnly ? 1 : 0);
+  EXPECT_EQ(host.updateParamsUI().err, PF_Err_NONE);
+  const PF_RationalScale scale{1, static_cast<A_u_long>(frame.downsample)};
+  const simhost::Frame request{.input = frame.input,
+                               .original = frame.original,
+                               .params = {},
+                               .time = frame.time,
+                               .downsampleX = scale,
+                               .downsampleY = scale,
+                               .requestRect = std::nullopt,
+                               .refWidth = frame.refWidth,
+                               .refHeight = frame.refHeight};
+  simhost::FrameOutcome outcome = simhost::RenderFrame(host, request);
+  EXPECT_EQ(outcome.preRenderErr, PF_Err_NONE);
+  EXPECT_EQ(outcome.renderErr, PF_Err_NONE);
+  host.finish();
+  EXPECT_TRUE(host.hostErrors().empty()) << host.report();
+  if (!outcome.output) throw std::runtime_error("the frame driver produced no output");
+  return std::move(*outcome.output);
+}
+
+::testing::AssertionResult MatchesFile(const simhost::Image& expected, const FileImage& file, bool premultiplied,
+                                       float tolerance) {
+  if (file.width != expected.width() || file.height != expected.height())
+    return ::testing::AssertionFailure() << "file is " << file.width << "x" << file.height << ", render is "
+                                         << expected.width() << "x" << expected.height();
+  const bool hasAlpha = file.channels == 4;
+  for (int y = 0; y < file.height; ++y)
+    for (int x = 0; x < file.width; ++x) {
+      const simhost::Rgba p = expected.get(x, y);
+      const float scale = premultiplied || !hasAlpha ? p.a : 1.0f;
+      const float want[] = {p.r * scale, p.g * scale, p.b * scale, p.a};
+      const float* got = &file.values[(static_cast<size_t>(y) * file.width + x) * file.channels];
+      for (int c = 0; c < file.channels; ++c)
+        if (!(std::fabs(got[c] - want[c]) <= tolerance))
+          return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") channel " << c << ": file holds "
+                                               << got[c] << ", render " << want[c];
+    }
+  return ::testing::AssertionSuccess();
+}
+
+std::string FileBytes(const fs::path& file) { return Slurp(file); }
+
+}  // namespace preview_test

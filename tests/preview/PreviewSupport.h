@@ -1,0 +1,85 @@
+// Test support for pelund-render: a scratch folder, running the tool, image files written and
+// read with OpenImageIO directly, and the same frame rendered by the frame driver directly.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <OpenImageIO/typedesc.h>
+
+#include "pixels/Image.h"
+
+namespace preview_test {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  std::vector<std::string> fileNames() const;
+
+ private:
+  fs::path path_;
+};
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+ToolRun RunTool(const std::vector<std::string>& arguments);
+
+// A picture as a test draws it: straight RGBA, row by row.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<simhost::Rgba> pixels;
+  simhost::Rgba at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// Channel values on multiples of 1/255, alpha 0, 1/3, 2/3 and 1 mixed, varied by seed.
+Picture PatternPicture(int width, int height, int seed);
+
+// Writes channels 0..channels-1 of the picture (grey takes red) as type; colour is
+// multiplied by alpha when premultiply is set, as OpenEXR files hold it.
+void WritePicture(const fs::path& file, const Picture& picture, int channels, OIIO::TypeDesc type,
+                  bool premultiply = false);
+
+// The file's channel values as stored (alpha not divided out), as floats.
+struct FileImage {
+  int width = 0, height = 0, channels = 0;
+  OIIO::TypeDesc type;
+  std::vector<float> values;
+};
+FileImage ReadFile(const fs::path& file);
+
+// The layer the host should see for a picture: at depth, placed at origin.
+simhost::Image HostLayer(const Picture& picture, simhost::Depth depth, int originX = 0, int originY = 0);
+
+struct DirectFrame {
+  simhost::Image input;
+  simhost::Image original;
+  int modeItem = 3;  // the effect's defaults: In Front, Behind, 100 %, RGB Only on
+  int placementItem = 2;
+  double opacityPercent = 100;
+  bool rgbOnly = true;
+  int downsample = 1;
+  int time = 0;
+  std::optional<int> refWidth, refHeight;
+};
+// The frame rendered by the plug-in through the frame driver, with no tool in between.
+simhost::Image DirectRender(const DirectFrame& frame);
+
+// Every pixel of expected within tolerance of the file, which holds colour premultiplied
+// when premultiplied is set, or without alpha (over black) when it has three channels.
+::testing::AssertionResult MatchesFile(const simhost::Image& expected, const FileImage& file, bool premultiplied,
+                                       float tolerance);
+
+std::string FileBytes(const fs::path& file);
+
+}  // namespace preview_test
