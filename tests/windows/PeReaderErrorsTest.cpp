@@ -19,7 +19,7 @@ void PutU32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
 uint32_t PeHeader(const std::vector<uint8_t>& bytes) { return LittleU32(bytes, 0x3C); }
 uint32_t OptionalHeader(const std::vector<uint8_t>& bytes) { return PeHeader(bytes) + 24; }
 
-// The first entry of the resource directory at `rva`, following it down `depth` levels.
+// File offset of the first entry of the directory reached by following first entries `depth` levels down.
 uint32_t FirstEntry(const pe::PeFile& file, int depth) {
   const uint32_t root = file.directory(pe::RESOURCE_DIRECTORY).rva;
   uint32_t directory = root;

@@ -1,5 +1,6 @@
 #include "PeFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
