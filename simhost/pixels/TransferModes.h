@@ -51,7 +51,6 @@ Rgba nonSeparable(const Rgba& s, const Rgba& d, float o) {
   return sourceOver(s, d, o, B);
 }
 
-// Normal, dissolve-free modes.
 inline Rgba copy(const Rgba& s, const Rgba& d, float o) {
   if (o == 0.0f) return d;
   if (o == 1.0f) return s;  // exact replacement, colour under zero alpha included
