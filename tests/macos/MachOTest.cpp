@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "BundleFiles.h"
+#include "PelundPlugin.h"
+
+namespace pelund {
+namespace {
+
+TEST(MacExecutable, IsThinUnlessUniversalAndHoldsTheExpectedSlicesInOrder) {
+  const ByteReader reader(ExecutablePath(), BundleFile(ExecutablePath()));
+  const MachOFile file = ParseMachOFile(reader);
+  EXPECT_EQ(file.fatArches.empty(), !PELUND_MACOS_UNIVERSAL);
+  const auto expected = ExpectedSlices();
+  ASSERT_EQ(file.slices.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(file.slices[i].cpuType, expected[i].cpuType);
+  }
+}
+
+class MacSlice : public testing::TestWithParam<ExpectedSlice> {
+ protected:
+  MachOSlice slice_ = ExecutableSlice(GetParam().cpuType);
+};
+
+TEST_P(MacSlice, IsABundleForTheMinimumSystem) {
+  EXPECT_EQ(slice_.fileType, macho::kFileTypeBundle);
+  EXPECT_EQ(slice_.minimumSystem, GetParam().minimumSystem);
+}
+
+TEST_P(MacSlice, ExportsOnlyTheEntryPoint) {
+  const std::vector<std::string> expected = {"_" + std::string(PELUND_ENTRY_POINT_NAME)};
+  EXPECT_EQ(slice_.exportedSymbols, expected);
+  EXPECT_EQ(slice_.externalDefinedSymbols, expected);
+}
+
+TEST_P(MacSlice, LoadsOnlyTheTwoSystemLibraries) {
+  ASSERT_EQ(slice_.dylibs.size(), 2u);
+  const char* expected[] = {"/usr/lib/libSystem.B.dylib", "/usr/lib/libc++.1.dylib"};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(expected[i]);
+    EXPECT_EQ(slice_.dylibs[i].command, macho::kLoadDylib);
+    EXPECT_EQ(slice_.dylibs[i].name, expected[i]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Slices, MacSlice, testing::ValuesIn(ExpectedSlices()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pelund

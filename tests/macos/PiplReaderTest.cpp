@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "MacResources.h"
+#include "PelundPlugin.h"
+#include "PiplReader.h"
+
+namespace pelund {
+namespace {
+
+std::vector<uint8_t> Encoded(bool withArm64, Endian endian) {
+  return EncodePropertyList(MacProperties(withArm64), endian);
+}
+
+TEST(MacProperties, Arm64AddsItsDescriptorRightAfterTheX86One) {
+  const auto thin = MacProperties(false);
+  const auto universal = MacProperties(true);
+  ASSERT_EQ(universal.size(), thin.size() + 1);
+  const Pipl pipl = ParsePipl(ByteReader("universal", Encoded(true, Endian::Big)), ByteOrder::Big);
+  ASSERT_EQ(pipl.properties.size(), 13u);
+  EXPECT_EQ(pipl.properties[3].key, "mi64");
+  EXPECT_EQ(pipl.properties[4].key, "ma64");
+  EXPECT_EQ(pipl.properties[4].data, pipl.properties[3].data);
+}
+
+// The reader and the encoder agree in both byte orders, and byte order changes no value.
+TEST(PiplReader, ReadsBothByteOrdersToTheSameValues) {
+  for (bool withArm64 : {false, true}) {
+    SCOPED_TRACE(withArm64 ? "universal" : "x86-64");
+    const auto little = Encoded(withArm64, Endian::Little);
+    const auto big = Encoded(withArm64, Endian::Big);
+    ASSERT_EQ(little.size(), big.size());
+    EXPECT_NE(little, big);
+    const Pipl a = ParsePipl(ByteReader("little", little), ByteOrder::Little);
+    const Pipl b = ParsePipl(ByteReader("big", big), ByteOrder::Big);
+    ASSERT_EQ(a.properties.size(), b.properties.size());
+    for (size_t i = 0; i < a.properties.size(); ++i) {
+      SCOPED_TRACE(a.properties[i].key);
+      EXPECT_EQ(a.properties[i].key, b.properties[i].key);
+      EXPECT_EQ(DecodePiplValue(a.properties[i], ByteOrder::Little, "little"),
+                DecodePiplValue(b.properties[i], ByteOrder::Big, "big"));
+    }
+  }
+}
+
+TEST(PiplReader, RejectsAListReadInTheWrongByteOrder) {
+  EXPECT_THROW(ParsePipl(ByteReader("swapped", Encoded(false, Endian::Little)), ByteOrder::Big), FormatError);
+}
+
+struct Corruption {
+  const char* name;
+  void (*apply)(std::vector<uint8_t>& bytes);
+};
+
+TEST(PiplReader, RejectsBrokenListsNamingTheSource) {
+  // eINF, the 8th property, sits at 178 in the 12-property list: its 2 uncounted fill bytes at 196.
+  const Corruption corruptions[] = {
+      {"fill byte not zero", [](std::vector<uint8_t>& b) { b[196] = 1; }},
+      {"one property more than present", [](std::vector<uint8_t>& b) { b[9] = 13; }},
+      {"trailing byte", [](std::vector<uint8_t>& b) { b.push_back(0); }},
+      {"length past the end", [](std::vector<uint8_t>& b) { b[270 + 15] = 200; }},
+      {"cut short", [](std::vector<uint8_t>& b) { b.resize(b.size() - 3); }},
+  };
+  for (const Corruption& corruption : corruptions) {
+    SCOPED_TRACE(corruption.name);
+    std::vector<uint8_t> bytes = Encoded(false, Endian::Big);
+    ASSERT_EQ(bytes.size(), 290u);
+    corruption.apply(bytes);
+    try {
+      ParsePipl(ByteReader("broken.pipl", bytes), ByteOrder::Big);
+      ADD_FAILURE() << "accepted";
+    } catch (const FormatError& error) {
+      EXPECT_NE(std::string(error.what()).find("broken.pipl"), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(PiplValue, RejectsUnknownKeysAndWrongLengths) {
+  const PiplProperty unknown{"8BIM", "zzzz", 0, {0, 0, 0, 0}, 10};
+  const PiplProperty shortVersion{"8BIM", "eVER", 0, {0, 0}, 10};
+  const PiplProperty overrunName{"8BIM", "name", 0, {5, 'a', 'b'}, 10};
+  for (const PiplProperty* property : {&unknown, &shortVersion, &overrunName}) {
+    SCOPED_TRACE(property->key);
+    EXPECT_THROW(DecodePiplValue(*property, ByteOrder::Big, "test"), FormatError);
+  }
+}
+
+}  // namespace
+}  // namespace pelund
