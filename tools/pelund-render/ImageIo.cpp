@@ -1,6 +1,8 @@
 #include "ImageIo.h"
 
 #include <OpenImageIO/imageio.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -29,6 +31,29 @@ std::string OneLine(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
+
+// libpng prints its own complaints to standard error; the tool's one-line message says the
+// same, so they are held back while a file is read.
+class SilencedStandardError {
+ public:
+  SilencedStandardError() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~SilencedStandardError() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  SilencedStandardError(const SilencedStandardError&) = delete;
+  SilencedStandardError& operator=(const SilencedStandardError&) = delete;
+
+ private:
+  int saved_;
+};
 
 bool PremultipliedByConvention(std::string_view formatName) { return formatName == "openexr"; }
 
@@ -100,6 +125,7 @@ std::vector<float> FileChannels(const simhost::Image& image, int channelCount, b
 }  // namespace
 
 simhost::Image ReadImage(const fs::path& file, std::string_view option) {
+  const SilencedStandardError quiet;
   auto input = OpenForReading(file, option);
   const ImageSpec& spec = input->spec();
   std::vector<float> channels(static_cast<size_t>(spec.width) * spec.height * spec.nchannels);
@@ -117,7 +143,10 @@ simhost::Image ReadImage(const fs::path& file, std::string_view option) {
   return image;
 }
 
-void CheckReadableImage(const fs::path& file, std::string_view option) { OpenForReading(file, option); }
+void CheckReadableImage(const fs::path& file, std::string_view option) {
+  const SilencedStandardError quiet;
+  OpenForReading(file, option);
+}
 
 void CheckWritableImage(const fs::path& file, std::string_view option) {
   CreateWriter(file, option);

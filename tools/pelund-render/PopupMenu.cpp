@@ -24,8 +24,10 @@ std::string Suggestions(const std::vector<MenuItem>& named, std::string_view typ
   std::vector<std::pair<int, const MenuItem*>> ranked;
   for (const MenuItem& item : named) ranked.emplace_back(EditDistance(key, Normalized(item.text)), &item);
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Only the near ones: a name far off the best guess is no help.
+  const int cutoff = ranked.empty() ? 0 : ranked.front().first + 1;
   std::string text;
-  for (size_t i = 0; i < ranked.size() && i < MAX_SUGGESTIONS; ++i)
+  for (size_t i = 0; i < ranked.size() && i < MAX_SUGGESTIONS && ranked[i].first <= cutoff; ++i)
     text += (i == 0 ? "\"" : ", \"") + ranked[i].second->text + "\"";
   return text;
 }

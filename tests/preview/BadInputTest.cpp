@@ -1,0 +1,98 @@
+// Bad input: a one-line message naming the culprit, the exit status scripts rely on, and
+// nothing written: the output that was there before is still there, byte for byte.
+#include "PreviewSupport.h"
+
+namespace preview_test {
+namespace {
+
+struct BadInputCase {
+  std::string title;
+  std::vector<std::string> arguments;  // "{dir}" stands for the scratch folder
+  std::string mentions;
+  int exitCode = 2;
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.title; }
+
+std::string Expanded(std::string text, const fs::path& folder) {
+  for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, folder.string());
+  return text;
+}
+
+std::vector<std::string> Expanded(const std::vector<std::string>& arguments, const fs::path& folder) {
+  std::vector<std::string> expanded;
+  for (const std::string& argument : arguments) expanded.push_back(Expanded(argument, folder));
+  return expanded;
+}
+
+class BadInput : public ::testing::TestWithParam<BadInputCase> {
+ protected:
+  void SetUp() override {
+    const Picture picture = PatternPicture(8, 6, 1);
+    for (const char* name : {"in.png", "orig.png", "seq.1.png", "seq.3.png"})
+      WritePicture(folder_ / name, picture, 4, OIIO::TypeDesc::UINT8);
+    std::ofstream(folder_ / "notimage.png") << "plain text, not an image\n";
+    const std::string png = FileBytes(folder_ / "in.png");
+    std::ofstream(folder_ / "truncated.png", std::ios::binary) << png.substr(0, png.size() / 2);
+    std::ofstream(folder_ / "out.png", std::ios::binary) << "the earlier render";
+  }
+
+  TempFolder folder_;
+};
+
+TEST_P(BadInput, FailsWithOneLineNamingItAndTouchesNoOutput) {
+  const BadInputCase& c = GetParam();
+  const std::vector<std::string> before = folder_.fileNames();
+  const ToolRun run = RunTool(Expanded(c.arguments, folder_.path()));
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  EXPECT_NE(run.err.find(Expanded(c.mentions, folder_.path())), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_TRUE(run.err.ends_with("\n")) << run.err;
+  EXPECT_EQ(FileBytes(folder_ / "out.png"), "the earlier render");
+  EXPECT_EQ(folder_.fileNames(), before);
+}
+
+std::vector<std::string> Render(std::vector<std::string> extra) {
+  std::vector<std::string> arguments = {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o",
+                                        "{dir}/out.png"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInput,
+    ::testing::Values(
+        BadInputCase{"MissingInput", {"--input", "{dir}/missing.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"}, "missing.png"},
+        BadInputCase{"MissingOriginal", {"--input", "{dir}/in.png", "--original", "{dir}/gone.png", "-o", "{dir}/out.png"}, "gone.png"},
+        BadInputCase{"FolderAsImage", {"--input", "{dir}", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"}, "folder"},
+        BadInputCase{"TextFileAsImage", {"--input", "{dir}/notimage.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"}, "notimage.png"},
+        BadInputCase{"TruncatedImage", {"--input", "{dir}/in.png", "--original", "{dir}/truncated.png", "-o", "{dir}/out.png"}, "truncated.png"},
+        BadInputCase{"UnknownModeSuggestsNearest", Render({"--mode", "Hard Mx"}), "\"Hard Mix\""},
+        BadInputCase{"ModeMisspeltAsTheSpellingUsuallyGoes", Render({"--mode", "Exclusion"}), "\"Exclution\""},
+        BadInputCase{"DividerItem", Render({"--mode", "10"}), "divider"},
+        BadInputCase{"ItemBeyondTheMenu", Render({"--mode", "42"}), "--mode '42'"},
+        BadInputCase{"ItemZero", Render({"--mode", "0"}), "--mode '0'"},
+        BadInputCase{"OpacityAbove100", Render({"--opacity", "100.5"}), "--opacity '100.5'"},
+        BadInputCase{"OpacityBelow0", Render({"--opacity", "-0.1"}), "--opacity '-0.1'"},
+        BadInputCase{"OpacityNotANumber", Render({"--opacity", "half"}), "--opacity 'half'"},
+        BadInputCase{"FramesReversed", Render({"--frames", "5-2"}), "--frames '5-2'"},
+        BadInputCase{"FramesMalformed", Render({"--frames", "1-x"}), "--frames '1-x'"},
+        BadInputCase{"FramesNegative", Render({"--frames", "-3"}), "--frames '-3'"},
+        BadInputCase{"OriginWithoutComma", Render({"--input-origin", "4"}), "--input-origin '4'"},
+        BadInputCase{"OriginNotANumber", Render({"--original-origin", "1,y"}), "--original-origin '1,y'"},
+        BadInputCase{"OriginWithThreeNumbers", Render({"--original-origin", "1,2,3"}), "--original-origin"},
+        BadInputCase{"RgbOnlyNeitherOnNorOff", Render({"--rgb-only", "yes"}), "--rgb-only 'yes'"},
+        BadInputCase{"DepthNotOffered", Render({"--depth", "12"}), "--depth '12'"},
+        BadInputCase{"PlacementUnknown", Render({"--placement", "top"}), "\"On Top\""},
+        BadInputCase{"UnknownOption", Render({"--colour", "red"}), "--colour"},
+        BadInputCase{"OptionWithoutValue", Render({"--mode"}), "--mode"},
+        BadInputCase{"OutputFormatUnknown", {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.xyz"}, "out.xyz"},
+        BadInputCase{"OutputFolderMissing", {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/nowhere/out.png"}, "nowhere"},
+        BadInputCase{"SequenceIntoOneFile", Render({"--frames", "1-2"}), "-o '{dir}/out.png'"},
+        BadInputCase{"SequenceFrameMissing", {"--input", "{dir}/seq.%d.png", "--original", "{dir}/orig.png", "--frames", "1-3", "-o", "{dir}/out.%d.png"}, "seq.2.png"},
+        BadInputCase{"PluginMissing", Render({"--plugin", "{dir}/none.so"}), "none.so"},
+        BadInputCase{"PluginNotLoadable", Render({"--plugin", "{dir}/notimage.png"}), "notimage.png", 1}),
+    [](const auto& info) { return info.param.title; });
+
+}  // namespace
+}  // namespace preview_test
