@@ -18,7 +18,9 @@ struct Injection {
   bool alwaysHits;  // false: only reached when there is something to draw
 };
 
-TEST_F(EffectTest, TenThousandMixedFramesLeaveNothingBehind) {
+class LifetimeTest : public EffectTest {};
+
+TEST_F(LifetimeTest, TenThousandMixedFramesLeaveNothingBehind) {
   const std::string acquireHandles = simhost::Faults::acquireOp(kPFHandleSuite);
   const std::vector<Injection> preRenderFaults = {
       {acquireHandles, false, 1, true},   {acquireHandles, true, 1, true},   {"host_new_handle", true, 1, true},

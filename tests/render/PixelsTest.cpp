@@ -77,6 +77,9 @@ struct FrameCase {
   A_long placement;
   Depth depth;
 };
+void PrintTo(const FrameCase& c, std::ostream* out) {
+  *out << (c.placement == PLACEMENT_ON_TOP ? "on top" : "behind") << " at " << DepthName(c.depth);
+}
 
 class PlacementFrameTest : public FrameTest, public ::testing::WithParamInterface<FrameCase> {};
 

@@ -1,5 +1,6 @@
 // Smart pre-render: the record handed to the render, the request for the effect input, the
 // negotiated extents, and every failure path.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>

@@ -72,6 +72,7 @@ TEST_F(SmartRenderTest, BaseIsCopiedAndOverlayBlendedAtTheirOffsetsInTheOutput) 
     EXPECT_EQ(log.ops(kRenderOps), kRenderOps);
 
     const CallEntry fill = log.entries("fill").at(0);
+    EXPECT_EQ(fill.pointer("world"), result.outputPixels);
     EXPECT_EQ(fill.pointer("rect"), nullptr);
     for (const char* channel : {"alpha", "red", "green", "blue"}) EXPECT_EQ(fill.integer(channel), 0) << channel;
 
