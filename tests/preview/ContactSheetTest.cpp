@@ -17,13 +17,10 @@ struct NamedMode {
 
 std::vector<NamedMode> NamedModes() {
   std::vector<NamedMode> modes;
-  std::string_view menu = MODE_MENU;
-  for (int item = 1;; ++item) {
-    const size_t bar = menu.find('|');
-    if (menu.substr(0, bar) != "(-") modes.push_back({item, std::string(menu.substr(0, bar))});
-    if (bar == std::string_view::npos) return modes;
-    menu.remove_prefix(bar + 1);
-  }
+  const std::vector<std::string> items = ModeMenuItems();
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i] != "(-") modes.push_back({static_cast<int>(i) + 1, items[i]});
+  return modes;
 }
 
 FileImage Region(const FileImage& image, int left, int top, int width, int height) {

@@ -161,4 +161,11 @@ simhost::Image DirectRender(const DirectFrame& frame) {
 
 std::string FileBytes(const fs::path& file) { return Slurp(file); }
 
+std::vector<std::string> ModeMenuItems() {
+  std::vector<std::string> items;
+  std::stringstream menu{std::string(MODE_MENU)};
+  for (std::string item; std::getline(menu, item, '|');) items.push_back(item);
+  return items;
+}
+
 }  // namespace preview_test

@@ -82,4 +82,7 @@ simhost::Image DirectRender(const DirectFrame& frame);
 
 std::string FileBytes(const fs::path& file);
 
+// The plug-in's mode menu split into its items, dividers ("(-") included.
+std::vector<std::string> ModeMenuItems();
+
 }  // namespace preview_test

@@ -8,7 +8,7 @@ constexpr int kFirstFrame = 7;
 constexpr int kLastFrame = 9;
 
 std::string Numbered(const std::string& stem, int frame) {
-  char number[8];
+  char number[16];
   std::snprintf(number, sizeof number, "%04d", frame);
   return stem + "." + number + ".png";
 }

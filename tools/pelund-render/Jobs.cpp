@@ -1,6 +1,7 @@
 #include "Jobs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -143,7 +144,7 @@ void RenderSamples(const Options& options, PluginSession& session, const fs::pat
   for (const MenuItem& placement : session.placementMenu().items()) {
     settings.placementItem = placement.number;
     std::string name = placement.text;
-    std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c == ' ' ? '-' : std::tolower(c); });
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return c == ' ' ? '-' : static_cast<char>(std::tolower(c)); });
     const fs::path sheetFile = folder / ("contact-sheet-" + name + ".png");
     WriteImage(sheetFile, renderer.contactSheet(source, 0, settings));
     std::cout << "  " << sheetFile.string() << "  (original " << placement.text << ")\n";
