@@ -70,7 +70,9 @@ PF_Err CopyWorld(WorldStore& store, const PF_EffectWorld* src, PF_EffectWorld* d
   }
   const Box from = srcRect ? boxOf(*srcRect) : boundsOf(*src);
   const Box to = dstRect ? boxOf(*dstRect) : boundsOf(*dst);
-  if (from.empty() && to.empty()) return PF_Err_NONE;
+  // Nothing lands in an empty destination, whatever the source; a destination rectangle
+  // clipped to nothing by saturated offsets is one.
+  if (to.empty()) return PF_Err_NONE;
   if (from.width() != to.width() || from.height() != to.height()) {
     throw HostCallError("PF_COPY: source rect is " + std::to_string(from.width()) + "x" +
                         std::to_string(from.height()) + " but destination rect is " + std::to_string(to.width()) +

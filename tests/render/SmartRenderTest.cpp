@@ -103,25 +103,39 @@ TEST_F(SmartRenderTest, BaseIsCopiedAndOverlayBlendedAtTheirOffsetsInTheOutput) 
 }
 
 // An origin difference beyond 32 bits saturates instead of wrapping round into the output.
-// Far to the left, the saturated rectangle keeps the world's width, so the host simply clips it.
+// Far to the left the saturated rectangle keeps the world's width; far to the right it
+// collapses to nothing. Either way the host clips it away.
 TEST_F(SmartRenderTest, OffsetsBeyondThirtyTwoBitsSaturate) {
   constexpr A_long kMin = std::numeric_limits<A_long>::min();
   constexpr A_long kMax = std::numeric_limits<A_long>::max();
-  for (const A_long placement : {PLACEMENT_ON_TOP, PLACEMENT_BEHIND}) {
-    SCOPED_TRACE(placement);
-    host.setParamValue(PARAM_PLACEMENT, placement);
-    UseScene(Pattern(Depth::U8, 2, 2, kMin, 0, 1, true), Pattern(Depth::U8, 2, 2, kMin + 1, 0, 2, true), 4, 4);
-    const RenderResult result = PreRenderAndRender({kMax - 4, 0, kMax, 2});
-    ASSERT_EQ(result.err, PF_Err_NONE) << host.report();
-    const CallEntry copy = host.log().entries("copy").at(0);
-    EXPECT_EQ(copy.rect("src_rect"), (PF_LRect{0, 0, 2, 2}));
-    EXPECT_EQ(copy.rect("dst_rect"), (PF_LRect{kMin, 0, kMin + 2, 2}));
-    const CallEntry blend = host.log().entries("transfer_rect").at(0);
-    EXPECT_EQ(blend.integer("dest_x"), kMin);
-    EXPECT_EQ(blend.integer("dest_y"), 0);
-    ASSERT_TRUE(result.output);
-    EXPECT_TRUE(AllZero(*result.output)) << "a far-away world must not land in the output";
-    host.log().clear();
+  struct Case {
+    const char* name;
+    A_long worldX;
+    PF_LRect outputRect;
+    PF_LRect expectedCopyDest;
+    A_long expectedBlendX;
+  };
+  const Case cases[] = {
+      {"worlds far left", kMin, {kMax - 4, 0, kMax, 2}, {kMin, 0, kMin + 2, 2}, kMin},
+      {"worlds far right", kMax - 2, {kMin, 0, kMin + 4, 2}, {kMax, 0, kMax, 2}, kMax},
+  };
+  for (const Case& c : cases) {
+    for (const A_long placement : {PLACEMENT_ON_TOP, PLACEMENT_BEHIND}) {
+      SCOPED_TRACE(std::string(c.name) + ", placement " + std::to_string(placement));
+      host.setParamValue(PARAM_PLACEMENT, placement);
+      UseScene(Pattern(Depth::U8, 2, 2, c.worldX, 0, 1, true), Pattern(Depth::U8, 2, 2, c.worldX, 0, 2, true), 4, 4);
+      const RenderResult result = PreRenderAndRender(c.outputRect);
+      ASSERT_EQ(result.err, PF_Err_NONE) << host.report();
+      const CallEntry copy = host.log().entries("copy").at(0);
+      EXPECT_EQ(copy.rect("src_rect"), (PF_LRect{0, 0, 2, 2}));
+      EXPECT_EQ(copy.rect("dst_rect"), c.expectedCopyDest);
+      const CallEntry blend = host.log().entries("transfer_rect").at(0);
+      EXPECT_EQ(blend.integer("dest_x"), c.expectedBlendX);
+      EXPECT_EQ(blend.integer("dest_y"), 0);
+      ASSERT_TRUE(result.output);
+      EXPECT_TRUE(AllZero(*result.output)) << "a far-away world must not land in the output";
+      host.log().clear();
+    }
   }
 }
 
