@@ -40,8 +40,8 @@ FrameField FindField(std::string_view pattern, std::string_view option) {
 
 }  // namespace
 
-bool HasFrameNumber(std::string_view pattern) {
-  return FindField(pattern, "file").start != std::string_view::npos;
+bool HasFrameNumber(std::string_view pattern, std::string_view option) {
+  return FindField(pattern, option).start != std::string_view::npos;
 }
 
 std::string FileForFrame(std::string_view pattern, int frame, std::string_view option) {

@@ -9,7 +9,7 @@
 
 namespace pelund::render {
 
-bool HasFrameNumber(std::string_view pattern);
+bool HasFrameNumber(std::string_view pattern, std::string_view option);
 
 // The name for one frame; a name without a frame number is the same file on every frame.
 // Throws BadInput naming option for any other '%' sequence, or for more than one number.

@@ -85,7 +85,7 @@ struct FrameFiles {
 std::vector<FrameFiles> PlanFrames(const Options& options) {
   const std::vector<int> frames = FramesToRender(options);
   for (const auto& [name, option] : {std::pair{options.output, "-o"}, {options.contactSheet, "--contact-sheet"}})
-    if (name && frames.size() > 1 && !HasFrameNumber(*name))
+    if (name && frames.size() > 1 && !HasFrameNumber(*name, option))
       throw BadInput(std::string(option) + " '" + *name + "': several frames need %d or %04d for the frame number");
   std::vector<FrameFiles> plan;
   for (int frame : frames) {

@@ -63,9 +63,7 @@ EffectSettings PluginSession::defaults() const {
 }
 
 void PluginSession::apply(const EffectSettings& settings) {
-  if (applied_ && applied_->modeItem == settings.modeItem && applied_->placementItem == settings.placementItem &&
-      applied_->opacityPercent == settings.opacityPercent && applied_->rgbOnly == settings.rgbOnly)
-    return;
+  if (applied_ == settings) return;
   host_.setParamValue(PARAM_OPACITY, FixedFromPercent(settings.opacityPercent));
   host_.setParamValue(PARAM_MODE, settings.modeItem);
   host_.setParamValue(PARAM_PLACEMENT, settings.placementItem);

@@ -18,6 +18,7 @@ struct EffectSettings {
   int placementItem = 0;
   double opacityPercent = 0;
   bool rgbOnly = false;
+  friend bool operator==(const EffectSettings&, const EffectSettings&) = default;
 };
 
 struct Layers {
