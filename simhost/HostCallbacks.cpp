@@ -11,7 +11,14 @@
 
 namespace simhost {
 
+namespace {
+
 thread_local Host::Impl* currentHost = nullptr;
+
+}  // namespace
+
+Host::Impl* CurrentHost() { return currentHost; }
+void SetCurrentHost(Host::Impl* impl) { currentHost = impl; }
 
 namespace {
 

@@ -115,8 +115,10 @@ struct Host::Impl {
   std::vector<PF_EffectWorld*> renderWorlds;  // kept until the next render, so their addresses stay unique
 };
 
-// The host whose command runs on this thread; suite functions get no effect_ref.
-extern thread_local Host::Impl* currentHost;
+// The host whose command runs on this thread; suite functions get no effect_ref. Reached
+// through functions, since sanitizers misjudge an extern thread_local reached from inline code.
+Host::Impl* CurrentHost();
+void SetCurrentHost(Host::Impl* impl);
 
 // Fills the callback and suite tables with the plug-in-facing functions.
 void InstallCallbacks(Host::Impl& impl);
@@ -127,14 +129,14 @@ void Host::Impl::inCommand(std::string name, PF_OutData* out, Body&& body) {
   command.emplace();
   command->name = std::move(name);
   command->out = out;
-  Host::Impl* const previous = currentHost;
-  currentHost = this;
+  Host::Impl* const previous = CurrentHost();
+  SetCurrentHost(this);
   struct End {
     Host::Impl* impl;
     Host::Impl* previous;
     ~End() {
       impl->endCommand();
-      currentHost = previous;
+      SetCurrentHost(previous);
     }
   } end{this, previous};
   body(*command);
