@@ -3,7 +3,9 @@ JOBS ?= $(shell nproc)
 BUILD := build
 # PELUND_MACOS_UNIVERSAL=1 adds an arm64 slice to the macOS bundle; the native tests check for it.
 MACOS_UNIVERSAL := $(if $(filter 1 ON on yes,$(PELUND_MACOS_UNIVERSAL)),ON,OFF)
-CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELUND_MACOS_UNIVERSAL=$(MACOS_UNIVERSAL)
+CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The macOS build makes the bundle and the native builds check it, so both are told its kind.
+MACOS_KIND := -DPELUND_MACOS_UNIVERSAL=$(MACOS_UNIVERSAL)
 NATIVE_TOOLS := $(abspath $(BUILD)/native/tools)
 
 .PHONY: all test deps native asan windows macos main-job FORCE
@@ -14,11 +16,11 @@ deps:
 	@scripts/install-deps.sh
 
 native: deps
-	@cmake -S . -B $(BUILD)/native $(CMAKE_COMMON) >/dev/null
+	@cmake -S . -B $(BUILD)/native $(CMAKE_COMMON) $(MACOS_KIND) >/dev/null
 	@cmake --build $(BUILD)/native -j $(JOBS)
 
 asan: deps
-	@cmake -S . -B $(BUILD)/asan $(CMAKE_COMMON) -DPELUND_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(BUILD)/asan $(CMAKE_COMMON) $(MACOS_KIND) -DPELUND_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD)/asan -j $(JOBS)
 
 # Cross-built with mingw-w64; the resources come from the natively built generator.
@@ -28,7 +30,7 @@ windows: native
 	@cmake --build $(BUILD)/windows -j $(JOBS)
 
 macos: native
-	@cmake -S . -B $(BUILD)/macos $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-macos.cmake \
+	@cmake -S . -B $(BUILD)/macos $(CMAKE_COMMON) $(MACOS_KIND) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-macos.cmake \
 	  -DPELUND_BUILD_TESTS=OFF -DPELUND_PIPL_GEN=$(NATIVE_TOOLS)/pipl-gen/pelund-pipl-gen \
 	  -DPELUND_BUNDLE_SIGN=$(NATIVE_TOOLS)/bundle-sign/pelund-bundle-sign >/dev/null
 	@cmake --build $(BUILD)/macos -j $(JOBS)
