@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
 
 namespace simhost {
 namespace {
@@ -19,7 +22,14 @@ A_long FullSize(int size, PF_RationalScale scale) {
 }  // namespace
 
 PF_LRect ExtentOf(const Image& image) {
-  return {image.originX(), image.originY(), image.originX() + image.width(), image.originY() + image.height()};
+  const std::int64_t right = std::int64_t{image.originX()} + image.width();
+  const std::int64_t bottom = std::int64_t{image.originY()} + image.height();
+  if (right > INT32_MAX || bottom > INT32_MAX) {
+    throw std::invalid_argument("an image of " + std::to_string(image.width()) + "x" + std::to_string(image.height()) +
+                                " at (" + std::to_string(image.originX()) + ", " + std::to_string(image.originY()) +
+                                ") reaches beyond the host's 32-bit coordinates");
+  }
+  return {image.originX(), image.originY(), static_cast<A_long>(right), static_cast<A_long>(bottom)};
 }
 
 FrameOutcome RenderFrame(Host& host, const Frame& frame) {

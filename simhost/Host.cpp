@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -146,6 +147,7 @@ CommandResult Host::globalSetdown(const PF_OutData& start) {
 
 CommandResult Host::paramsSetup(const PF_OutData& start) {
   CommandResult result = Simple(*this, PF_Cmd_PARAMS_SETUP, start);
+  impl_->paramsDeclared = result.err == PF_Err_NONE;
   const auto declared = static_cast<A_long>(impl_->params.size());
   if (result.err == PF_Err_NONE && result.out.num_params != declared) {
     impl_->hostError("params setup: num_params " + std::to_string(result.out.num_params) + " but " +
@@ -155,6 +157,9 @@ CommandResult Host::paramsSetup(const PF_OutData& start) {
 }
 
 CommandResult Host::updateParamsUI(const PF_OutData& start) {
+  // A host sends this only to an effect whose parameter setup succeeded; the plug-in then
+  // reads its parameters by index without looking.
+  if (!impl_->paramsDeclared) throw std::logic_error("updateParamsUI before a successful parameter setup");
   std::vector<PF_ParamDef> records;
   for (std::size_t i = 0; i < impl_->params.size(); ++i) {
     const auto index = static_cast<PF_ParamIndex>(i);
@@ -218,8 +223,16 @@ RenderResult Host::smartRender(const RenderSetup& setup) {
   }
   impl_->releaseRenderWorlds();
   const PF_LRect& rect = setup.outputRect;
-  PF_EffectWorld* outputWorld = impl_->worlds.create(setup.depth, rect.right - rect.left, rect.bottom - rect.top,
-                                                     rect.left, rect.top, WorldStore::Contents::Poisoned);
+  const std::int64_t width = std::int64_t{rect.right} - rect.left;
+  const std::int64_t height = std::int64_t{rect.bottom} - rect.top;
+  if (width < 0 || height < 0 || width > INT32_MAX || height > INT32_MAX) {
+    throw std::invalid_argument("smartRender: output rect (" + std::to_string(rect.left) + ", " +
+                                std::to_string(rect.top) + ", " + std::to_string(rect.right) + ", " +
+                                std::to_string(rect.bottom) + ") has no valid size");
+  }
+  PF_EffectWorld* outputWorld =
+      impl_->worlds.create(setup.depth, static_cast<int>(width), static_cast<int>(height), rect.left, rect.top,
+                           WorldStore::Contents::Poisoned);
   impl_->renderWorlds.push_back(outputWorld);
   PF_EffectWorld* inputWorld = nullptr;
   if (impl_->inputImage) impl_->renderWorlds.push_back(inputWorld = impl_->worlds.createFrom(*impl_->inputImage));

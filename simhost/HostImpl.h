@@ -112,6 +112,7 @@ struct Host::Impl {
 
   std::optional<CommandContext> command;
   std::optional<PendingPreRender> pending;
+  bool paramsDeclared = false;  // the last parameter setup succeeded
   std::vector<PF_EffectWorld*> renderWorlds;  // kept until the next render, so their addresses stay unique
 };
 

@@ -81,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"OriginWithoutComma", Render({"--input-origin", "4"}), "--input-origin '4'"},
         BadInputCase{"OriginNotANumber", Render({"--original-origin", "1,y"}), "--original-origin '1,y'"},
         BadInputCase{"OriginWithThreeNumbers", Render({"--original-origin", "1,2,3"}), "--original-origin"},
+        BadInputCase{"OriginBeyondCoordinates", Render({"--input-origin", "2147483600,0"}), "--input-origin '2147483600,0'"},
         BadInputCase{"RgbOnlyNeitherOnNorOff", Render({"--rgb-only", "yes"}), "--rgb-only 'yes'"},
         BadInputCase{"DepthNotOffered", Render({"--depth", "12"}), "--depth '12'"},
         BadInputCase{"PlacementUnknown", Render({"--placement", "top"}), "\"On Top\""},

@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -10,6 +11,7 @@ namespace pelund::render {
 namespace {
 
 constexpr int MAX_DOWNSAMPLE = 64;
+constexpr int MAX_ORIGIN = 1000000;
 
 BadInput Bad(std::string_view option, std::string_view value, std::string_view problem) {
   return BadInput(std::string(option) + " '" + std::string(value) + "': " + std::string(problem));
@@ -60,6 +62,9 @@ Point ParseOrigin(std::string_view option, std::string_view text) {
   const auto x = comma == std::string_view::npos ? std::nullopt : ParseNumber<int>(text.substr(0, comma));
   const auto y = comma == std::string_view::npos ? std::nullopt : ParseNumber<int>(text.substr(comma + 1));
   if (!x || !y) throw Bad(option, text, "expected X,Y in whole pixels, for example 10,-20");
+  // Keeps origin plus image size inside the host's 32-bit coordinates.
+  if (std::abs(*x) > MAX_ORIGIN || std::abs(*y) > MAX_ORIGIN)
+    throw Bad(option, text, "origins run from -" + std::to_string(MAX_ORIGIN) + " to " + std::to_string(MAX_ORIGIN));
   return {*x, *y};
 }
 
