@@ -2,6 +2,7 @@
 // every depth and both placements; repeatability and agreement between depths.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "PixelOps.h"
@@ -41,10 +42,14 @@ class FrameTest : public EffectTest {
     setup.outputRect = pre.output.max_result_rect;
     simhost::RenderResult result = host.smartRender(setup);
     EXPECT_EQ(result.err, PF_Err_NONE) << host.report();
+    const std::vector<simhost::CallEntry> blends = host.log().entries("transfer_rect");
+    lastBlendMode = blends.empty() ? std::nullopt : std::optional(blends[0].compositeMode("mode"));
     host.log().clear();
     if (!result.output) return Image(input.depth(), 0, 0);
     return *result.output;
   }
+
+  std::optional<PF_CompositeMode> lastBlendMode;  // what the last render asked transfer_rect for
 };
 
 // The base copied by hand, the overlay blended by the pixel module on a fresh world.
@@ -150,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, PlacementFrameTest,
 
 class DepthFrameTest : public FrameTest, public ::testing::WithParamInterface<Depth> {};
 
-TEST_P(DepthFrameTest, EveryModeRendersTheSameFrameTheSameWayTwice) {
+TEST_P(DepthFrameTest, EveryModeRendersItsCompositeTheSameWayTwice) {
   const Depth depth = GetParam();
   const Image input = Pattern(depth, 6, 5, 4, 1, 5, false);
   const Image original = Pattern(depth, 5, 4, -2, 4, 6, false);
@@ -161,6 +166,11 @@ TEST_P(DepthFrameTest, EveryModeRendersTheSameFrameTheSameWayTwice) {
       host.setParamValue(PARAM_MODE, item);
       host.setParamValue(PARAM_PLACEMENT, placement);
       const Image first = RenderLayer(input, original);
+      ASSERT_TRUE(lastBlendMode);
+      // The same composite by the pixel module: poison left anywhere would differ from it.
+      const bool onTop = placement == PLACEMENT_ON_TOP;
+      EXPECT_TRUE(first == (onTop ? ExpectedComposite(input, original, *lastBlendMode)
+                                  : ExpectedComposite(original, input, *lastBlendMode)));
       const Image second = RenderLayer(input, original);
       EXPECT_TRUE(first == second);
     }
