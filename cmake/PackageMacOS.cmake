@@ -29,7 +29,7 @@ function(pelund_link_macos_bundle target)
 endfunction()
 pelund_link_macos_bundle(PelundPlugin)
 
-set(pelund_bundle ${PELUND_DIST_DIR}/macos/PelundComposite.plugin)
+set(pelund_bundle ${PELUND_DIST_DIR}/macos/${PELUND_PLUGIN_NAME}.plugin)
 set(pelund_contents ${pelund_bundle}/Contents)
 set(pelund_executable ${pelund_contents}/MacOS/$<TARGET_FILE_NAME:PelundPlugin>)
 set(pelund_slices $<TARGET_FILE:PelundPlugin>)
@@ -64,6 +64,6 @@ add_custom_command(OUTPUT ${pelund_stamp}
   COMMAND ${PELUND_BUNDLE_SIGN} ${pelund_bundle}
   COMMAND ${CMAKE_COMMAND} -E touch ${pelund_stamp}
   DEPENDS ${pelund_slices} ${PELUND_PIPL_GEN} ${PELUND_BUNDLE_SIGN}
-  COMMENT "Assembling and sealing PelundComposite.plugin"
+  COMMENT "Assembling and sealing ${PELUND_PLUGIN_NAME}.plugin"
   VERBATIM)
 add_custom_target(PelundBundle ALL DEPENDS ${pelund_stamp})

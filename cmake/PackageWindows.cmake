@@ -18,9 +18,9 @@ target_sources(PelundPlugin PRIVATE ${pelund_resources})
 
 set_target_properties(PelundPlugin PROPERTIES SUFFIX .aex LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 # Tests name the file at configure time, in Wine's terms.
-set(PELUND_PLUGIN_OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/PelundComposite.aex CACHE INTERNAL "The .aex of this build")
+set(PELUND_PLUGIN_OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${PELUND_PLUGIN_NAME}.aex CACHE INTERNAL "The .aex of this build")
 # Only the dllexport-marked entry point leaves the DLL, whatever the static runtime carries.
 # A fixed time stamp and no debug sections keep the shipped file small and reproducible.
 target_link_options(PelundPlugin PRIVATE -Wl,--exclude-all-symbols -Wl,--no-insert-timestamp -s)
 add_custom_command(TARGET PelundPlugin POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:PelundPlugin> ${PELUND_DIST_DIR}/windows/PelundComposite.aex)
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:PelundPlugin> ${PELUND_DIST_DIR}/windows/${PELUND_PLUGIN_NAME}.aex)

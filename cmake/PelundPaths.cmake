@@ -1,2 +1,11 @@
-# Where deliverables land, whichever build produced them.
+# Where deliverables land, whichever build produced them, and what they are called.
 set(PELUND_DIST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/dist CACHE PATH "Folder that receives the deliverables")
+
+# The plug-in's file and bundle carry the effect's name, which src/PelundPlugin.h holds once and
+# Info.plist and the property lists repeat from there.
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/src/PelundPlugin.h pelund_name_line
+     REGEX "^inline constexpr char PELUND_EFFECT_NAME\\[\\] = \"[^\"]+\"")
+string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" PELUND_PLUGIN_NAME "${pelund_name_line}")
+if(NOT PELUND_PLUGIN_NAME MATCHES "^[A-Za-z0-9_]+$")
+  message(FATAL_ERROR "PELUND_EFFECT_NAME not found in src/PelundPlugin.h")
+endif()
