@@ -19,9 +19,13 @@ uint64_t ReadUleb(const ByteReader& bytes, size_t& offset) {
   }
 }
 
+// Deep enough for any real symbol; a crafted trie must not exhaust the stack.
+constexpr size_t kMaxTrieDepth = 1024;
+
 void WalkTrie(const ByteReader& trie, size_t node, const std::string& prefix, std::set<size_t>& visited,
-              std::vector<std::string>& names) {
+              std::vector<std::string>& names, size_t depth = 0) {
   if (!visited.insert(node).second) trie.Fail(node, "export trie revisits a node");
+  if (depth > kMaxTrieDepth) trie.Fail(node, "export trie nests deeper than " + std::to_string(kMaxTrieDepth));
   size_t offset = node;
   uint64_t terminalSize = ReadUleb(trie, offset);
   if (terminalSize != 0) names.push_back(prefix);
@@ -32,7 +36,7 @@ void WalkTrie(const ByteReader& trie, size_t node, const std::string& prefix, st
     offset += edge.size() + 1;
     uint64_t child = ReadUleb(trie, offset);
     if (child >= trie.size()) trie.Fail(offset, "export trie child lies outside the trie");
-    WalkTrie(trie, static_cast<size_t>(child), prefix + edge, visited, names);
+    WalkTrie(trie, static_cast<size_t>(child), prefix + edge, visited, names, depth + 1);
   }
 }
 
