@@ -83,10 +83,10 @@ void WritePicture(const fs::path& file, const Picture& picture, int channels, OI
   }
   auto output = OIIO::ImageOutput::create(file.string());
   ASSERT_TRUE(output) << file;
-  OIIO::ImageSpec spec(picture.width, picture.height, channels, type);
-  if (channels == 2 || channels == 4) spec.alpha_channel = channels - 1;
-  if (!premultiply) spec.attribute("oiio:UnassociatedAlpha", 1);
-  ASSERT_TRUE(output->open(file.string(), spec) && output->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
+  OIIO::ImageSpec layout(picture.width, picture.height, channels, type);
+  if (channels == 2 || channels == 4) layout.alpha_channel = channels - 1;
+  if (!premultiply) layout.attribute("oiio:UnassociatedAlpha", 1);
+  ASSERT_TRUE(output->open(file.string(), layout) && output->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
               output->close())
       << output->geterror();
 }
@@ -96,10 +96,10 @@ FileImage ReadFile(const fs::path& file) {
   config.attribute("oiio:UnassociatedAlpha", 1);
   auto input = OIIO::ImageInput::open(file.string(), &config);
   if (!input) throw std::runtime_error("cannot read " + file.string() + ": " + OIIO::geterror());
-  const OIIO::ImageSpec& spec = input->spec();
-  FileImage image{spec.width, spec.height, spec.nchannels, spec.format, {}};
-  image.values.resize(static_cast<size_t>(spec.width) * spec.height * spec.nchannels);
-  if (!input->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::FLOAT, image.values.data()))
+  const OIIO::ImageSpec& layout = input->spec();
+  FileImage image{layout.width, layout.height, layout.nchannels, layout.format, {}};
+  image.values.resize(static_cast<size_t>(layout.width) * layout.height * layout.nchannels);
+  if (!input->read_image(0, 0, 0, layout.nchannels, OIIO::TypeDesc::FLOAT, image.values.data()))
     throw std::runtime_error("cannot read " + file.string() + ": " + input->geterror());
   return image;
 }

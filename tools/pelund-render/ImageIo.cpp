@@ -79,10 +79,10 @@ simhost::Depth DepthOf(TypeDesc format) {
 }
 
 // Which channel holds alpha, or -1: grey-alpha files often do not name theirs.
-int AlphaChannel(const ImageSpec& spec) {
-  if (spec.alpha_channel >= 0) return spec.alpha_channel;
-  if (spec.nchannels == 2) return 1;
-  return spec.nchannels >= 4 ? 3 : -1;
+int AlphaChannel(const ImageSpec& layout) {
+  if (layout.alpha_channel >= 0) return layout.alpha_channel;
+  if (layout.nchannels == 2) return 1;
+  return layout.nchannels >= 4 ? 3 : -1;
 }
 
 simhost::Rgba Promote(const float* channels, int count, int alpha, bool associated) {
@@ -127,18 +127,18 @@ std::vector<float> FileChannels(const simhost::Image& image, int channelCount, b
 simhost::Image ReadImage(const fs::path& file, std::string_view option) {
   const SilencedStandardError quiet;
   auto input = OpenForReading(file, option);
-  const ImageSpec& spec = input->spec();
-  std::vector<float> channels(static_cast<size_t>(spec.width) * spec.height * spec.nchannels);
-  if (!input->read_image(0, 0, 0, spec.nchannels, TypeDesc::FLOAT, channels.data()))
+  const ImageSpec& layout = input->spec();
+  std::vector<float> channels(static_cast<size_t>(layout.width) * layout.height * layout.nchannels);
+  if (!input->read_image(0, 0, 0, layout.nchannels, TypeDesc::FLOAT, channels.data()))
     throw BadInput(Quoted(option, file) + ": damaged image (" + OneLine(input->geterror()) + ")");
 
-  const int alpha = AlphaChannel(spec);
-  const bool associated = alpha >= 0 && (spec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0 ||
+  const int alpha = AlphaChannel(layout);
+  const bool associated = alpha >= 0 && (layout.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0 ||
                                          PremultipliedByConvention(input->format_name()));
-  simhost::Image image(DepthOf(spec.format), spec.width, spec.height);
-  for (int y = 0; y < spec.height; ++y)
-    for (int x = 0; x < spec.width; ++x)
-      image.set(x, y, Promote(&channels[(static_cast<size_t>(y) * spec.width + x) * spec.nchannels], spec.nchannels,
+  simhost::Image image(DepthOf(layout.format), layout.width, layout.height);
+  for (int y = 0; y < layout.height; ++y)
+    for (int x = 0; x < layout.width; ++x)
+      image.set(x, y, Promote(&channels[(static_cast<size_t>(y) * layout.width + x) * layout.nchannels], layout.nchannels,
                               alpha, associated));
   return image;
 }
@@ -161,11 +161,11 @@ void WriteImage(const fs::path& file, const simhost::Image& image) {
     auto output = CreateWriter(temporary, "output");
     const std::string formatName = output->format_name();
     const int channelCount = output->supports("alpha") ? 4 : 3;
-    ImageSpec spec(image.width(), image.height(), channelCount, FileTypeFor(formatName, image.depth()));
+    ImageSpec layout(image.width(), image.height(), channelCount, FileTypeFor(formatName, image.depth()));
     const bool premultiply = PremultipliedByConvention(formatName);
-    if (!premultiply) spec.attribute("oiio:UnassociatedAlpha", 1);
+    if (!premultiply) layout.attribute("oiio:UnassociatedAlpha", 1);
     const std::vector<float> values = FileChannels(image, channelCount, premultiply);
-    if (!output->open(temporary.string(), spec) || !output->write_image(TypeDesc::FLOAT, values.data()) ||
+    if (!output->open(temporary.string(), layout) || !output->write_image(TypeDesc::FLOAT, values.data()) ||
         !output->close())
       throw RenderFailure(file.string() + ": cannot be written (" + OneLine(output->geterror()) + ")");
   });
