@@ -1,6 +1,8 @@
-// Pixel callbacks of the simulated host on a 1920x1080 world at each depth.
+// Pixel callbacks of the simulated host on a 1920x1080 world at each depth, on one row worker
+// and on all of them: compare "workers:1" with the other count, and depth 0 (8-bit) with 2 (float).
 #include <benchmark/benchmark.h>
 
+#include "ParallelRows.h"
 #include "PixelOps.h"
 #include "WorldStore.h"
 
@@ -32,14 +34,20 @@ struct Setup {
   explicit Setup(Depth depth) : src(store.createFrom(gradient(depth, 0.3f))), dst(store.createFrom(gradient(depth, 0.7f))) {}
 };
 
+// The first two arguments of a pixel benchmark are the depth and the number of row workers.
+Setup pixelSetup(const benchmark::State& state) {
+  simhost::SetRowWorkers(static_cast<int>(state.range(1)));
+  return Setup(kDepths[state.range(0)]);
+}
+
 void setCounters(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
 void BM_TransferRect(benchmark::State& state) {
-  Setup s(kDepths[state.range(0)]);
+  Setup s = pixelSetup(state);
   PF_CompositeMode mode{};
-  mode.xfer = static_cast<PF_TransferMode>(state.range(1));
+  mode.xfer = static_cast<PF_TransferMode>(state.range(2));
   mode.opacity = 200;
   mode.opacitySu = 25700;
   for (auto _ : state) {
@@ -51,7 +59,7 @@ void BM_TransferRect(benchmark::State& state) {
 }
 
 void BM_Fill(benchmark::State& state) {
-  Setup s(kDepths[state.range(0)]);
+  Setup s = pixelSetup(state);
   const PF_Pixel colour{255, 10, 20, 30};
   for (auto _ : state) {
     simhost::FillWorld(s.store, &colour, nullptr, s.dst);
@@ -61,7 +69,7 @@ void BM_Fill(benchmark::State& state) {
 }
 
 void BM_Copy(benchmark::State& state) {
-  Setup s(kDepths[state.range(0)]);
+  Setup s = pixelSetup(state);
   for (auto _ : state) {
     simhost::CopyWorld(s.store, s.src, s.dst, nullptr, nullptr);
     benchmark::ClobberMemory();
@@ -74,18 +82,30 @@ void BM_CheckGuards(benchmark::State& state) {
   for (auto _ : state) s.store.checkGuards();
 }
 
+const std::int64_t kWorkerCounts[] = {1, simhost::RowWorkers()};
+
 void transferArgs(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"depth", "mode"});
+  b->ArgNames({"depth", "workers", "mode"});
   for (int depth = 0; depth < 3; ++depth) {
     for (PF_TransferMode mode = PF_Xfer_COPY; mode <= PF_Xfer_HARD_MIX; ++mode) {
-      if (mode != PF_Xfer_DISSOLVE) b->Args({depth, mode});
+      for (const std::int64_t workers : kWorkerCounts) {
+        if (mode != PF_Xfer_DISSOLVE) b->Args({depth, workers, mode});
+      }
     }
+  }
+}
+
+void fillCopyArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"depth", "workers"});
+  for (int depth = 0; depth < 3; ++depth) {
+    for (const std::int64_t workers : kWorkerCounts) b->Args({depth, workers});
   }
 }
 
 }  // namespace
 
-BENCHMARK(BM_TransferRect)->Apply(transferArgs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fill)->ArgName("depth")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Copy)->ArgName("depth")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+// Real time, since the workers' CPU time is not the calling thread's.
+BENCHMARK(BM_TransferRect)->Apply(transferArgs)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fill)->Apply(fillCopyArgs)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Copy)->Apply(fillCopyArgs)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckGuards)->ArgName("depth")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "Clip.h"
+#include "ParallelRows.h"
 #include "PixelTraits.h"
+#include "SourceRows.h"
 #include "WorldAccess.h"
 
 namespace simhost {
@@ -24,27 +25,22 @@ namespace {
 
 template <class Pixel>
 void fillBox(const PF_EffectWorld& world, const Box& box, const Pixel& value) {
-  for (std::int64_t y = box.top; y < box.bottom; ++y) {
-    Pixel* row = pixelAt<Pixel>(world, 0, y);
-    std::fill(row + box.left, row + box.right, value);
-  }
+  ForEachRowBlock(box.top, box.bottom, box.width(), [&](std::int64_t top, std::int64_t bottom) {
+    for (std::int64_t y = top; y < bottom; ++y) {
+      Pixel* row = pixelAt<Pixel>(world, 0, y);
+      std::fill(row + box.left, row + box.right, value);
+    }
+  });
 }
 
-// A world copied onto itself goes through a buffer, since the two areas may overlap.
 void copyPlacement(const PF_EffectWorld& src, const PF_EffectWorld& dst, const Placement& p, std::size_t pixel) {
   const Box& s = p.source;
   const auto rowBytes = static_cast<std::size_t>(s.width()) * pixel;
-  const std::byte* from = static_cast<const std::byte*>(src.data) + s.top * src.rowbytes + s.left * pixel;
-  std::int64_t fromStride = src.rowbytes;
-  std::vector<std::byte> snapshot;
-  if (src.data == dst.data) {
-    snapshot.resize(rowBytes * static_cast<std::size_t>(s.height()));
-    for (std::int64_t y = 0; y < s.height(); ++y) std::memcpy(&snapshot[y * rowBytes], from + y * fromStride, rowBytes);
-    from = snapshot.data();
-    fromStride = static_cast<std::int64_t>(rowBytes);
-  }
+  const SourceRows from(src, dst, s, pixel);
   std::byte* to = static_cast<std::byte*>(dst.data) + (s.top + p.dy) * dst.rowbytes + (s.left + p.dx) * pixel;
-  for (std::int64_t y = 0; y < s.height(); ++y) std::memcpy(to + y * dst.rowbytes, from + y * fromStride, rowBytes);
+  ForEachRowBlock(0, s.height(), s.width(), [&](std::int64_t first, std::int64_t end) {
+    for (std::int64_t y = first; y < end; ++y) std::memcpy(to + y * dst.rowbytes, from.row(y), rowBytes);
+  });
 }
 
 }  // namespace

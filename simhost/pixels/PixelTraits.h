@@ -1,6 +1,8 @@
 // What each host pixel type means: its depth, channel range and conversion to and from Rgba.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "HostRecords.h"
@@ -38,12 +40,20 @@ constexpr float channelToFloat(Channel c, float white) {
 }
 constexpr float channelToFloat(float c, float /*white*/) { return c; }
 
-// Rounds to nearest; NaN and negatives become 0 so the cast is always defined.
+// channelToFloat's quotients, looked up: a division per channel cost 8-bit more than most
+// blends. 16-bit divides by a power of two, which compiles to a product.
+inline constexpr auto kU8ToFloat = [] {
+  std::array<float, 256> levels{};
+  for (int c = 0; c < 256; ++c) levels[c] = channelToFloat(c, PixelTraits<PF_Pixel>::kWhite);
+  return levels;
+}();
+constexpr float channelToFloat(A_u_char c, float /*white*/) { return kU8ToFloat[c]; }
+
+// Rounds to nearest; NaN and negatives become 0 so the cast is always defined. Clamped, not
+// branched, to keep mispredictions out of pixel loops; 1 * white + 0.5 truncates to white.
 template <class Channel>
 constexpr Channel channelFromFloat(float v, float white) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 1.0f) return static_cast<Channel>(white);
-  return static_cast<Channel>(v * white + 0.5f);
+  return static_cast<Channel>(std::min(std::max(0.0f, v), 1.0f) * white + 0.5f);
 }
 template <>
 constexpr float channelFromFloat<float>(float v, float /*white*/) {

@@ -1,9 +1,10 @@
 #include <string>
-#include <vector>
 
 #include "Clip.h"
+#include "ParallelRows.h"
 #include "PixelOps.h"
 #include "PixelTraits.h"
+#include "SourceRows.h"
 #include "TransferModes.h"
 #include "WorldAccess.h"
 
@@ -15,19 +16,23 @@ using ModeFn = Rgba (*)(const Rgba&, const Rgba&, float);
 
 template <class Pixel>
 struct TransferJob {
-  const Pixel* src;
-  std::int64_t srcStride;  // pixels
+  const SourceRows& src;
   Pixel* dst;
-  std::int64_t dstStride;
-  std::int64_t width, height;
+  std::int64_t dstStride;  // pixels
+  std::int64_t width;
   float opacity;
   bool rgbOnly;
 };
 
+template <class Pixel>
+using RowKernel = void (*)(const TransferJob<Pixel>&, std::int64_t first, std::int64_t end);
+
+// Flattened, so that no mode, blend or conversion is left as a call per pixel whatever the
+// optimiser would decide.
 template <class Pixel, ModeFn Mode>
-void transferKernel(const TransferJob<Pixel>& job) {
-  for (std::int64_t y = 0; y < job.height; ++y) {
-    const Pixel* s = job.src + y * job.srcStride;
+[[gnu::flatten]] void transferRows(const TransferJob<Pixel>& job, std::int64_t first, std::int64_t end) {
+  for (std::int64_t y = first; y < end; ++y) {
+    const Pixel* s = job.src.template row<Pixel>(y);
     Pixel* d = job.dst + y * job.dstStride;
     for (std::int64_t x = 0; x < job.width; ++x) {
       Pixel out = fromRgba<Pixel>(Mode(toRgba(s[x]), toRgba(d[x]), job.opacity));
@@ -38,44 +43,44 @@ void transferKernel(const TransferJob<Pixel>& job) {
 }
 
 template <class Pixel>
-void transferWith(PF_TransferMode xfer, const TransferJob<Pixel>& job) {
+RowKernel<Pixel> kernelFor(PF_TransferMode xfer) {
   using namespace modes;
   switch (xfer) {
     // clang-format off
-    case PF_Xfer_COPY:                    return transferKernel<Pixel, copy>(job);
-    case PF_Xfer_BEHIND:                  return transferKernel<Pixel, behind>(job);
-    case PF_Xfer_IN_FRONT:                return transferKernel<Pixel, separable<normalB>>(job);
-    case PF_Xfer_ADD:                     return transferKernel<Pixel, separable<addB>>(job);
-    case PF_Xfer_MULTIPLY:                return transferKernel<Pixel, separable<multiplyB>>(job);
-    case PF_Xfer_SCREEN:                  return transferKernel<Pixel, separable<screenB>>(job);
-    case PF_Xfer_OVERLAY:                 return transferKernel<Pixel, separable<overlayB>>(job);
-    case PF_Xfer_SOFT_LIGHT:              return transferKernel<Pixel, separable<softLightB>>(job);
-    case PF_Xfer_HARD_LIGHT:              return transferKernel<Pixel, separable<hardLightB>>(job);
-    case PF_Xfer_DARKEN:                  return transferKernel<Pixel, separable<darkenB>>(job);
-    case PF_Xfer_LIGHTEN:                 return transferKernel<Pixel, separable<lightenB>>(job);
-    case PF_Xfer_DIFFERENCE:              return transferKernel<Pixel, classic<differenceB>>(job);
-    case PF_Xfer_HUE:                     return transferKernel<Pixel, nonSeparable<hueB>>(job);
-    case PF_Xfer_SATURATION:              return transferKernel<Pixel, nonSeparable<saturationB>>(job);
-    case PF_Xfer_COLOR:                   return transferKernel<Pixel, nonSeparable<colorB>>(job);
-    case PF_Xfer_LUMINOSITY:              return transferKernel<Pixel, nonSeparable<luminosityB>>(job);
-    case PF_Xfer_MULTIPLY_ALPHA:          return transferKernel<Pixel, stencilAlpha>(job);
-    case PF_Xfer_MULTIPLY_ALPHA_LUMA:     return transferKernel<Pixel, stencilLuma>(job);
-    case PF_Xfer_MULTIPLY_NOT_ALPHA:      return transferKernel<Pixel, silhouetteAlpha>(job);
-    case PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA: return transferKernel<Pixel, silhouetteLuma>(job);
-    case PF_Xfer_ADDITIVE_PREMUL:         return transferKernel<Pixel, luminescentPremul>(job);
-    case PF_Xfer_ALPHA_ADD:               return transferKernel<Pixel, alphaAdd>(job);
-    case PF_Xfer_COLOR_DODGE:             return transferKernel<Pixel, classic<colorDodgeB>>(job);
-    case PF_Xfer_COLOR_BURN:              return transferKernel<Pixel, classic<colorBurnB>>(job);
-    case PF_Xfer_EXCLUSION:               return transferKernel<Pixel, separable<exclusionB>>(job);
-    case PF_Xfer_DIFFERENCE2:             return transferKernel<Pixel, separable<differenceB>>(job);
-    case PF_Xfer_COLOR_DODGE2:            return transferKernel<Pixel, separable<colorDodgeB>>(job);
-    case PF_Xfer_COLOR_BURN2:             return transferKernel<Pixel, separable<colorBurnB>>(job);
-    case PF_Xfer_LINEAR_DODGE:            return transferKernel<Pixel, separable<linearDodgeB>>(job);
-    case PF_Xfer_LINEAR_BURN:             return transferKernel<Pixel, separable<linearBurnB>>(job);
-    case PF_Xfer_LINEAR_LIGHT:            return transferKernel<Pixel, separable<linearLightB>>(job);
-    case PF_Xfer_VIVID_LIGHT:             return transferKernel<Pixel, separable<vividLightB>>(job);
-    case PF_Xfer_PIN_LIGHT:               return transferKernel<Pixel, separable<pinLightB>>(job);
-    case PF_Xfer_HARD_MIX:                return transferKernel<Pixel, separable<hardMixB>>(job);
+    case PF_Xfer_COPY:                    return transferRows<Pixel, copy>;
+    case PF_Xfer_BEHIND:                  return transferRows<Pixel, behind>;
+    case PF_Xfer_IN_FRONT:                return transferRows<Pixel, separable<normalB>>;
+    case PF_Xfer_ADD:                     return transferRows<Pixel, separable<addB>>;
+    case PF_Xfer_MULTIPLY:                return transferRows<Pixel, separable<multiplyB>>;
+    case PF_Xfer_SCREEN:                  return transferRows<Pixel, separable<screenB>>;
+    case PF_Xfer_OVERLAY:                 return transferRows<Pixel, separable<overlayB>>;
+    case PF_Xfer_SOFT_LIGHT:              return transferRows<Pixel, separable<softLightB>>;
+    case PF_Xfer_HARD_LIGHT:              return transferRows<Pixel, separable<hardLightB>>;
+    case PF_Xfer_DARKEN:                  return transferRows<Pixel, separable<darkenB>>;
+    case PF_Xfer_LIGHTEN:                 return transferRows<Pixel, separable<lightenB>>;
+    case PF_Xfer_DIFFERENCE:              return transferRows<Pixel, classic<differenceB>>;
+    case PF_Xfer_HUE:                     return transferRows<Pixel, nonSeparable<hueB>>;
+    case PF_Xfer_SATURATION:              return transferRows<Pixel, nonSeparable<saturationB>>;
+    case PF_Xfer_COLOR:                   return transferRows<Pixel, nonSeparable<colorB>>;
+    case PF_Xfer_LUMINOSITY:              return transferRows<Pixel, nonSeparable<luminosityB>>;
+    case PF_Xfer_MULTIPLY_ALPHA:          return transferRows<Pixel, stencilAlpha>;
+    case PF_Xfer_MULTIPLY_ALPHA_LUMA:     return transferRows<Pixel, stencilLuma>;
+    case PF_Xfer_MULTIPLY_NOT_ALPHA:      return transferRows<Pixel, silhouetteAlpha>;
+    case PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA: return transferRows<Pixel, silhouetteLuma>;
+    case PF_Xfer_ADDITIVE_PREMUL:         return transferRows<Pixel, luminescentPremul>;
+    case PF_Xfer_ALPHA_ADD:               return transferRows<Pixel, alphaAdd>;
+    case PF_Xfer_COLOR_DODGE:             return transferRows<Pixel, classic<colorDodgeB>>;
+    case PF_Xfer_COLOR_BURN:              return transferRows<Pixel, classic<colorBurnB>>;
+    case PF_Xfer_EXCLUSION:               return transferRows<Pixel, separable<exclusionB>>;
+    case PF_Xfer_DIFFERENCE2:             return transferRows<Pixel, separable<differenceB>>;
+    case PF_Xfer_COLOR_DODGE2:            return transferRows<Pixel, separable<colorDodgeB>>;
+    case PF_Xfer_COLOR_BURN2:             return transferRows<Pixel, separable<colorBurnB>>;
+    case PF_Xfer_LINEAR_DODGE:            return transferRows<Pixel, separable<linearDodgeB>>;
+    case PF_Xfer_LINEAR_BURN:             return transferRows<Pixel, separable<linearBurnB>>;
+    case PF_Xfer_LINEAR_LIGHT:            return transferRows<Pixel, separable<linearLightB>>;
+    case PF_Xfer_VIVID_LIGHT:             return transferRows<Pixel, separable<vividLightB>>;
+    case PF_Xfer_PIN_LIGHT:               return transferRows<Pixel, separable<pinLightB>>;
+    case PF_Xfer_HARD_MIX:                return transferRows<Pixel, separable<hardMixB>>;
       // clang-format on
   }
   throw std::logic_error("transfer_rect: mode passed the check but has no kernel");
@@ -97,28 +102,16 @@ void checkCall(PF_Quality quality, PF_ModeFlags flags, PF_Field field, const PF_
   if (field != PF_Field_FRAME) fail("field " + std::to_string(field) + ": only whole frames are supported");
 }
 
-// A world blended onto an overlapping part of itself reads the pixels as they were.
 template <class Pixel>
 void transferPlacement(PF_TransferMode xfer, const PF_EffectWorld& src, const PF_EffectWorld& dst,
                        const Placement& p, float opacity, bool rgbOnly) {
   const Box& s = p.source;
-  const std::int64_t pixelStride = src.rowbytes / static_cast<std::int64_t>(sizeof(Pixel));
-  std::vector<Pixel> snapshot;
-  const Pixel* from = pixelAt<Pixel>(src, s.left, s.top);
-  std::int64_t fromStride = pixelStride;
-  if (src.data == dst.data) {
-    snapshot.reserve(static_cast<std::size_t>(s.width() * s.height()));
-    for (std::int64_t y = s.top; y < s.bottom; ++y) {
-      const Pixel* row = pixelAt<Pixel>(src, s.left, y);
-      snapshot.insert(snapshot.end(), row, row + s.width());
-    }
-    from = snapshot.data();
-    fromStride = s.width();
-  }
-  const TransferJob<Pixel> job{from,     fromStride, pixelAt<Pixel>(dst, s.left + p.dx, s.top + p.dy),
+  const RowKernel<Pixel> kernel = kernelFor<Pixel>(xfer);
+  const SourceRows from(src, dst, s, sizeof(Pixel));
+  const TransferJob<Pixel> job{from,      pixelAt<Pixel>(dst, s.left + p.dx, s.top + p.dy),
                                dst.rowbytes / static_cast<std::int64_t>(sizeof(Pixel)),
-                               s.width(), s.height(), opacity, rgbOnly};
-  transferWith(xfer, job);
+                               s.width(), opacity, rgbOnly};
+  ForEachRowBlock(0, s.height(), s.width(), [&](std::int64_t first, std::int64_t end) { kernel(job, first, end); });
 }
 
 }  // namespace
