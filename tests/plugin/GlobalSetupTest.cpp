@@ -62,7 +62,11 @@ struct SetupFailure {
   std::function<void(Host&)> arm;
   PF_Err expected;
   bool handleCreated;
+  std::vector<std::string> handleCalls;  // the handle and registration calls, in order
 };
+
+const std::vector<std::string> kHandleCalls = {"host_new_handle", "host_lock_handle", "AEGP_RegisterWithAEGP",
+                                               "host_unlock_handle", "host_dispose_handle"};
 
 class GlobalSetupFailureTest : public StrictHostTest, public ::testing::WithParamInterface<SetupFailure> {};
 
@@ -75,6 +79,7 @@ TEST_P(GlobalSetupFailureTest, ReturnsTheCodeAndKeepsNoHandle) {
   ExpectVersionAndFlags(setup.out);
   EXPECT_EQ(setup.out.global_data, nullptr);
   EXPECT_EQ(host.liveHandleCount(), 0u) << host.report();
+  EXPECT_EQ(host.log().ops(kHandleCalls), failure.handleCalls) << host.log();
   const std::vector<CallEntry> created = host.log().entries("host_new_handle");
   const std::vector<CallEntry> disposed = host.log().entries("host_dispose_handle");
   if (failure.handleCreated) {
@@ -90,37 +95,17 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, GlobalSetupFailureTest,
     ::testing::Values(
         SetupFailure{"HandleNotCreated", [](Host& h) { h.faults().nullOnCall("host_new_handle", 1); },
-                     PF_Err_INTERNAL_STRUCT_DAMAGED, false},
+                     PF_Err_INTERNAL_STRUCT_DAMAGED, false, {"host_new_handle"}},
         SetupFailure{"HandleNotLockable", [](Host& h) { h.faults().nullOnCall("host_lock_handle", 1); },
-                     PF_Err_INTERNAL_STRUCT_DAMAGED, true},
+                     PF_Err_INTERNAL_STRUCT_DAMAGED, true,
+                     {"host_new_handle", "host_lock_handle", "host_dispose_handle"}},
         SetupFailure{"RegistrationFails",
                      [](Host& h) { h.faults().failOnCall("AEGP_RegisterWithAEGP", 1, kRegistrationError); },
-                     kRegistrationError, true},
+                     kRegistrationError, true, kHandleCalls},
         SetupFailure{"UtilitySuiteUnavailable", [](Host& h) { h.faults().makeSuiteUnavailable("AEGP Utility Suite"); },
-                     PF_Err_BAD_CALLBACK_PARAM, true}),
+                     PF_Err_BAD_CALLBACK_PARAM, true,
+                     {"host_new_handle", "host_lock_handle", "host_unlock_handle", "host_dispose_handle"}}),
     [](const ::testing::TestParamInfo<SetupFailure>& info) { return info.param.name; });
-
-TEST_F(GlobalSetupTest, HandleNotCreatedMeansNoRegistration) {
-  host.faults().nullOnCall("host_new_handle", 1);
-  host.globalSetup();
-  EXPECT_EQ(host.log().count("AEGP_RegisterWithAEGP"), 0u);
-  EXPECT_EQ(host.log().count("host_lock_handle"), 0u);
-}
-
-TEST_F(GlobalSetupTest, HandleNotLockableMeansNoRegistration) {
-  host.faults().nullOnCall("host_lock_handle", 1);
-  host.globalSetup();
-  EXPECT_EQ(host.log().count("AEGP_RegisterWithAEGP"), 0u);
-  EXPECT_EQ(host.log().count("host_unlock_handle"), 0u);
-}
-
-TEST_F(GlobalSetupTest, FailedRegistrationUnlocksBeforeDisposing) {
-  host.faults().failOnCall("AEGP_RegisterWithAEGP", 1, kRegistrationError);
-  host.globalSetup();
-  EXPECT_EQ(host.log().ops({"host_lock_handle", "AEGP_RegisterWithAEGP", "host_unlock_handle", "host_dispose_handle"}),
-            (std::vector<std::string>{"host_lock_handle", "AEGP_RegisterWithAEGP", "host_unlock_handle",
-                                      "host_dispose_handle"}));
-}
 
 TEST_F(GlobalSetupTest, MissingUtilitySuiteStillReleasesTheHandleSuiteOnce) {
   host.faults().makeSuiteUnavailable("AEGP Utility Suite");
