@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <span>
 #include <vector>
 
@@ -10,6 +11,9 @@
 namespace simhost {
 
 enum class Depth { U8 = 8, U16 = 16, F32 = 32 };
+
+// How test frameworks and messages print a depth.
+inline std::ostream& operator<<(std::ostream& out, Depth depth) { return out << static_cast<int>(depth) << "-bit"; }
 
 // Bytes of one host pixel (four channels, alpha first) at a depth.
 std::size_t pixelBytes(Depth depth);
