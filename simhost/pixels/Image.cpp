@@ -26,13 +26,21 @@ void Image::checkInside(int x, int y) const {
   }
 }
 
+// A row of a zero-width image exists and is empty.
+void Image::checkRow(int y) const {
+  if (y < 0 || y >= height_) {
+    throw std::out_of_range("Image: row " + std::to_string(y) + " outside " + std::to_string(width_) + "x" +
+                            std::to_string(height_));
+  }
+}
+
 std::byte* Image::rowAddress(int y) {
-  checkInside(0, y);
+  checkRow(y);
   return bytes_.data() + bytesPerRow() * static_cast<std::size_t>(y);
 }
 
 const std::byte* Image::rowAddress(int y) const {
-  checkInside(0, y);
+  checkRow(y);
   return bytes_.data() + bytesPerRow() * static_cast<std::size_t>(y);
 }
 

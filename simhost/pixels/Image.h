@@ -58,6 +58,7 @@ class Image {
  private:
   std::byte* rowAddress(int y);
   const std::byte* rowAddress(int y) const;
+  void checkRow(int y) const;
   void checkInside(int x, int y) const;
 
   Depth depth_;

@@ -152,10 +152,20 @@ TEST(WorldStore, ImpossibleSizesAreRefused) {
 }
 
 TEST(WorldStore, EmptyWorldsAreValid) {
-  WorldStore store;
-  const PF_EffectWorld* world = store.create(Depth::U8, 0, 0, 0, 0, WorldStore::Contents::Poisoned);
-  EXPECT_EQ(store.depthOf(*world), Depth::U8);
-  EXPECT_NO_THROW(store.checkGuards());
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{0, 0}, Size{0, 3}, Size{4, 0}}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    WorldStore store;
+    const PF_EffectWorld* world = store.create(Depth::F32, size.width, size.height, 0, 0, WorldStore::Contents::Poisoned);
+    EXPECT_EQ(store.depthOf(*world), Depth::F32);
+    const Image image = store.toImage(*world);
+    EXPECT_EQ(image.width(), size.width);
+    EXPECT_EQ(image.height(), size.height);
+    EXPECT_NO_THROW(store.createFrom(image));
+    EXPECT_NO_THROW(store.checkGuards());
+  }
 }
 
 TEST(WorldStore, ReleasedAndUnknownWorldsAreRefused) {
