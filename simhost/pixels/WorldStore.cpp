@@ -87,8 +87,8 @@ PF_EffectWorld* WorldStore::createFrom(const Image& image) {
   PF_EffectWorld* world = create(image.depth(), image.width(), image.height(), image.originX(), image.originY(),
                                  Contents::Transparent);
   for (int y = 0; y < image.height(); ++y) {
-    std::memcpy(static_cast<std::byte*>(world->data) + std::int64_t{y} * world->rowbytes,
-                image.rowBytes(y).data(), image.bytesPerRow());
+    const std::span<const std::byte> row = image.rowBytes(y);
+    std::copy(row.begin(), row.end(), static_cast<std::byte*>(world->data) + std::int64_t{y} * world->rowbytes);
   }
   return world;
 }
@@ -122,8 +122,9 @@ Image WorldStore::toImage(const PF_EffectWorld& world) const {
   const Depth depth = find(world).depth;
   Image image(depth, world.width, world.height, world.origin_x, world.origin_y);
   for (int y = 0; y < world.height; ++y) {
-    std::memcpy(image.rowBytes(y).data(),
-                static_cast<const std::byte*>(world.data) + std::int64_t{y} * world.rowbytes, image.bytesPerRow());
+    // A zero-width image's rows are empty spans with no storage; copy, not memcpy, allows that.
+    const std::span<std::byte> row = image.rowBytes(y);
+    std::copy_n(static_cast<const std::byte*>(world.data) + std::int64_t{y} * world.rowbytes, row.size(), row.begin());
   }
   return image;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct NamedMode {
   PF_TransferMode xfer;
   const char* name;
 };
+
+inline void PrintTo(const NamedMode& mode, std::ostream* out) { *out << mode.name; }
 
 // Every distinct transfer mode the effect's menu can yield.
 inline const std::vector<NamedMode> kMenuModes{

@@ -65,6 +65,8 @@ struct SetupFailure {
   std::vector<std::string> handleCalls;  // the handle and registration calls, in order
 };
 
+void PrintTo(const SetupFailure& failure, std::ostream* out) { *out << failure.name; }
+
 const std::vector<std::string> kHandleCalls = {"host_new_handle", "host_lock_handle", "AEGP_RegisterWithAEGP",
                                                "host_unlock_handle", "host_dispose_handle"};
 

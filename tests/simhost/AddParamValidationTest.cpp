@@ -48,6 +48,8 @@ struct Rejected {
   const char* reason;
 };
 
+void PrintTo(const Rejected& rejected, std::ostream* out) { *out << rejected.name; }
+
 class AddParamRejectionTest : public HostFixture, public ::testing::WithParamInterface<Rejected> {};
 
 TEST_P(AddParamRejectionTest, RefusesWithCodeAndReason) {

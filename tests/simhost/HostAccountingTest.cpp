@@ -35,6 +35,8 @@ struct Misuse {
   const char* error;
 };
 
+void PrintTo(const Misuse& misuse, std::ostream* out) { *out << misuse.name; }
+
 class HandleMisuseTest : public HostFixture, public ::testing::WithParamInterface<Misuse> {};
 
 TEST_P(HandleMisuseTest, IsReportedAsAHostError) {
