@@ -28,5 +28,26 @@ TEST(CommandLine, HelpDocumentsEveryOptionAndTheExitStatuses) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 
+TEST(CommandLine, AnInstalledCopyLoadsThePluginInstalledBesideIt) {
+  const TempFolder install;
+  const fs::path root = fs::canonical(install.path());
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "lib");
+  const fs::path program = root / "bin" / "pelund-render";
+  const fs::path plugin = root / "lib" / fs::path(PELUND_PLUGIN_PATH).filename();
+  fs::copy_file(PELUND_RENDER_PATH, program);
+  fs::copy_file(PELUND_PLUGIN_PATH, plugin);
+
+  const ToolRun help = RunTool({"--help"}, program);
+  EXPECT_NE(help.out.find("(default " + plugin.string() + ")"), std::string::npos) << help.out;
+  const ToolRun modes = RunTool({"--list-modes"}, program);
+  EXPECT_EQ(modes.exitCode, 0) << modes.err;
+
+  fs::remove(plugin);
+  const ToolRun fallback = RunTool({"--help"}, program);
+  EXPECT_NE(fallback.out.find("(default " + fs::path(PELUND_PLUGIN_PATH).string() + ")"), std::string::npos)
+      << fallback.out;
+}
+
 }  // namespace
 }  // namespace preview_test

@@ -49,9 +49,9 @@ std::string Slurp(const fs::path& file) {
 
 }  // namespace
 
-ToolRun RunTool(const std::vector<std::string>& arguments) {
+ToolRun RunTool(const std::vector<std::string>& arguments, const fs::path& program) {
   TempFolder capture;
-  std::string command = ShellQuoted(PELUND_RENDER_PATH);
+  std::string command = ShellQuoted(program.string());
   for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
   command += " >" + ShellQuoted((capture / "out").string()) + " 2>" + ShellQuoted((capture / "err").string()) +
              " </dev/null";

@@ -33,7 +33,8 @@ struct ToolRun {
   int exitCode = -1;
   std::string out, err;
 };
-ToolRun RunTool(const std::vector<std::string>& arguments);
+// Runs the built tool, or the copy of it at program.
+ToolRun RunTool(const std::vector<std::string>& arguments, const fs::path& program = PELUND_RENDER_PATH);
 
 // A picture as a test draws it: straight RGBA, row by row.
 struct Picture {

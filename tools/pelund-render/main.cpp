@@ -1,4 +1,5 @@
 // pelund-render: previews PelundComposite by rendering through the simulated host.
+#include <filesystem>
 #include <iostream>
 
 #include "Errors.h"
@@ -15,10 +16,23 @@ void ListModes(const PluginSession& session) {
     std::cout << item.number << "\t" << (item.divider ? "(divider)" : item.text) << "\n";
 }
 
+// An installed copy (bin/) loads the plug-in installed beside it (lib/), so it keeps working
+// when the build folder is gone; the program in the build folder loads the one built with it.
+std::filesystem::path DefaultPlugin() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    std::filesystem::path installed = self.parent_path().parent_path() / "lib" / PELUND_PLUGIN_FILE_NAME;
+    if (std::filesystem::is_regular_file(installed, error)) return installed;
+  }
+  return PELUND_BUILT_PLUGIN;
+}
+
 int Run(const std::vector<std::string>& arguments) {
-  const Options options = ParseCommandLine(arguments, PELUND_DEFAULT_PLUGIN);
+  const std::filesystem::path defaultPlugin = DefaultPlugin();
+  const Options options = ParseCommandLine(arguments, defaultPlugin);
   if (options.help) {
-    std::cout << HelpText(PELUND_DEFAULT_PLUGIN);
+    std::cout << HelpText(defaultPlugin);
     return EXIT_OK;
   }
   PluginSession session(options.plugin);
