@@ -8,7 +8,7 @@ CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 MACOS_KIND := -DPELUND_MACOS_UNIVERSAL=$(MACOS_UNIVERSAL)
 NATIVE_TOOLS := $(abspath $(BUILD)/native/tools)
 
-.PHONY: all test deps native asan windows macos main-job FORCE
+.PHONY: all test deps native asan windows macos main-job format FORCE
 
 all: native windows macos main-job
 
@@ -42,3 +42,7 @@ test: native asan windows macos
 	@ctest --test-dir $(BUILD)/native --output-on-failure -j $(JOBS)
 	@ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS)
 	@ctest --test-dir $(BUILD)/windows -L windows --output-on-failure -j $(JOBS)
+
+# Applies .clang-format to every C++ file the repository tracks.
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

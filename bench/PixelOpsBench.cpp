@@ -31,7 +31,8 @@ struct Setup {
   WorldStore store;
   PF_EffectWorld* src;
   PF_EffectWorld* dst;
-  explicit Setup(Depth depth) : src(store.createFrom(gradient(depth, 0.3f))), dst(store.createFrom(gradient(depth, 0.7f))) {}
+  explicit Setup(Depth depth)
+      : src(store.createFrom(gradient(depth, 0.3f))), dst(store.createFrom(gradient(depth, 0.7f))) {}
 };
 
 // The first two arguments of a pixel benchmark are the depth and the number of row workers.
@@ -40,9 +41,7 @@ Setup pixelSetup(const benchmark::State& state) {
   return Setup(kDepths[state.range(0)]);
 }
 
-void setCounters(benchmark::State& state) {
-  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-}
+void setCounters(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * kWidth * kHeight); }
 
 void BM_TransferRect(benchmark::State& state) {
   Setup s = pixelSetup(state);

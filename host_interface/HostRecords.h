@@ -66,7 +66,7 @@ typedef struct {
 typedef struct {
   PF_TransferMode xfer;
   A_long rand_seed;
-  A_u_char opacity;  // 0 to 255, used at 8 bits
+  A_u_char opacity;     // 0 to 255, used at 8 bits
   PF_Boolean rgb_only;  // leave the destination's alpha as it was
   A_u_short opacitySu;  // 0 to 32768, used at 16 bits and float
 } PF_CompositeMode;
@@ -164,8 +164,8 @@ typedef struct _PF_UtilCallbacks {
                  const PF_LRect* dst_r);
   // A null rectangle fills the whole world.
   PF_Err (*fill)(PF_ProgPtr effect_ref, const PF_Pixel* color, const PF_LRect* dst_rect, PF_EffectWorld* world);
-  PF_UnusedCallback gaussian_kernel, iterate, premultiply, premultiply_color, new_world, dispose_world,
-      iterate_origin, iterate_lut;
+  PF_UnusedCallback gaussian_kernel, iterate, premultiply, premultiply_color, new_world, dispose_world, iterate_origin,
+      iterate_lut;
   PF_Err (*transfer_rect)(PF_ProgPtr effect_ref, PF_Quality quality, PF_ModeFlags m_flags, PF_Field field,
                           const PF_LRect* src_rec, const PF_EffectWorld* src_world, const PF_CompositeMode* comp_mode,
                           const PF_MaskWorld* mask_world0, A_long dest_x, A_long dest_y, PF_EffectWorld* dst_world);

@@ -18,7 +18,7 @@ typedef struct _AEGP_EffectRefH* AEGP_EffectRefH;
 #define kPFHandleSuiteVersion2 2
 typedef struct {
   PF_Handle (*host_new_handle)(A_u_long size);  // null when memory is short
-  void* (*host_lock_handle)(PF_Handle h);  // null when it cannot be locked
+  void* (*host_lock_handle)(PF_Handle h);       // null when it cannot be locked
   void (*host_unlock_handle)(PF_Handle h);
   void (*host_dispose_handle)(PF_Handle h);
   A_u_long (*host_get_handle_size)(PF_Handle h);
@@ -31,8 +31,7 @@ typedef struct {
   PF_UnusedCallback AEGP_ReportInfo, AEGP_ReportInfoUnicode, AEGP_GetDriverPluginInitFuncVersion,
       AEGP_GetDriverImplementationVersion, AEGP_StartQuietErrors, AEGP_EndQuietErrors, AEGP_GetLastErrorMessage,
       AEGP_StartUndoGroup, AEGP_EndUndoGroup;
-  A_Err (*AEGP_RegisterWithAEGP)(AEGP_GlobalRefcon global_refcon, const A_char* plugin_name,
-                                 AEGP_PluginID* plugin_id);
+  A_Err (*AEGP_RegisterWithAEGP)(AEGP_GlobalRefcon global_refcon, const A_char* plugin_name, AEGP_PluginID* plugin_id);
 } AEGP_UtilitySuite7;
 
 #define kAEGPPFInterfaceSuite "AEGP PF Interface Suite"

@@ -35,8 +35,9 @@ std::string ValueText(const ArgValue& value) {
           out << "{rect " << RectText(v.rect) << ", field " << v.field << ", channels " << v.channel_mask
               << ", preserve_rgb_of_zero_alpha " << int{v.preserve_rgb_of_zero_alpha} << "}";
         } else {
-          out << "{id " << v.uu.id << ", type " << v.param_type << ", name \"" << std::string(v.name, strnlen(v.name, sizeof v.name))
-              << "\", flags " << v.flags << ", ui_flags " << v.ui_flags << "}";
+          out << "{id " << v.uu.id << ", type " << v.param_type << ", name \""
+              << std::string(v.name, strnlen(v.name, sizeof v.name)) << "\", flags " << v.flags << ", ui_flags "
+              << v.ui_flags << "}";
         }
       },
       value);

@@ -12,8 +12,8 @@
 
 namespace simhost {
 
-using ArgValue = std::variant<std::int64_t, std::string, const void*, PF_LRect, PF_CompositeMode, PF_RenderRequest,
-                              PF_ParamDef>;
+using ArgValue =
+    std::variant<std::int64_t, std::string, const void*, PF_LRect, PF_CompositeMode, PF_RenderRequest, PF_ParamDef>;
 
 struct CallArg {
   std::string name;

@@ -44,8 +44,8 @@ FrameOutcome RenderFrame(Host& host, const Frame& frame) {
   host.setOriginal(frame.original);
 
   PreRenderSetup setup;
-  setup.request.rect = frame.requestRect.value_or(frame.original ? Union(inputExtent, ExtentOf(*frame.original))
-                                                                 : inputExtent);
+  setup.request.rect =
+      frame.requestRect.value_or(frame.original ? Union(inputExtent, ExtentOf(*frame.original)) : inputExtent);
   setup.bitdepth = static_cast<A_short>(frame.input.depth());
   const PreRenderResult preRender = host.smartPreRender(setup);
 

@@ -9,21 +9,21 @@
 namespace simhost {
 
 struct Frame {
-  Image input;  // the effect input, placed by its origin
-  std::optional<Image> original;  // the layer before any effect; none: no pixels
+  Image input;                             // the effect input, placed by its origin
+  std::optional<Image> original;           // the layer before any effect; none: no pixels
   std::map<PF_ParamIndex, A_long> params;  // set on the host before the frame; others keep their values
   A_long time = 0;
   PF_RationalScale downsampleX{1, 1};
   PF_RationalScale downsampleY{1, 1};
   std::optional<PF_LRect> requestRect;  // default: the union of the input's and original's extents
-  std::optional<A_long> refWidth;  // default: the layer (original, else input) at full size
+  std::optional<A_long> refWidth;       // default: the layer (original, else input) at full size
   std::optional<A_long> refHeight;
 };
 
 struct FrameOutcome {
   PF_Err preRenderErr = PF_Err_NONE;
   std::optional<PF_Err> renderErr;  // none when the pre-render failed
-  std::optional<Image> output;  // at the negotiated result_rect
+  std::optional<Image> output;      // at the negotiated result_rect
   PF_PreRenderOutput preRender{};
 };
 

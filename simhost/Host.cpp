@@ -106,8 +106,7 @@ Host::~Host() {
   }
 }
 
-PF_Err Host::call(PF_Cmd cmd, PF_InData& in, PF_OutData& out, PF_ParamDef* params[], PF_LayerDef* output,
-                  void* extra) {
+PF_Err Host::call(PF_Cmd cmd, PF_InData& in, PF_OutData& out, PF_ParamDef* params[], PF_LayerDef* output, void* extra) {
   PF_Err err = PF_Err_NONE;
   impl_->inCommand("command " + std::to_string(cmd), &out,
                    [&](CommandContext&) { err = impl_->entry(cmd, &in, &out, params, output, extra); });
@@ -230,9 +229,8 @@ RenderResult Host::smartRender(const RenderSetup& setup) {
                                 std::to_string(rect.top) + ", " + std::to_string(rect.right) + ", " +
                                 std::to_string(rect.bottom) + ") has no valid size");
   }
-  PF_EffectWorld* outputWorld =
-      impl_->worlds.create(setup.depth, static_cast<int>(width), static_cast<int>(height), rect.left, rect.top,
-                           WorldStore::Contents::Poisoned);
+  PF_EffectWorld* outputWorld = impl_->worlds.create(setup.depth, static_cast<int>(width), static_cast<int>(height),
+                                                     rect.left, rect.top, WorldStore::Contents::Poisoned);
   impl_->renderWorlds.push_back(outputWorld);
   PF_EffectWorld* inputWorld = nullptr;
   if (impl_->inputImage) impl_->renderWorlds.push_back(inputWorld = impl_->worlds.createFrom(*impl_->inputImage));

@@ -33,7 +33,7 @@ struct InputLayer {
 // The records of one smart pre-render, as the caller wants them to arrive.
 struct PreRenderSetup {
   PF_RenderRequest request{};  // input->output_request
-  PF_LRect resultRect{};  // output rects before the plug-in runs
+  PF_LRect resultRect{};       // output rects before the plug-in runs
   PF_LRect maxResultRect{};
   PF_RenderOutputFlags flags = 0;
   A_short bitdepth = 8;
@@ -50,7 +50,7 @@ struct LayerCheckout {
 
 struct PreRenderResult {
   PF_Err err = PF_Err_NONE;
-  PF_PreRenderOutput output{};  // as the plug-in left it
+  PF_PreRenderOutput output{};      // as the plug-in left it
   PF_RenderRequest requestAfter{};  // the host's output_request after the command
   std::vector<LayerCheckout> layerCheckouts;
   bool renderMayFollow = false;  // the pre-render data waits for smartRender or discardPreRender
@@ -134,11 +134,11 @@ class Host {
   void setTime(A_long currentTime, A_long timeStep, A_u_long timeScale);
   void setDownsample(PF_RationalScale x, PF_RationalScale y);
   void setParamValue(PF_ParamIndex index, A_long value);
-  void setParamValue(PF_ParamIndex index, ParamValueAt value);  // keyed by time
+  void setParamValue(PF_ParamIndex index, ParamValueAt value);       // keyed by time
   void setParamUiFlags(PF_ParamIndex index, PF_ParamUIFlags flags);  // as the next UI update passes them
   void setInputLayer(const InputLayer& layer);
   void setInputImage(std::optional<Image> image);  // handed out under checkout id 0
-  void setOriginal(std::optional<Image> image);  // parameter 0; none: u.ld.data null
+  void setOriginal(std::optional<Image> image);    // parameter 0; none: u.ld.data null
   void setGlobalData(PF_Handle handle);
   void setNextPluginId(AEGP_PluginID id);
 

@@ -1,9 +1,9 @@
 // The host operations as the plug-in calls them: plain C function pointers that find their
 // host through effect_ref or, for suite functions, through the current command's host.
 // Nothing here lets an exception reach the plug-in.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 
 #include "HostImpl.h"
@@ -94,7 +94,8 @@ A_char* AnsiStrcpy(A_char* dest, const A_char* src) {
     impl->record(CallEntry{"strcpy", {}}, PF_Err_BAD_CALLBACK_PARAM);
     return dest;
   }
-  CallEntry entry{"strcpy", {{"text", std::string(src)}, {"capacity", I(static_cast<std::int64_t>(CapacityOf(*impl, dest)))}}};
+  CallEntry entry{"strcpy",
+                  {{"text", std::string(src)}, {"capacity", I(static_cast<std::int64_t>(CapacityOf(*impl, dest)))}}};
   WriteBounded(*impl, "strcpy", dest, src);
   impl->record(std::move(entry), PF_Err_NONE);
   return dest;
@@ -114,7 +115,8 @@ PF_Err AddParam(PF_ProgPtr effectRef, PF_ParamIndex index, PF_ParamDef* def) {
   entry.args.push_back({"type", I(def->param_type)});
   entry.args.push_back({"name", std::string(def->name, strnlen(def->name, sizeof def->name))});
   entry.args.push_back({"def", *def});
-  if (auto f = impl->fault("add_param"); f && f->kind == Fault::Kind::Error) return impl->record(std::move(entry), f->code);
+  if (auto f = impl->fault("add_param"); f && f->kind == Fault::Kind::Error)
+    return impl->record(std::move(entry), f->code);
   if (auto rejection = impl->params.add(index, *def)) {
     impl->hostError("add_param refused: " + rejection->reason);
     return impl->record(std::move(entry), rejection->code);
@@ -127,7 +129,10 @@ PF_Err CheckoutParam(PF_ProgPtr effectRef, PF_ParamIndex index, A_long time, A_l
   Impl* impl = ForEffect(effectRef, "checkout_param");
   if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"checkout_param",
-                  {{"index", I(index)}, {"time", I(time)}, {"time_step", I(timeStep)}, {"time_scale", I(timeScale)},
+                  {{"index", I(index)},
+                   {"time", I(time)},
+                   {"time_step", I(timeStep)},
+                   {"time_scale", I(timeScale)},
                    {"record", P(param)}}};
   if (param == nullptr) {
     impl->hostError("checkout_param: null record");
@@ -232,9 +237,14 @@ PF_Err TransferRectCall(PF_ProgPtr effectRef, PF_Quality quality, PF_ModeFlags f
   Impl* impl = ForEffect(effectRef, "transfer_rect");
   if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"transfer_rect",
-                  {{"quality", I(quality)}, {"mode_flags", I(flags)}, {"field", I(field)},
-                   {"src", P(src ? src->data : nullptr)}, {"mask", P(mask)}, {"dest_x", I(destX)},
-                   {"dest_y", I(destY)}, {"dst", P(dst ? dst->data : nullptr)}}};
+                  {{"quality", I(quality)},
+                   {"mode_flags", I(flags)},
+                   {"field", I(field)},
+                   {"src", P(src ? src->data : nullptr)},
+                   {"mask", P(mask)},
+                   {"dest_x", I(destX)},
+                   {"dest_y", I(destY)},
+                   {"dst", P(dst ? dst->data : nullptr)}}};
   AddRect(entry, "src_rect", srcRect);
   if (mode != nullptr) entry.args.push_back({"mode", *mode});
   return PixelCall(impl, std::move(entry), [&] {
@@ -249,7 +259,10 @@ PF_Err CheckoutLayer(PF_ProgPtr effectRef, PF_ParamIndex index, A_long checkoutI
   Impl* impl = ForEffect(effectRef, "checkout_layer");
   if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"checkout_layer",
-                  {{"index", I(index)}, {"checkout_id", I(checkoutId)}, {"time", I(time)}, {"time_step", I(timeStep)},
+                  {{"index", I(index)},
+                   {"checkout_id", I(checkoutId)},
+                   {"time", I(time)},
+                   {"time_step", I(timeStep)},
                    {"time_scale", I(timeScale)}}};
   if (req != nullptr) entry.args.push_back({"request", *req});
   if (!impl->command->preRender || req == nullptr || result == nullptr || index != 0) {
@@ -390,7 +403,8 @@ A_u_long HandleSize(PF_Handle handle) {
   if (impl == nullptr) return 0;
   A_u_long size = 0;
   if (std::string error = impl->handles.size(handle, &size); !error.empty()) impl->hostError(error);
-  return static_cast<A_u_long>(impl->record(CallEntry{"host_get_handle_size", {{"handle", P(handle)}}}, static_cast<PF_Err>(size)));
+  return static_cast<A_u_long>(
+      impl->record(CallEntry{"host_get_handle_size", {{"handle", P(handle)}}}, static_cast<PF_Err>(size)));
 }
 
 PF_Err ResizeHandle(A_u_long, PF_Handle* handle) {

@@ -108,11 +108,11 @@ struct Host::Impl {
   std::vector<Registration> registrations;
   std::vector<ParamUiUpdate> uiUpdates;
   std::vector<std::unique_ptr<char>> effectRefCells;  // each live reference is one cell's address
-  std::map<AEGP_EffectRefH, bool> effectRefs;  // true while live
+  std::map<AEGP_EffectRefH, bool> effectRefs;         // true while live
 
   std::optional<CommandContext> command;
   std::optional<PendingPreRender> pending;
-  bool paramsDeclared = false;  // the last parameter setup succeeded
+  bool paramsDeclared = false;                // the last parameter setup succeeded
   std::vector<PF_EffectWorld*> renderWorlds;  // kept until the next render, so their addresses stay unique
 };
 

@@ -15,14 +15,16 @@ std::optional<ParamRejection> Reject(PF_Err code, std::string reason) {
 
 std::optional<ParamRejection> CheckSlider(const PF_FixedSliderDef& fd) {
   if (!(fd.valid_min <= fd.slider_min && fd.slider_min <= fd.slider_max && fd.slider_max <= fd.valid_max)) {
-    return Reject(PF_Err_BAD_CALLBACK_PARAM, "slider range not ordered valid_min <= slider_min <= slider_max <= "
-                                             "valid_max: " + FixedText(fd.valid_min) + ", " + FixedText(fd.slider_min) +
-                                                 ", " + FixedText(fd.slider_max) + ", " + FixedText(fd.valid_max));
+    return Reject(PF_Err_BAD_CALLBACK_PARAM,
+                  "slider range not ordered valid_min <= slider_min <= slider_max <= "
+                  "valid_max: " +
+                      FixedText(fd.valid_min) + ", " + FixedText(fd.slider_min) + ", " + FixedText(fd.slider_max) +
+                      ", " + FixedText(fd.valid_max));
   }
   for (const auto& [label, value] : {std::pair{"default", fd.dephault}, std::pair{"value", fd.value}}) {
     if (value < fd.valid_min || value > fd.valid_max) {
-      return Reject(PF_Err_BAD_CALLBACK_PARAM, std::string("slider ") + label + " " + FixedText(value) +
-                                                   " outside the valid range");
+      return Reject(PF_Err_BAD_CALLBACK_PARAM,
+                    std::string("slider ") + label + " " + FixedText(value) + " outside the valid range");
     }
   }
   return std::nullopt;

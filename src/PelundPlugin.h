@@ -66,8 +66,8 @@ inline constexpr A_short PLACEMENT_ITEM_COUNT = 2;
 // What the pre-render of one request leaves for its render.
 struct CompositeInfo {
   double opacityFraction;  // 0 to 1
-  A_long mode;  // mode menu item
-  A_long placement;  // PLACEMENT_ON_TOP or PLACEMENT_BEHIND
+  A_long mode;             // mode menu item
+  A_long placement;        // PLACEMENT_ON_TOP or PLACEMENT_BEHIND
   bool rgbOnly;
 };
 
@@ -84,5 +84,5 @@ PF_TransferMode TransferModeForItem(A_long item);
 #define PELUND_EXPORT __attribute__((visibility("default")))
 #endif
 
-extern "C" PELUND_EXPORT PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
-                                 PF_LayerDef* output, void* extra);
+extern "C" PELUND_EXPORT PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
+                                               PF_ParamDef* params[], PF_LayerDef* output, void* extra);

@@ -9,8 +9,7 @@ Box boxOf(const PF_LRect& rect) { return {rect.left, rect.top, rect.right, rect.
 Box boundsOf(const PF_EffectWorld& world) { return {0, 0, world.width, world.height}; }
 
 Box intersect(const Box& a, const Box& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
 Placement clipPlacement(const Box& wanted, const PF_EffectWorld& src, std::int64_t dx, std::int64_t dy,

@@ -50,9 +50,7 @@ PF_Err FillWorld(WorldStore& store, const PF_Pixel* color, const PF_LRect* rect,
   if (color == nullptr) throw HostCallError("PF_FILL: colour is null");
   const Box box = rect ? intersect(boxOf(*rect), boundsOf(*world)) : boundsOf(*world);
   if (box.empty()) return PF_Err_NONE;
-  withPixelType(depth, [&]<class Pixel>(PixelTag<Pixel>) {
-    fillBox(*world, box, fromRgba<Pixel>(toRgba(*color)));
-  });
+  withPixelType(depth, [&]<class Pixel>(PixelTag<Pixel>) { fillBox(*world, box, fromRgba<Pixel>(toRgba(*color))); });
   return PF_Err_NONE;
 }
 
@@ -71,8 +69,8 @@ PF_Err CopyWorld(WorldStore& store, const PF_EffectWorld* src, PF_EffectWorld* d
   if (to.empty()) return PF_Err_NONE;
   if (from.width() != to.width() || from.height() != to.height()) {
     throw HostCallError("PF_COPY: source rect is " + std::to_string(from.width()) + "x" +
-                        std::to_string(from.height()) + " but destination rect is " + std::to_string(to.width()) +
-                        "x" + std::to_string(to.height()) + "; this host does not scale");
+                        std::to_string(from.height()) + " but destination rect is " + std::to_string(to.width()) + "x" +
+                        std::to_string(to.height()) + "; this host does not scale");
   }
   const Placement p = clipPlacement(from, *src, to.left - from.left, to.top - from.top, *dst);
   if (!p.source.empty()) copyPlacement(*src, *dst, p, pixelBytes(srcDepth));

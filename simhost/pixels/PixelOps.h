@@ -18,8 +18,8 @@ PF_Err CopyWorld(WorldStore& store, const PF_EffectWorld* src, PF_EffectWorld* d
 
 // Blends srcRect of src (null: all of it) into dst with its top-left pixel at (destX, destY).
 // Straight alpha only, no mask world; the modes are described in docs/transfer-modes.md.
-PF_Err TransferRect(WorldStore& store, PF_Quality quality, PF_ModeFlags flags, PF_Field field,
-                    const PF_LRect* srcRect, const PF_EffectWorld* src, const PF_CompositeMode* mode,
-                    const PF_MaskWorld* mask, A_long destX, A_long destY, PF_EffectWorld* dst);
+PF_Err TransferRect(WorldStore& store, PF_Quality quality, PF_ModeFlags flags, PF_Field field, const PF_LRect* srcRect,
+                    const PF_EffectWorld* src, const PF_CompositeMode* mode, const PF_MaskWorld* mask, A_long destX,
+                    A_long destY, PF_EffectWorld* dst);
 
 }  // namespace simhost

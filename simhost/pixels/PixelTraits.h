@@ -63,8 +63,7 @@ constexpr float channelFromFloat<float>(float v, float /*white*/) {
 template <class Pixel>
 constexpr Rgba toRgba(const Pixel& p) {
   constexpr float w = PixelTraits<Pixel>::kWhite;
-  return {channelToFloat(p.red, w), channelToFloat(p.green, w), channelToFloat(p.blue, w),
-          channelToFloat(p.alpha, w)};
+  return {channelToFloat(p.red, w), channelToFloat(p.green, w), channelToFloat(p.blue, w), channelToFloat(p.alpha, w)};
 }
 
 template <class Pixel>

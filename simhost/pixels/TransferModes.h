@@ -57,9 +57,7 @@ inline Rgba copy(const Rgba& s, const Rgba& d, float o) {
   const float as = unit(s.a) * o;
   const float ab = unit(d.a) * (1.0f - o);
   const float ao = as + ab;
-  auto channel = [&](float cs, float cb) {
-    return ao > 0.0f ? (as * cs + ab * cb) / ao : cb + o * (cs - cb);
-  };
+  auto channel = [&](float cs, float cb) { return ao > 0.0f ? (as * cs + ab * cb) / ao : cb + o * (cs - cb); };
   return {channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b), ao};
 }
 

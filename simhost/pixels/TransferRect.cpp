@@ -103,22 +103,25 @@ void checkCall(PF_Quality quality, PF_ModeFlags flags, PF_Field field, const PF_
 }
 
 template <class Pixel>
-void transferPlacement(PF_TransferMode xfer, const PF_EffectWorld& src, const PF_EffectWorld& dst,
-                       const Placement& p, float opacity, bool rgbOnly) {
+void transferPlacement(PF_TransferMode xfer, const PF_EffectWorld& src, const PF_EffectWorld& dst, const Placement& p,
+                       float opacity, bool rgbOnly) {
   const Box& s = p.source;
   const RowKernel<Pixel> kernel = kernelFor<Pixel>(xfer);
   const SourceRows from(src, dst, s, sizeof(Pixel));
-  const TransferJob<Pixel> job{from,      pixelAt<Pixel>(dst, s.left + p.dx, s.top + p.dy),
+  const TransferJob<Pixel> job{from,
+                               pixelAt<Pixel>(dst, s.left + p.dx, s.top + p.dy),
                                dst.rowbytes / static_cast<std::int64_t>(sizeof(Pixel)),
-                               s.width(), opacity, rgbOnly};
+                               s.width(),
+                               opacity,
+                               rgbOnly};
   ForEachRowBlock(0, s.height(), s.width(), [&](std::int64_t first, std::int64_t end) { kernel(job, first, end); });
 }
 
 }  // namespace
 
-PF_Err TransferRect(WorldStore& store, PF_Quality quality, PF_ModeFlags flags, PF_Field field,
-                    const PF_LRect* srcRect, const PF_EffectWorld* src, const PF_CompositeMode* mode,
-                    const PF_MaskWorld* mask, A_long destX, A_long destY, PF_EffectWorld* dst) {
+PF_Err TransferRect(WorldStore& store, PF_Quality quality, PF_ModeFlags flags, PF_Field field, const PF_LRect* srcRect,
+                    const PF_EffectWorld* src, const PF_CompositeMode* mode, const PF_MaskWorld* mask, A_long destX,
+                    A_long destY, PF_EffectWorld* dst) {
   const Depth srcDepth = requireDepth(store, src, "transfer_rect", "source");
   const Depth dstDepth = requireDepth(store, dst, "transfer_rect", "destination");
   if (srcDepth != dstDepth) {

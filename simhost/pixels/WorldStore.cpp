@@ -14,8 +14,8 @@ struct WorldStore::Allocation {
   std::unique_ptr<PF_EffectWorld> world;
 
   std::string name() const {
-    return "world #" + std::to_string(id) + " (" + std::to_string(world->width) + "x" +
-           std::to_string(world->height) + ", " + std::to_string(static_cast<int>(depth)) + "-bit)";
+    return "world #" + std::to_string(id) + " (" + std::to_string(world->width) + "x" + std::to_string(world->height) +
+           ", " + std::to_string(static_cast<int>(depth)) + "-bit)";
   }
   std::byte* rowStart(std::int64_t bufferRow) const { return buffer.get() + bufferRow * rowbytes; }
 };
@@ -41,8 +41,7 @@ void poison(std::byte* begin, std::int64_t bytes, Depth depth) {
 WorldStore::WorldStore() = default;
 WorldStore::~WorldStore() = default;
 
-PF_EffectWorld* WorldStore::create(Depth depth, int width, int height, int originX, int originY,
-                                   Contents contents) {
+PF_EffectWorld* WorldStore::create(Depth depth, int width, int height, int originX, int originY, Contents contents) {
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   if (width < 0 || height < 0) throw HostCallError("new world: negative size " + size);
   const auto pixel = static_cast<std::int64_t>(pixelBytes(depth));
@@ -84,8 +83,8 @@ PF_EffectWorld* WorldStore::create(Depth depth, int width, int height, int origi
 }
 
 PF_EffectWorld* WorldStore::createFrom(const Image& image) {
-  PF_EffectWorld* world = create(image.depth(), image.width(), image.height(), image.originX(), image.originY(),
-                                 Contents::Transparent);
+  PF_EffectWorld* world =
+      create(image.depth(), image.width(), image.height(), image.originX(), image.originY(), Contents::Transparent);
   for (int y = 0; y < image.height(); ++y) {
     const std::span<const std::byte> row = image.rowBytes(y);
     std::copy(row.begin(), row.end(), static_cast<std::byte*>(world->data) + std::int64_t{y} * world->rowbytes);
@@ -110,8 +109,8 @@ const WorldStore::Allocation& WorldStore::find(const PF_EffectWorld& world) cons
   const PF_EffectWorld& real = *a.world;
   if (world.width != real.width || world.height != real.height || world.rowbytes != real.rowbytes) {
     throw HostCallError("world claims " + std::to_string(world.width) + "x" + std::to_string(world.height) +
-                        " with rowbytes " + std::to_string(world.rowbytes) + " but " + a.name() +
-                        " has rowbytes " + std::to_string(real.rowbytes));
+                        " with rowbytes " + std::to_string(world.rowbytes) + " but " + a.name() + " has rowbytes " +
+                        std::to_string(real.rowbytes));
   }
   return a;
 }

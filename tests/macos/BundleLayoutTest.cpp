@@ -19,9 +19,9 @@ TEST(MacBundle, HoldsExactlyItsFiveFiles) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(BundleRoot())) {
     if (!entry.is_directory()) found.insert(entry.path().lexically_relative(BundleRoot()).generic_string());
   }
-  const std::set<std::string> expected = {
-      "Contents/Info.plist", "Contents/PkgInfo", "Contents/" + ExecutablePath(),
-      "Contents/Resources/" + ExecutableName() + ".rsrc", "Contents/_CodeSignature/CodeResources"};
+  const std::set<std::string> expected = {"Contents/Info.plist", "Contents/PkgInfo", "Contents/" + ExecutablePath(),
+                                          "Contents/Resources/" + ExecutableName() + ".rsrc",
+                                          "Contents/_CodeSignature/CodeResources"};
   EXPECT_EQ(found, expected);
 }
 
@@ -59,7 +59,8 @@ TEST(MacBundle, ResourceSealListsEveryResourceWithBothHashes) {
   ASSERT_TRUE(files && files2 && seal.Find("rules") && seal.Find("rules2"));
   std::set<std::string> onDisk;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(BundleRoot() / "Contents" / "Resources")) {
-    if (entry.is_regular_file()) onDisk.insert(entry.path().lexically_relative(BundleRoot() / "Contents").generic_string());
+    if (entry.is_regular_file())
+      onDisk.insert(entry.path().lexically_relative(BundleRoot() / "Contents").generic_string());
   }
   ASSERT_FALSE(onDisk.empty());
   EXPECT_EQ(files->entries.size(), onDisk.size());

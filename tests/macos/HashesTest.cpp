@@ -24,7 +24,9 @@ struct DigestCase {
 // Lengths around the padding boundary: 55 bytes still fit one block, 56 and 64 need two.
 TEST(Hashes, MatchPublishedAndReferenceDigests) {
   const DigestCase cases[] = {
-      {"empty", {}, "da39a3ee5e6b4b0d3255bfef95601890afd80709",
+      {"empty",
+       {},
+       "da39a3ee5e6b4b0d3255bfef95601890afd80709",
        "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
       {"abc", Text("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d",
        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
@@ -32,7 +34,8 @@ TEST(Hashes, MatchPublishedAndReferenceDigests) {
        "84983e441c3bd26ebaae4aa1f95129e5e54670f1", "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
       {"64 bytes", Text(std::string(64, 'a')), "0098ba824b5c16427bd7a1122a5a442a25ec644d",
        "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
-      {"1280 bytes", [] {
+      {"1280 bytes",
+       [] {
          std::vector<uint8_t> bytes;
          for (int i = 0; i < 5; ++i) {
            auto block = Pattern(256);
@@ -50,8 +53,12 @@ TEST(Hashes, MatchPublishedAndReferenceDigests) {
 }
 
 TEST(Base64, EncodesAndDecodesTheStandardVectors) {
-  const std::pair<std::string, std::string> cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                                                       {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+  const std::pair<std::string, std::string> cases[] = {{"", ""},
+                                                       {"f", "Zg=="},
+                                                       {"fo", "Zm8="},
+                                                       {"foo", "Zm9v"},
+                                                       {"foob", "Zm9vYg=="},
+                                                       {"fooba", "Zm9vYmE="},
                                                        {"foobar", "Zm9vYmFy"}};
   for (const auto& [plain, encoded] : cases) {
     SCOPED_TRACE(plain);

@@ -57,9 +57,9 @@ std::vector<uint8_t> Fat(const std::vector<std::pair<uint32_t, std::vector<uint8
 
 TEST(ExportTrie, CollectsEveryTerminalName) {
   // root -"_"-> node 6 -"a"-> terminal 14, -"b"-> terminal 18
-  const std::vector<uint8_t> trie = {0, 1, '_', 0, 6, 0,  //
-                                     0, 2, 'a', 0, 14, 'b', 0, 18,  //
-                                     2, 0, 0x10, 0,  //
+  const std::vector<uint8_t> trie = {0, 1, '_',  0, 6,  0,           //
+                                     0, 2, 'a',  0, 14, 'b', 0, 18,  //
+                                     2, 0, 0x10, 0,                  //
                                      2, 0, 0x20, 0};
   EXPECT_EQ(ReadExportTrie(ByteReader("trie", trie)), (std::vector<std::string>{"_a", "_b"}));
 }
@@ -100,9 +100,8 @@ TEST(Signer, RefusesASliceWithoutSignatureSpace) {
 // A fat file whose slices end mid-page: each slice is resized, re-aligned and sealed alone.
 TEST(Signer, SealsEveryFatSliceAtItsAlignment) {
   const BundleSeal seal{"com.example.test", Sha256(std::vector<uint8_t>{1}), Sha256(std::vector<uint8_t>{2})};
-  const std::vector<uint8_t> file =
-      Fat({{macho::kCpuX86_64, SyntheticSlice(macho::kCpuX86_64, 0x2345)},
-           {macho::kCpuArm64, SyntheticSlice(macho::kCpuArm64, 0x1001)}});
+  const std::vector<uint8_t> file = Fat({{macho::kCpuX86_64, SyntheticSlice(macho::kCpuX86_64, 0x2345)},
+                                         {macho::kCpuArm64, SyntheticSlice(macho::kCpuArm64, 0x1001)}});
   const std::vector<uint8_t> sealed = SignMachO("fat", file, seal);
   const ByteReader reader("sealed", sealed);
   const MachOFile parsed = ParseMachOFile(reader);

@@ -79,7 +79,8 @@ TEST(MacPropertyList, MatchesTheWindowsListPropertyByProperty) {
     EXPECT_EQ(got.key, want.key);
     EXPECT_EQ(got.id, want.id);
     EXPECT_EQ(got.data.size(), want.data.size());
-    EXPECT_EQ(DecodePiplValue(got, ByteOrder::Big, "macOS PiPL"), DecodePiplValue(want, ByteOrder::Little, "Windows PIPL"));
+    EXPECT_EQ(DecodePiplValue(got, ByteOrder::Big, "macOS PiPL"),
+              DecodePiplValue(want, ByteOrder::Little, "Windows PIPL"));
   }
 }
 

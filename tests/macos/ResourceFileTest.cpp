@@ -10,8 +10,7 @@ constexpr ::FourCharCode kPipl{{'P', 'i', 'P', 'L'}};
 constexpr ::FourCharCode kString{{'S', 'T', 'R', ' '}};
 
 // Two types, one with resources on both sides of the other's, and an empty resource.
-const std::vector<MacResource> kMixed = {
-    {kPipl, 16000, {1, 2, 3}}, {kString, -1, {}}, {kPipl, 16001, {4, 5, 6, 7, 8}}};
+const std::vector<MacResource> kMixed = {{kPipl, 16000, {1, 2, 3}}, {kString, -1, {}}, {kPipl, 16001, {4, 5, 6, 7, 8}}};
 
 TEST(ResourceFileEncoding, ReadsBackGroupedByTypeInOrder) {
   const std::vector<uint8_t> bytes = EncodeResourceFile(kMixed);

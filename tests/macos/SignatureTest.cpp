@@ -15,8 +15,7 @@ class MacSignature : public testing::TestWithParam<ExpectedSlice> {
  protected:
   MacSignature() : slice_(ExecutableSlice(GetParam().cpuType)) {
     if (!slice_.codeSignature) throw std::runtime_error("slice has no LC_CODE_SIGNATURE");
-    signature_ = ParseCodeSignature(
-        slice_.bytes.Sub(slice_.codeSignature->dataOffset, slice_.codeSignature->dataSize));
+    signature_ = ParseCodeSignature(slice_.bytes.Sub(slice_.codeSignature->dataOffset, slice_.codeSignature->dataSize));
   }
 
   MachOSlice slice_;

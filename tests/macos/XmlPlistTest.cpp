@@ -11,13 +11,14 @@ constexpr char kHeader[] =
     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
 
 TEST(XmlPlist, ReadsNestedValuesOfEveryKind) {
-  const std::string text = std::string(kHeader) +
-                           "<plist version=\"1.0\"><dict>\n"
-                           "  <key>name</key><string>a &amp; &lt;b&gt;</string>\n"
-                           "  <key>empty</key><string/>\n"
-                           "  <key>inner</key><dict><key>hash</key><data>\n  Zm9v\n  </data><key>on</key><true/></dict>\n"
-                           "  <key>list</key><array><integer>7</integer><real>1.5</real><false/></array>\n"
-                           "</dict></plist>\n";
+  const std::string text =
+      std::string(kHeader) +
+      "<plist version=\"1.0\"><dict>\n"
+      "  <key>name</key><string>a &amp; &lt;b&gt;</string>\n"
+      "  <key>empty</key><string/>\n"
+      "  <key>inner</key><dict><key>hash</key><data>\n  Zm9v\n  </data><key>on</key><true/></dict>\n"
+      "  <key>list</key><array><integer>7</integer><real>1.5</real><false/></array>\n"
+      "</dict></plist>\n";
   const PlistValue root = ParseXmlPlist("test.plist", text);
   ASSERT_EQ(root.kind, PlistValue::Kind::Dict);
   ASSERT_EQ(root.entries.size(), 4u);
@@ -36,9 +37,9 @@ TEST(XmlPlist, ReadsNestedValuesOfEveryKind) {
 
 TEST(XmlPlist, RejectsMalformedDocumentsNamingTheFile) {
   const char* bodies[] = {
-      "<plist><dict><key>a</key><string>x</string>",  // unclosed
+      "<plist><dict><key>a</key><string>x</string>",                         // unclosed
       "<plist><dict><key>a</key><true/><key>a</key><true/></dict></plist>",  // duplicate key
-      "<plist><dict><string>x</string></dict></plist>",  // value without key
+      "<plist><dict><string>x</string></dict></plist>",                      // value without key
       "<plist><string>x &bogus; y</string></plist>",
       "<plist><true/></plist> trailing",
       "<plist><date>2026</date></plist>",

@@ -36,8 +36,8 @@ const NamedOp kOps[] = {
      [](WorldStore& store, PF_EffectWorld* world, const PF_EffectWorld*) {
        const PF_LRect from{10, 20, kWidth, kHeight};
        const PF_CompositeMode mode = compositeMode(PF_Xfer_HUE, 0.6);
-       simhost::TransferRect(store, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, &from, world, &mode,
-                             nullptr, 0, 0, world);
+       simhost::TransferRect(store, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, &from, world, &mode, nullptr,
+                             0, 0, world);
      }},
     {"transfer",
      [](WorldStore& store, PF_EffectWorld* world, const PF_EffectWorld* other) {

@@ -30,19 +30,40 @@ inline void PrintTo(const NamedMode& mode, std::ostream* out) { *out << mode.nam
 
 // Every distinct transfer mode the effect's menu can yield.
 inline const std::vector<NamedMode> kMenuModes{
-    {PF_Xfer_COPY, "Copy"}, {PF_Xfer_BEHIND, "Behind"}, {PF_Xfer_IN_FRONT, "InFront"}, {PF_Xfer_ADD, "Add"},
-    {PF_Xfer_MULTIPLY, "Multiply"}, {PF_Xfer_SCREEN, "Screen"}, {PF_Xfer_OVERLAY, "Overlay"},
-    {PF_Xfer_SOFT_LIGHT, "SoftLight"}, {PF_Xfer_HARD_LIGHT, "HardLight"}, {PF_Xfer_DARKEN, "Darken"},
-    {PF_Xfer_LIGHTEN, "Lighten"}, {PF_Xfer_DIFFERENCE, "ClassicDifference"}, {PF_Xfer_HUE, "Hue"},
-    {PF_Xfer_SATURATION, "Saturation"}, {PF_Xfer_COLOR, "Color"}, {PF_Xfer_LUMINOSITY, "Luminosity"},
-    {PF_Xfer_MULTIPLY_ALPHA, "StencilAlpha"}, {PF_Xfer_MULTIPLY_ALPHA_LUMA, "StencilLuma"},
-    {PF_Xfer_MULTIPLY_NOT_ALPHA, "SilhouetteAlpha"}, {PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA, "SilhouetteLuma"},
-    {PF_Xfer_ADDITIVE_PREMUL, "LuminescentPremul"}, {PF_Xfer_ALPHA_ADD, "AlphaAdd"},
-    {PF_Xfer_COLOR_DODGE, "ClassicColorDodge"}, {PF_Xfer_COLOR_BURN, "ClassicColorBurn"},
-    {PF_Xfer_EXCLUSION, "Exclusion"}, {PF_Xfer_DIFFERENCE2, "Difference"}, {PF_Xfer_COLOR_DODGE2, "ColorDodge"},
-    {PF_Xfer_COLOR_BURN2, "ColorBurn"}, {PF_Xfer_LINEAR_DODGE, "LinearDodge"},
-    {PF_Xfer_LINEAR_BURN, "LinearBurn"}, {PF_Xfer_LINEAR_LIGHT, "LinearLight"},
-    {PF_Xfer_VIVID_LIGHT, "VividLight"}, {PF_Xfer_PIN_LIGHT, "PinLight"}, {PF_Xfer_HARD_MIX, "HardMix"},
+    {PF_Xfer_COPY, "Copy"},
+    {PF_Xfer_BEHIND, "Behind"},
+    {PF_Xfer_IN_FRONT, "InFront"},
+    {PF_Xfer_ADD, "Add"},
+    {PF_Xfer_MULTIPLY, "Multiply"},
+    {PF_Xfer_SCREEN, "Screen"},
+    {PF_Xfer_OVERLAY, "Overlay"},
+    {PF_Xfer_SOFT_LIGHT, "SoftLight"},
+    {PF_Xfer_HARD_LIGHT, "HardLight"},
+    {PF_Xfer_DARKEN, "Darken"},
+    {PF_Xfer_LIGHTEN, "Lighten"},
+    {PF_Xfer_DIFFERENCE, "ClassicDifference"},
+    {PF_Xfer_HUE, "Hue"},
+    {PF_Xfer_SATURATION, "Saturation"},
+    {PF_Xfer_COLOR, "Color"},
+    {PF_Xfer_LUMINOSITY, "Luminosity"},
+    {PF_Xfer_MULTIPLY_ALPHA, "StencilAlpha"},
+    {PF_Xfer_MULTIPLY_ALPHA_LUMA, "StencilLuma"},
+    {PF_Xfer_MULTIPLY_NOT_ALPHA, "SilhouetteAlpha"},
+    {PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA, "SilhouetteLuma"},
+    {PF_Xfer_ADDITIVE_PREMUL, "LuminescentPremul"},
+    {PF_Xfer_ALPHA_ADD, "AlphaAdd"},
+    {PF_Xfer_COLOR_DODGE, "ClassicColorDodge"},
+    {PF_Xfer_COLOR_BURN, "ClassicColorBurn"},
+    {PF_Xfer_EXCLUSION, "Exclusion"},
+    {PF_Xfer_DIFFERENCE2, "Difference"},
+    {PF_Xfer_COLOR_DODGE2, "ColorDodge"},
+    {PF_Xfer_COLOR_BURN2, "ColorBurn"},
+    {PF_Xfer_LINEAR_DODGE, "LinearDodge"},
+    {PF_Xfer_LINEAR_BURN, "LinearBurn"},
+    {PF_Xfer_LINEAR_LIGHT, "LinearLight"},
+    {PF_Xfer_VIVID_LIGHT, "VividLight"},
+    {PF_Xfer_PIN_LIGHT, "PinLight"},
+    {PF_Xfer_HARD_MIX, "HardMix"},
 };
 
 // Opacity in both of the record's forms, rounded as the plug-in rounds them.
@@ -57,8 +78,8 @@ inline PF_CompositeMode compositeMode(PF_TransferMode xfer, double opacity = 1.0
 
 inline PF_Err transferWhole(simhost::WorldStore& store, const PF_EffectWorld* src, const PF_CompositeMode& mode,
                             PF_EffectWorld* dst, A_long x = 0, A_long y = 0) {
-  return simhost::TransferRect(store, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, nullptr, src, &mode,
-                               nullptr, x, y, dst);
+  return simhost::TransferRect(store, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, nullptr, src, &mode, nullptr,
+                               x, y, dst);
 }
 
 // Blends one source pixel over one destination pixel at a depth.

@@ -82,8 +82,7 @@ TEST(WorldStore, WritesIntoEachGuardBandAreCaught) {
       {"bottom",
        [](const PF_EffectWorld& w, std::size_t) { return static_cast<std::byte*>(w.data) + w.height * w.rowbytes; }},
       {"left", [](const PF_EffectWorld& w, std::size_t) { return static_cast<std::byte*>(w.data) - 1; }},
-      {"right",
-       [](const PF_EffectWorld& w, std::size_t px) { return static_cast<std::byte*>(w.data) + w.width * px; }},
+      {"right", [](const PF_EffectWorld& w, std::size_t px) { return static_cast<std::byte*>(w.data) + w.width * px; }},
   };
   for (Depth depth : kAllDepths) {
     for (const BandCase& c : cases) {
@@ -158,7 +157,8 @@ TEST(WorldStore, EmptyWorldsAreValid) {
   for (const Size size : {Size{0, 0}, Size{0, 3}, Size{4, 0}}) {
     SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
     WorldStore store;
-    const PF_EffectWorld* world = store.create(Depth::F32, size.width, size.height, 0, 0, WorldStore::Contents::Poisoned);
+    const PF_EffectWorld* world =
+        store.create(Depth::F32, size.width, size.height, 0, 0, WorldStore::Contents::Poisoned);
     EXPECT_EQ(store.depthOf(*world), Depth::F32);
     const Image image = store.toImage(*world);
     EXPECT_EQ(image.width(), size.width);

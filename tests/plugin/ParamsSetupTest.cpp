@@ -11,12 +11,47 @@ namespace {
 
 constexpr PF_Fixed kHundred = 100 * 65536;
 
-const std::vector<std::string> kModeItems = {
-    "Copy", "Behind", "In Front", "(-", "Darken", "Multiply", "Linear Burn", "Color Burn", "Classic Color Burn", "(-",
-    "Add", "Lighten", "Screen", "Linear Dodge", "Color Dodge", "Classic Color Dodge", "(-", "Overlay", "Soft Light",
-    "Hard Light", "Linear Light", "Vivid Light", "Pin Light", "Hard Mix", "(-", "Difference", "Classic Difference",
-    "Exclution", "(-", "Hue", "Saturation", "Color", "Luminosity", "(-", "Stencil Alpha", "Stencil Luma",
-    "Silhouette Alpha", "Silhouette Luma", "(-", "Add Alpha", "Luminescent Premul"};
+const std::vector<std::string> kModeItems = {"Copy",
+                                             "Behind",
+                                             "In Front",
+                                             "(-",
+                                             "Darken",
+                                             "Multiply",
+                                             "Linear Burn",
+                                             "Color Burn",
+                                             "Classic Color Burn",
+                                             "(-",
+                                             "Add",
+                                             "Lighten",
+                                             "Screen",
+                                             "Linear Dodge",
+                                             "Color Dodge",
+                                             "Classic Color Dodge",
+                                             "(-",
+                                             "Overlay",
+                                             "Soft Light",
+                                             "Hard Light",
+                                             "Linear Light",
+                                             "Vivid Light",
+                                             "Pin Light",
+                                             "Hard Mix",
+                                             "(-",
+                                             "Difference",
+                                             "Classic Difference",
+                                             "Exclution",
+                                             "(-",
+                                             "Hue",
+                                             "Saturation",
+                                             "Color",
+                                             "Luminosity",
+                                             "(-",
+                                             "Stencil Alpha",
+                                             "Stencil Luma",
+                                             "Silhouette Alpha",
+                                             "Silhouette Luma",
+                                             "(-",
+                                             "Add Alpha",
+                                             "Luminescent Premul"};
 
 std::vector<std::string> Split(const std::string& text) {
   std::vector<std::string> items;

@@ -53,8 +53,8 @@ TEST_P(BadInput, FailsWithOneLineNamingItAndTouchesNoOutput) {
 }
 
 std::vector<std::string> Render(std::vector<std::string> extra) {
-  std::vector<std::string> arguments = {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o",
-                                        "{dir}/out.png"};
+  std::vector<std::string> arguments = {"--input",        "{dir}/in.png", "--original",
+                                        "{dir}/orig.png", "-o",           "{dir}/out.png"};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   return arguments;
 }
@@ -62,11 +62,20 @@ std::vector<std::string> Render(std::vector<std::string> extra) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInput,
     ::testing::Values(
-        BadInputCase{"MissingInput", {"--input", "{dir}/missing.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"}, "missing.png"},
-        BadInputCase{"MissingOriginal", {"--input", "{dir}/in.png", "--original", "{dir}/gone.png", "-o", "{dir}/out.png"}, "gone.png"},
-        BadInputCase{"FolderAsImage", {"--input", "{dir}", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"}, "folder"},
-        BadInputCase{"TextFileAsImage", {"--input", "{dir}/notimage.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"}, "notimage.png"},
-        BadInputCase{"TruncatedImage", {"--input", "{dir}/in.png", "--original", "{dir}/truncated.png", "-o", "{dir}/out.png"}, "truncated.png"},
+        BadInputCase{"MissingInput",
+                     {"--input", "{dir}/missing.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"},
+                     "missing.png"},
+        BadInputCase{"MissingOriginal",
+                     {"--input", "{dir}/in.png", "--original", "{dir}/gone.png", "-o", "{dir}/out.png"},
+                     "gone.png"},
+        BadInputCase{
+            "FolderAsImage", {"--input", "{dir}", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"}, "folder"},
+        BadInputCase{"TextFileAsImage",
+                     {"--input", "{dir}/notimage.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"},
+                     "notimage.png"},
+        BadInputCase{"TruncatedImage",
+                     {"--input", "{dir}/in.png", "--original", "{dir}/truncated.png", "-o", "{dir}/out.png"},
+                     "truncated.png"},
         BadInputCase{"UnknownModeSuggestsNearest", Render({"--mode", "Hard Mx"}), "\"Hard Mix\""},
         BadInputCase{"ModeMisspeltAsTheSpellingUsuallyGoes", Render({"--mode", "Exclusion"}), "\"Exclution\""},
         BadInputCase{"DividerItem", Render({"--mode", "10"}), "divider"},
@@ -81,16 +90,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"OriginWithoutComma", Render({"--input-origin", "4"}), "--input-origin '4'"},
         BadInputCase{"OriginNotANumber", Render({"--original-origin", "1,y"}), "--original-origin '1,y'"},
         BadInputCase{"OriginWithThreeNumbers", Render({"--original-origin", "1,2,3"}), "--original-origin"},
-        BadInputCase{"OriginBeyondCoordinates", Render({"--input-origin", "2147483600,0"}), "--input-origin '2147483600,0'"},
+        BadInputCase{"OriginBeyondCoordinates", Render({"--input-origin", "2147483600,0"}),
+                     "--input-origin '2147483600,0'"},
         BadInputCase{"RgbOnlyNeitherOnNorOff", Render({"--rgb-only", "yes"}), "--rgb-only 'yes'"},
         BadInputCase{"DepthNotOffered", Render({"--depth", "12"}), "--depth '12'"},
         BadInputCase{"PlacementUnknown", Render({"--placement", "top"}), "\"On Top\""},
         BadInputCase{"UnknownOption", Render({"--colour", "red"}), "--colour"},
         BadInputCase{"OptionWithoutValue", Render({"--mode"}), "--mode"},
-        BadInputCase{"OutputFormatUnknown", {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.xyz"}, "out.xyz"},
-        BadInputCase{"OutputFolderMissing", {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/nowhere/out.png"}, "nowhere"},
+        BadInputCase{"OutputFormatUnknown",
+                     {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.xyz"},
+                     "out.xyz"},
+        BadInputCase{"OutputFolderMissing",
+                     {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/nowhere/out.png"},
+                     "nowhere"},
         BadInputCase{"SequenceIntoOneFile", Render({"--frames", "1-2"}), "-o '{dir}/out.png'"},
-        BadInputCase{"SequenceFrameMissing", {"--input", "{dir}/seq.%d.png", "--original", "{dir}/orig.png", "--frames", "1-3", "-o", "{dir}/out.%d.png"}, "seq.2.png"},
+        BadInputCase{"SequenceFrameMissing",
+                     {"--input", "{dir}/seq.%d.png", "--original", "{dir}/orig.png", "--frames", "1-3", "-o",
+                      "{dir}/out.%d.png"},
+                     "seq.2.png"},
         BadInputCase{"PluginMissing", Render({"--plugin", "{dir}/none.so"}), "none.so"},
         BadInputCase{"PluginNotLoadable", Render({"--plugin", "{dir}/notimage.png"}), "notimage.png", 1}),
     [](const auto& info) { return info.param.title; });

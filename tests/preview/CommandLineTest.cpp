@@ -21,10 +21,10 @@ TEST(CommandLine, ListModesShowsTheMenuAsThePluginDeclaredIt) {
 TEST(CommandLine, HelpDocumentsEveryOptionAndTheExitStatuses) {
   const ToolRun run = RunTool({"--help"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  for (const char* text : {"--input", "--original", "--input-origin", "--original-origin", "-o, --output",
-                           "--contact-sheet", "--backdrop", "--mode", "--opacity", "--placement", "--rgb-only",
-                           "--depth", "--downsample", "--plugin", "--frames", "--out-dir", "--list-modes",
-                           "0  success", "1  the plug-in", "2  bad usage"})
+  for (const char* text : {"--input",         "--original",   "--input-origin", "--original-origin", "-o, --output",
+                           "--contact-sheet", "--backdrop",   "--mode",         "--opacity",         "--placement",
+                           "--rgb-only",      "--depth",      "--downsample",   "--plugin",          "--frames",
+                           "--out-dir",       "--list-modes", "0  success",     "1  the plug-in",    "2  bad usage"})
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 

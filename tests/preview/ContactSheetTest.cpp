@@ -47,10 +47,12 @@ class ContactSheet : public ::testing::Test {
   }
 
   FileImage renderSheet(const std::vector<std::string>& extra) {
-    std::vector<std::string> arguments = {"--input", (folder_ / "in.png").string(), "--original",
-                                          (folder_ / "orig.png").string(), "--original-origin", "3,2",
-                                          "--contact-sheet", (folder_ / "sheet.png").string(), "--placement",
-                                          "on-top", "--opacity", "80"};
+    std::vector<std::string> arguments = {"--input",           (folder_ / "in.png").string(),
+                                          "--original",        (folder_ / "orig.png").string(),
+                                          "--original-origin", "3,2",
+                                          "--contact-sheet",   (folder_ / "sheet.png").string(),
+                                          "--placement",       "on-top",
+                                          "--opacity",         "80"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     const ToolRun run = RunTool(arguments);
     EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -53,8 +53,8 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const fs::path& progr
   TempFolder capture;
   std::string command = ShellQuoted(program.string());
   for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
-  command += " >" + ShellQuoted((capture / "out").string()) + " 2>" + ShellQuoted((capture / "err").string()) +
-             " </dev/null";
+  command +=
+      " >" + ShellQuoted((capture / "out").string()) + " 2>" + ShellQuoted((capture / "err").string()) + " </dev/null";
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(capture / "out"), Slurp(capture / "err")};
 }
@@ -63,7 +63,9 @@ Picture PatternPicture(int width, int height, int seed) {
   Picture picture{width, height, {}};
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const auto level = [&](int a, int b, int c) { return static_cast<float>((a * x + b * y + c * seed) % 256) / 255; };
+      const auto level = [&](int a, int b, int c) {
+        return static_cast<float>((a * x + b * y + c * seed) % 256) / 255;
+      };
       const float alpha = static_cast<float>((x * 13 + y * 29 + seed) % 4 * 85) / 255;
       picture.pixels.push_back({level(37, 11, 5), level(7, 53, 17), level(91, 3, 29), alpha});
     }

@@ -2,14 +2,13 @@
 // read with OpenImageIO directly, and the same frame rendered by the frame driver directly.
 #pragma once
 
+#include <OpenImageIO/typedesc.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <OpenImageIO/typedesc.h>
 
 #include "pixels/Image.h"
 

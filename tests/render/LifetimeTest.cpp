@@ -23,18 +23,18 @@ class LifetimeTest : public EffectTest {};
 TEST_F(LifetimeTest, TenThousandMixedFramesLeaveNothingBehind) {
   const std::string acquireHandles = simhost::Faults::acquireOp(kPFHandleSuite);
   const std::vector<Injection> preRenderFaults = {
-      {acquireHandles, false, 1, true},   {acquireHandles, true, 1, true},   {"host_new_handle", true, 1, true},
+      {acquireHandles, false, 1, true},    {acquireHandles, true, 1, true},    {"host_new_handle", true, 1, true},
       {"host_lock_handle", true, 1, true}, {"checkout_param", false, 1, true}, {"checkout_param", false, 2, true},
-      {"checkout_param", false, 3, true}, {"checkout_param", false, 4, true}, {"checkout_layer", false, 1, true},
-      {"checkin_param", false, 1, true},  {"checkin_param", false, 3, true},  {"checkin_param", false, 4, true},
+      {"checkout_param", false, 3, true},  {"checkout_param", false, 4, true}, {"checkout_layer", false, 1, true},
+      {"checkin_param", false, 1, true},   {"checkin_param", false, 3, true},  {"checkin_param", false, 4, true},
   };
   const std::vector<Injection> renderFaults = {
-      {acquireHandles, false, 1, true},          {acquireHandles, true, 1, true},
-      {"host_lock_handle", true, 1, true},       {"checkout_layer_pixels", false, 1, true},
-      {"checkout_layer_pixels", true, 1, true},  {"checkout_output", false, 1, true},
-      {"checkout_output", true, 1, true},        {"fill", false, 1, true},
-      {"checkout_param", false, 1, true},        {"copy", false, 1, false},
-      {"transfer_rect", false, 1, false},        {"checkin_param", false, 1, true},
+      {acquireHandles, false, 1, true},         {acquireHandles, true, 1, true},
+      {"host_lock_handle", true, 1, true},      {"checkout_layer_pixels", false, 1, true},
+      {"checkout_layer_pixels", true, 1, true}, {"checkout_output", false, 1, true},
+      {"checkout_output", true, 1, true},       {"fill", false, 1, true},
+      {"checkout_param", false, 1, true},       {"copy", false, 1, false},
+      {"transfer_rect", false, 1, false},       {"checkin_param", false, 1, true},
   };
   const std::vector<Injection> uiFaults = {
       {"AEGP_GetNewEffectForEffect", false, 1, true},
@@ -113,7 +113,9 @@ TEST_F(LifetimeTest, TenThousandMixedFramesLeaveNothingBehind) {
     ASSERT_EQ(host.liveHandleCount(), baseline) << "frame " << frame << ": " << what << "\n" << host.report();
     const auto obtained = host.log().entries("AEGP_GetNewEffectForEffect");
     const auto handedOut = std::count_if(obtained.begin(), obtained.end(), [](const auto& e) { return e.err() == 0; });
-    ASSERT_EQ(static_cast<std::size_t>(handedOut), host.log().count("AEGP_DisposeEffect")) << "frame " << frame << ": " << what << "\n" << host.report();
+    ASSERT_EQ(static_cast<std::size_t>(handedOut), host.log().count("AEGP_DisposeEffect"))
+        << "frame " << frame << ": " << what << "\n"
+        << host.report();
     ASSERT_TRUE(host.hostErrors().empty()) << "frame " << frame << ": " << what << "\n" << host.report();
     host.log().clear();
   }

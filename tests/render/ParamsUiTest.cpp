@@ -34,8 +34,8 @@ class ParamsUiTest : public EffectTest {
 };
 
 TEST_F(ParamsUiTest, RgbOnlyIsGreyedOutExactlyForTheMatteAndAlphaGroup) {
-  const std::pair<A_long, bool> items[] = {{33, false}, {34, true}, {35, true},  {36, true},  {37, true},
-                                           {38, true},  {39, true}, {40, true},  {41, true},  {1, false},
+  const std::pair<A_long, bool> items[] = {{33, false}, {34, true},  {35, true}, {36, true},   {37, true},
+                                           {38, true},  {39, true},  {40, true}, {41, true},   {1, false},
                                            {0, false},  {-5, false}, {42, true}, {1000, true}, {32, false}};
   // Other bits of ui_flags, with the disabled bit both ways, so that each state is a change once.
   const PF_ParamUIFlags others = 0x0001 | 0x0040 | 0x0100;
@@ -43,8 +43,8 @@ TEST_F(ParamsUiTest, RgbOnlyIsGreyedOutExactlyForTheMatteAndAlphaGroup) {
   for (const auto& [item, disabled] : items) {
     for (const PF_ParamUIFlags incoming : {others, others | PF_PUI_DISABLED}) {
       for (const A_long checked : {0, 1}) {
-        SCOPED_TRACE("item " + std::to_string(item) + ", incoming ui_flags " + std::to_string(incoming) +
-                     ", checked " + std::to_string(checked));
+        SCOPED_TRACE("item " + std::to_string(item) + ", incoming ui_flags " + std::to_string(incoming) + ", checked " +
+                     std::to_string(checked));
         host.setParamValue(PARAM_MODE, item);
         host.setParamValue(PARAM_RGB_ONLY, checked);
         host.setParamUiFlags(PARAM_RGB_ONLY, incoming);
@@ -111,8 +111,8 @@ TEST_F(ParamsUiTest, ErrorsCombineByTheFirstFailureAndTheReferenceIsAlwaysReleas
        PF_Err_BAD_CALLBACK_PARAM, 0, 1, false, false},
       {"param utils suite null", [](auto& f) { f.nullOnCall(simhost::Faults::acquireOp(kPFParamUtilsSuite), 1); },
        PF_Err_BAD_CALLBACK_PARAM, 0, 1, false, false},
-      {"effect suite missing", [](auto& f) { f.makeSuiteUnavailable(kAEGPEffectSuite); }, PF_Err_BAD_CALLBACK_PARAM,
-       1, 0, false, true},
+      {"effect suite missing", [](auto& f) { f.makeSuiteUnavailable(kAEGPEffectSuite); }, PF_Err_BAD_CALLBACK_PARAM, 1,
+       0, false, true},
   };
   host.setParamValue(PARAM_MODE, 36);
   for (const UiFaultCase& c : cases) {

@@ -16,9 +16,12 @@ using simhost::WorldStore;
 
 const char* DepthName(Depth depth) {
   switch (depth) {
-    case Depth::U8: return "8bit";
-    case Depth::U16: return "16bit";
-    case Depth::F32: return "32bit";
+    case Depth::U8:
+      return "8bit";
+    case Depth::U16:
+      return "16bit";
+    case Depth::F32:
+      return "32bit";
   }
   return "unknown";
 }
@@ -142,16 +145,15 @@ TEST_P(PlacementFrameTest, EveryRegionHoldsItsPixels) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, PlacementFrameTest,
-                         ::testing::Values(FrameCase{PLACEMENT_ON_TOP, Depth::U8}, FrameCase{PLACEMENT_ON_TOP, Depth::U16},
-                                           FrameCase{PLACEMENT_ON_TOP, Depth::F32},
-                                           FrameCase{PLACEMENT_BEHIND, Depth::U8},
-                                           FrameCase{PLACEMENT_BEHIND, Depth::U16},
-                                           FrameCase{PLACEMENT_BEHIND, Depth::F32}),
-                         [](const ::testing::TestParamInfo<FrameCase>& info) {
-                           return std::string(info.param.placement == PLACEMENT_ON_TOP ? "OnTop" : "Behind") + "_" +
-                                  DepthName(info.param.depth);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Frames, PlacementFrameTest,
+    ::testing::Values(FrameCase{PLACEMENT_ON_TOP, Depth::U8}, FrameCase{PLACEMENT_ON_TOP, Depth::U16},
+                      FrameCase{PLACEMENT_ON_TOP, Depth::F32}, FrameCase{PLACEMENT_BEHIND, Depth::U8},
+                      FrameCase{PLACEMENT_BEHIND, Depth::U16}, FrameCase{PLACEMENT_BEHIND, Depth::F32}),
+    [](const ::testing::TestParamInfo<FrameCase>& info) {
+      return std::string(info.param.placement == PLACEMENT_ON_TOP ? "OnTop" : "Behind") + "_" +
+             DepthName(info.param.depth);
+    });
 
 class DepthFrameTest : public FrameTest, public ::testing::WithParamInterface<Depth> {};
 
@@ -178,7 +180,9 @@ TEST_P(DepthFrameTest, EveryModeRendersItsCompositeTheSameWayTwice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DepthFrameTest, ::testing::Values(Depth::U8, Depth::U16, Depth::F32),
-                         [](const ::testing::TestParamInfo<Depth>& info) { return std::string(DepthName(info.param)); });
+                         [](const ::testing::TestParamInfo<Depth>& info) {
+                           return std::string(DepthName(info.param));
+                         });
 
 // Largest difference of any channel, in 8-bit levels, after both images are brought to 8 bits.
 int LevelsApart(const Image& a, const Image& b) {

@@ -142,7 +142,7 @@ TEST_F(PreRenderTest, MaximalExtentIsWidenedToTheDownsampledLayer) {
 struct ExtentCase {
   const char* name;
   PF_LRect inputResult, inputMax;  // what checkout_layer reports
-  PF_LRect hostResult, hostMax;  // the output rects as the host passes them
+  PF_LRect hostResult, hostMax;    // the output rects as the host passes them
   PF_LRect expectResult, expectMax;
   bool expectExtraPixels;
 };
@@ -158,12 +158,30 @@ TEST_F(PreRenderTest, ExtentsAreWidenedAndMergedByTheHostRectangleRules) {
       {"exactly the layer", small, layer, none, none, small, layer, false},
       {"empty input not widened", none, small, none, none, none, small, false},
       {"inverted input is empty", {5, 5, 4, 9}, small, none, none, {5, 5, 4, 9}, small, false},
-      {"host rects grow to the union", small, small, {-50, 700, 120, 1200}, {-60, -60, 10, 10},
-       {-50, 50, 800, 1200}, {-60, -60, 1920, 1080}, true},
-      {"host rects kept for empty input", none, none, {3, 4, 5, 6}, {1, 2, 30, 40}, {3, 4, 5, 6}, {1, 2, 30, 40},
+      {"host rects grow to the union",
+       small,
+       small,
+       {-50, 700, 120, 1200},
+       {-60, -60, 10, 10},
+       {-50, 50, 800, 1200},
+       {-60, -60, 1920, 1080},
+       true},
+      {"host rects kept for empty input",
+       none,
+       none,
+       {3, 4, 5, 6},
+       {1, 2, 30, 40},
+       {3, 4, 5, 6},
+       {1, 2, 30, 40},
        false},
-      {"empty host rects copy even empty ones", {9, 9, 9, 20}, {2, 2, 1, 1}, {7, 7, 7, 7}, {1, 1, 0, 0},
-       {9, 9, 9, 20}, {2, 2, 1, 1}, false},
+      {"empty host rects copy even empty ones",
+       {9, 9, 9, 20},
+       {2, 2, 1, 1},
+       {7, 7, 7, 7},
+       {1, 1, 0, 0},
+       {9, 9, 9, 20},
+       {2, 2, 1, 1},
+       false},
   };
   constexpr PF_RenderOutputFlags kOtherBits = 0x0106;
   for (const ExtentCase& c : cases) {
@@ -178,7 +196,8 @@ TEST_F(PreRenderTest, ExtentsAreWidenedAndMergedByTheHostRectangleRules) {
     EXPECT_EQ(result.output.result_rect, c.expectResult);
     EXPECT_EQ(result.output.max_result_rect, c.expectMax);
     EXPECT_EQ(result.output.flags,
-              static_cast<PF_RenderOutputFlags>(kOtherBits | (c.expectExtraPixels ? PF_RenderOutputFlag_RETURNS_EXTRA_PIXELS : 0)));
+              static_cast<PF_RenderOutputFlags>(kOtherBits |
+                                                (c.expectExtraPixels ? PF_RenderOutputFlag_RETURNS_EXTRA_PIXELS : 0)));
     EXPECT_EQ(result.output.solid, 0);
     host.discardPreRender();
   }
@@ -257,8 +276,7 @@ TEST_F(PreRenderTest, EachFailingHostCallEndsThePreRenderCleanly) {
       EXPECT_EQ(host.liveHandleCount(), handlesBefore) << "the handle of a failed pre-render outlived it";
     }
     EXPECT_EQ(result.output.result_rect, c.extentWritten ? inputRect : hostRect);
-    EXPECT_EQ(result.output.max_result_rect,
-              c.extentWritten ? (PF_LRect{0, 0, 16, 12}) : hostRect);
+    EXPECT_EQ(result.output.max_result_rect, c.extentWritten ? (PF_LRect{0, 0, 16, 12}) : hostRect);
     EXPECT_EQ(result.output.flags, c.extentWritten ? PF_RenderOutputFlag_RETURNS_EXTRA_PIXELS : 0);
     EXPECT_EQ(host.suiteCount(kPFHandleSuite, 2).acquired, host.suiteCount(kPFHandleSuite, 2).released);
     host.discardPreRender();

@@ -15,9 +15,9 @@ namespace {
 using simhost::CallEntry;
 using simhost::RenderResult;
 
-const std::vector<std::string> kRenderOps = {"host_lock_handle", "checkout_layer_pixels", "checkout_output", "fill",
-                                             "checkout_param",   "copy",                  "transfer_rect",   "checkin_param",
-                                             "host_unlock_handle"};
+const std::vector<std::string> kRenderOps = {
+    "host_lock_handle", "checkout_layer_pixels", "checkout_output",   "fill", "checkout_param", "copy",
+    "transfer_rect",    "checkin_param",         "host_unlock_handle"};
 
 class SmartRenderTest : public EffectTest {
  protected:
@@ -51,15 +51,50 @@ TEST_F(SmartRenderTest, BaseIsCopiedAndOverlayBlendedAtTheirOffsetsInTheOutput) 
   const Image bigInput = Pattern(Depth::U8, 1920, 1080, 0, 0, 3, true);
   const Image bigOriginal = Pattern(Depth::U8, 1000, 500, 200, 100, 4, true);
   const PlacementCase cases[] = {
-      {"on top, worked example", PLACEMENT_ON_TOP, bigInput, bigOriginal, {-100, -50, 1900, 1100}, true,
-       {0, 0, 1920, 1080}, {100, 50, 2020, 1130}, {0, 0, 1000, 500}, 300, 150},
-      {"behind, worked example", PLACEMENT_BEHIND, bigInput, bigOriginal, {-100, -50, 1900, 1100}, false,
-       {0, 0, 1000, 500}, {300, 150, 1300, 650}, {0, 0, 1920, 1080}, 100, 50},
-      {"origins equal the output's", PLACEMENT_ON_TOP, Pattern(Depth::U8, 6, 4, 3, 2, 5, true),
-       Pattern(Depth::U8, 6, 4, 3, 2, 6, true), {3, 2, 9, 6}, true, {0, 0, 6, 4}, {0, 0, 6, 4}, {0, 0, 6, 4}, 0, 0},
-      {"left of and above the output", PLACEMENT_BEHIND, Pattern(Depth::U8, 6, 4, 0, 0, 7, true),
-       Pattern(Depth::U8, 2, 3, -5, -3, 8, true), {1, 1, 7, 5}, false, {0, 0, 2, 3}, {-6, -4, -4, -1}, {0, 0, 6, 4},
-       -1, -1},
+      {"on top, worked example",
+       PLACEMENT_ON_TOP,
+       bigInput,
+       bigOriginal,
+       {-100, -50, 1900, 1100},
+       true,
+       {0, 0, 1920, 1080},
+       {100, 50, 2020, 1130},
+       {0, 0, 1000, 500},
+       300,
+       150},
+      {"behind, worked example",
+       PLACEMENT_BEHIND,
+       bigInput,
+       bigOriginal,
+       {-100, -50, 1900, 1100},
+       false,
+       {0, 0, 1000, 500},
+       {300, 150, 1300, 650},
+       {0, 0, 1920, 1080},
+       100,
+       50},
+      {"origins equal the output's",
+       PLACEMENT_ON_TOP,
+       Pattern(Depth::U8, 6, 4, 3, 2, 5, true),
+       Pattern(Depth::U8, 6, 4, 3, 2, 6, true),
+       {3, 2, 9, 6},
+       true,
+       {0, 0, 6, 4},
+       {0, 0, 6, 4},
+       {0, 0, 6, 4},
+       0,
+       0},
+      {"left of and above the output",
+       PLACEMENT_BEHIND,
+       Pattern(Depth::U8, 6, 4, 0, 0, 7, true),
+       Pattern(Depth::U8, 2, 3, -5, -3, 8, true),
+       {1, 1, 7, 5},
+       false,
+       {0, 0, 2, 3},
+       {-6, -4, -4, -1},
+       {0, 0, 6, 4},
+       -1,
+       -1},
   };
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,10 +181,14 @@ TEST_F(SmartRenderTest, OpacityIsRoundedAndSaturatedIntoBothForms) {
     int opacity, opacitySu;
   };
   const Case cases[] = {
-      {"100 %", PercentFixed(100), 255, 32768}, {"50 %", PercentFixed(50), 128, 16384},
-      {"25 %", PercentFixed(25), 64, 8192},     {"1 %", PercentFixed(1), 3, 328},
-      {"0 %", 0, 0, 0},                         {"150 %", PercentFixed(150), 255, 32768},
-      {"-10 %", -PercentFixed(10), 0, 0},       {"largest fixed", std::numeric_limits<PF_Fixed>::max(), 255, 32768},
+      {"100 %", PercentFixed(100), 255, 32768},
+      {"50 %", PercentFixed(50), 128, 16384},
+      {"25 %", PercentFixed(25), 64, 8192},
+      {"1 %", PercentFixed(1), 3, 328},
+      {"0 %", 0, 0, 0},
+      {"150 %", PercentFixed(150), 255, 32768},
+      {"-10 %", -PercentFixed(10), 0, 0},
+      {"largest fixed", std::numeric_limits<PF_Fixed>::max(), 255, 32768},
       {"smallest fixed", std::numeric_limits<PF_Fixed>::min(), 0, 0},
   };
   UseSmallScene();
@@ -167,11 +206,11 @@ TEST_F(SmartRenderTest, OpacityIsRoundedAndSaturatedIntoBothForms) {
 TEST_F(SmartRenderTest, EveryMenuItemAndOutOfRangeItemsSelectTheirTransferMode) {
   // Item → PF_TransferMode; dividers take the mode of the item after them, unknown items Copy.
   const std::vector<std::pair<A_long, PF_TransferMode>> table = {
-      {1, 0},   {2, 1},   {3, 2},   {4, 10},  {5, 10},  {6, 5},   {7, 30},  {8, 28},  {9, 24},  {10, 4},
-      {11, 4},  {12, 11}, {13, 6},  {14, 29}, {15, 27}, {16, 23}, {17, 7},  {18, 7},  {19, 8},  {20, 9},
-      {21, 31}, {22, 32}, {23, 33}, {24, 34}, {25, 26}, {26, 26}, {27, 12}, {28, 25}, {29, 13}, {30, 13},
-      {31, 14}, {32, 15}, {33, 16}, {34, 17}, {35, 17}, {36, 18}, {37, 19}, {38, 20}, {39, 22}, {40, 22},
-      {41, 21}, {0, 0},   {-1, 0},  {42, 0},  {1000, 0},
+      {1, 0},   {2, 1},   {3, 2},   {4, 10},  {5, 10},  {6, 5},   {7, 30},  {8, 28},  {9, 24},
+      {10, 4},  {11, 4},  {12, 11}, {13, 6},  {14, 29}, {15, 27}, {16, 23}, {17, 7},  {18, 7},
+      {19, 8},  {20, 9},  {21, 31}, {22, 32}, {23, 33}, {24, 34}, {25, 26}, {26, 26}, {27, 12},
+      {28, 25}, {29, 13}, {30, 13}, {31, 14}, {32, 15}, {33, 16}, {34, 17}, {35, 17}, {36, 18},
+      {37, 19}, {38, 20}, {39, 22}, {40, 22}, {41, 21}, {0, 0},   {-1, 0},  {42, 0},  {1000, 0},
   };
   UseSmallScene();
   for (const auto& [item, xfer] : table) {
@@ -189,9 +228,8 @@ TEST_F(SmartRenderTest, RgbOnlyAppliesToColourModesOnly) {
     A_long item, checkbox;
     bool rgbOnly;
   };
-  const Case cases[] = {{33, 1, true},  {34, 1, false}, {35, 1, false}, {41, 1, false}, {1, 1, true},
-                        {0, 1, true},   {-7, 1, true},  {42, 1, false}, {33, 0, false}, {1, 0, false},
-                        {41, 0, false}, {12, 2, true}};
+  const Case cases[] = {{33, 1, true}, {34, 1, false}, {35, 1, false}, {41, 1, false}, {1, 1, true},   {0, 1, true},
+                        {-7, 1, true}, {42, 1, false}, {33, 0, false}, {1, 0, false},  {41, 0, false}, {12, 2, true}};
   UseSmallScene();
   for (const Case& c : cases) {
     SCOPED_TRACE("item " + std::to_string(c.item) + " checkbox " + std::to_string(c.checkbox));
@@ -249,21 +287,41 @@ TEST_F(SmartRenderTest, EachFailingHostCallEndsTheRenderCleanly) {
     return ops;
   };
   const RenderFaultCase cases[] = {
-      {"handle suite refused", [&](auto& f) { f.failOnCall(acquireHandles, 1, PF_Err_BAD_CALLBACK_PARAM); },
-       PF_Err_BAD_CALLBACK_PARAM, {}, Output::Unchecked},
-      {"handle suite null", [&](auto& f) { f.nullOnCall(acquireHandles, 1); }, PF_Err_BAD_CALLBACK_PARAM, {},
+      {"handle suite refused",
+       [&](auto& f) { f.failOnCall(acquireHandles, 1, PF_Err_BAD_CALLBACK_PARAM); },
+       PF_Err_BAD_CALLBACK_PARAM,
+       {},
        Output::Unchecked},
-      {"lock gives null", [](auto& f) { f.nullOnCall("host_lock_handle", 1); }, PF_Err_BAD_CALLBACK_PARAM,
-       {"host_lock_handle"}, Output::Unchecked},
-      {"input checkout", [](auto& f) { f.failOnCall("checkout_layer_pixels", 1, kErrE); }, kErrE,
-       {"host_lock_handle", "checkout_layer_pixels", "host_unlock_handle"}, Output::Unchecked},
-      {"input world missing", [](auto& f) { f.nullOnCall("checkout_layer_pixels", 1); },
-       PF_Err_INTERNAL_STRUCT_DAMAGED, {"host_lock_handle", "checkout_layer_pixels", "host_unlock_handle"},
+      {"handle suite null",
+       [&](auto& f) { f.nullOnCall(acquireHandles, 1); },
+       PF_Err_BAD_CALLBACK_PARAM,
+       {},
        Output::Unchecked},
-      {"output checkout", [](auto& f) { f.failOnCall("checkout_output", 1, kErrE); }, kErrE,
-       {"host_lock_handle", "checkout_layer_pixels", "checkout_output", "host_unlock_handle"}, Output::Unchecked},
-      {"output world missing", [](auto& f) { f.nullOnCall("checkout_output", 1); }, PF_Err_INTERNAL_STRUCT_DAMAGED,
-       {"host_lock_handle", "checkout_layer_pixels", "checkout_output", "host_unlock_handle"}, Output::Unchecked},
+      {"lock gives null",
+       [](auto& f) { f.nullOnCall("host_lock_handle", 1); },
+       PF_Err_BAD_CALLBACK_PARAM,
+       {"host_lock_handle"},
+       Output::Unchecked},
+      {"input checkout",
+       [](auto& f) { f.failOnCall("checkout_layer_pixels", 1, kErrE); },
+       kErrE,
+       {"host_lock_handle", "checkout_layer_pixels", "host_unlock_handle"},
+       Output::Unchecked},
+      {"input world missing",
+       [](auto& f) { f.nullOnCall("checkout_layer_pixels", 1); },
+       PF_Err_INTERNAL_STRUCT_DAMAGED,
+       {"host_lock_handle", "checkout_layer_pixels", "host_unlock_handle"},
+       Output::Unchecked},
+      {"output checkout",
+       [](auto& f) { f.failOnCall("checkout_output", 1, kErrE); },
+       kErrE,
+       {"host_lock_handle", "checkout_layer_pixels", "checkout_output", "host_unlock_handle"},
+       Output::Unchecked},
+      {"output world missing",
+       [](auto& f) { f.nullOnCall("checkout_output", 1); },
+       PF_Err_INTERNAL_STRUCT_DAMAGED,
+       {"host_lock_handle", "checkout_layer_pixels", "checkout_output", "host_unlock_handle"},
+       Output::Unchecked},
       {"fill", [](auto& f) { f.failOnCall("fill", 1, kErrE); }, kErrE, then(upToFill, {"host_unlock_handle"}),
        Output::Unchecked},
       {"original checkout", [](auto& f) { f.failOnCall("checkout_param", 1, kErrE); }, kErrE,

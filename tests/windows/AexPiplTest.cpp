@@ -24,8 +24,12 @@ using namespace std::string_literals;
 // The layout the host reads; the data of each row as the bytes of the file.
 const PropertyRow ROWS[] = {
     {10, "dnik", 4, "TKFe"s},
-    {30, "eman", 16, "\x0F" "PelundComposite"s},
-    {62, "gtac", 8, "\x06" "Pelund\0"s},
+    {30, "eman", 16,
+     "\x0F"
+     "PelundComposite"s},
+    {62, "gtac", 8,
+     "\x06"
+     "Pelund\0"s},
     {86, "4668", 16, "EntryPointFunc\0\0"s},
     {118, "RVPe", 4, "\x02\0\0\0"s},
     {138, "RVSe", 4, "\x0D\0\0\0"s},
@@ -33,7 +37,9 @@ const PropertyRow ROWS[] = {
     {178, "FNIe", 2, "\0\0"s},
     {198, "OLGe", 4, "\0\0\0\x06"s},
     {218, "2LGe", 4, "\0\x14\0\0"s},
-    {238, "ANMe", 16, "\x0F" "PelundComposite"s},
+    {238, "ANMe", 16,
+     "\x0F"
+     "PelundComposite"s},
     {270, "LFea", 4, "\x08\0\0\0"s},
 };
 constexpr size_t PROPERTY_COUNT = std::size(ROWS);

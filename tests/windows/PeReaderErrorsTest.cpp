@@ -34,13 +34,16 @@ struct Damage {
 };
 
 const Damage DAMAGES[] = {
-    {"Empty", [](auto& bytes, auto&) { bytes.clear(); }, "DOS header at offset 0x0 runs past the end of the file (0 bytes)"},
+    {"Empty", [](auto& bytes, auto&) { bytes.clear(); },
+     "DOS header at offset 0x0 runs past the end of the file (0 bytes)"},
     {"NoMz", [](auto& bytes, auto&) { bytes[0] = 'X'; }, "no MZ signature"},
     {"PeOffsetPastEnd", [](auto& bytes, auto&) { PutU32(bytes, 0x3C, bytes.size()); }, "PE signature at offset"},
     {"NoPeSignature", [](auto& bytes, auto&) { bytes[PeHeader(bytes)] = 'X'; }, "no PE signature at offset"},
-    {"Pe32Magic", [](auto& bytes, auto&) { bytes[OptionalHeader(bytes)] = 0x0B, bytes[OptionalHeader(bytes) + 1] = 0x01; },
+    {"Pe32Magic",
+     [](auto& bytes, auto&) { bytes[OptionalHeader(bytes)] = 0x0B, bytes[OptionalHeader(bytes) + 1] = 0x01; },
      "optional header magic 0x10b is not PE32+"},
-    {"SectionTableCut", [](auto& bytes, auto&) { bytes.resize(OptionalHeader(bytes) + LittleU16(bytes, PeHeader(bytes) + 20) + 8); },
+    {"SectionTableCut",
+     [](auto& bytes, auto&) { bytes.resize(OptionalHeader(bytes) + LittleU16(bytes, PeHeader(bytes) + 20) + 8); },
      "section table at offset"},
     {"SectionDataCut", [](auto& bytes, auto&) { bytes.resize(bytes.size() - 1); }, "raw data of section"},
     {"TooManyResourceTypes",

@@ -21,9 +21,13 @@ const Encoding ENCODINGS[] = {
     {"Windows", Endian::Little, WINDOWS_X64_CODE_DESCRIPTOR, "\x01\0\0\0\0\0\x0C\0\0\0"s,
      "MIB8dnik\0\0\0\0\x04\0\0\0TKFe"s, "4668"},
     {"MacX64", Endian::Big, MACOS_X64_CODE_DESCRIPTOR, "\0\x01\0\0\0\0\0\0\0\x0C"s,
-     "8BIMkind\0\0\0\0\0\0\0\x04" "eFKT"s, "mi64"},
+     "8BIMkind\0\0\0\0\0\0\0\x04"
+     "eFKT"s,
+     "mi64"},
     {"MacArm64", Endian::Big, MACOS_ARM64_CODE_DESCRIPTOR, "\0\x01\0\0\0\0\0\0\0\x0C"s,
-     "8BIMkind\0\0\0\0\0\0\0\x04" "eFKT"s, "ma64"},
+     "8BIMkind\0\0\0\0\0\0\0\x04"
+     "eFKT"s,
+     "ma64"},
 };
 
 std::string Text(const std::vector<uint8_t>& bytes, size_t offset, size_t count) {
@@ -61,7 +65,9 @@ TEST(PropertyList, BigEndianNumbersAndPairsSwapWithinTheirWidth) {
 TEST(PropertyList, CountedStringPaddingIsCountedInTheLength) {
   const auto bytes = EncodePropertyList({{{{'c', 'a', 't', 'g'}}, CountedString{"ab"}}}, Endian::Little);
   ASSERT_EQ(bytes.size(), 10u + 16 + 4);
-  EXPECT_EQ(Text(bytes, 10 + 12, 8), "\x04\0\0\0\x02" "ab\0"s);
+  EXPECT_EQ(Text(bytes, 10 + 12, 8),
+            "\x04\0\0\0\x02"
+            "ab\0"s);
 }
 
 TEST(PropertyList, RejectsCountedStringsOverLengthByte) {

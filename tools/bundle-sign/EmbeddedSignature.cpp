@@ -29,7 +29,9 @@ void PatchLittle(std::vector<uint8_t>& bytes, size_t offset, uint64_t value, int
   for (int i = 0; i < width; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void Append(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+void Append(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
 
 // An empty requirement set: ad-hoc code states no designated requirement.
 std::vector<uint8_t> EmptyRequirements() {
@@ -67,15 +69,16 @@ SliceLayout ReadLayout(const ByteReader& bytes) {
     bytes.Fail(signature.dataOffset, "code signature is not the last thing in __LINKEDIT and the file");
   }
   uint64_t pageSize = slice.cpuType == macho::kCpuArm64 ? 0x4000 : 0x1000;
-  return {signature.dataOffset, text->fileOffset, text->fileSize, linkedit->fileOffset,
+  return {signature.dataOffset,    text->fileOffset,        text->fileSize, linkedit->fileOffset,
           signature.commandOffset, linkedit->commandOffset, pageSize};
 }
 
-std::vector<uint8_t> CodeDirectory(const std::vector<uint8_t>& slice, const SliceLayout& layout,
-                                   const BundleSeal& seal, const Sha256Digest& requirements) {
+std::vector<uint8_t> CodeDirectory(const std::vector<uint8_t>& slice, const SliceLayout& layout, const BundleSeal& seal,
+                                   const Sha256Digest& requirements) {
   const uint32_t codeSlots = CodeSlots(layout.codeLimit);
   const uint32_t identOffset = macho::kCodeDirectoryExecSegSize;
-  const uint32_t hashOffset = static_cast<uint32_t>(identOffset + seal.identifier.size() + 1 + kSpecialSlots * kHashSize);
+  const uint32_t hashOffset =
+      static_cast<uint32_t>(identOffset + seal.identifier.size() + 1 + kSpecialSlots * kHashSize);
   const uint32_t length = static_cast<uint32_t>(CodeDirectorySize(seal.identifier, layout.codeLimit));
 
   std::vector<uint8_t> blob;
@@ -136,9 +139,9 @@ std::vector<uint8_t> SignSlice(const std::string& source, std::span<const uint8_
   PutBig(slice, macho::kSuperBlobMagic, 4);
   PutBig(slice, superBlobSize, 4);
   PutBig(slice, 3, 4);
-  for (auto [slot, offset] : {std::pair{macho::kSlotCodeDirectory, directoryOffset},
-                              std::pair{macho::kSlotRequirements, requirementsOffset},
-                              std::pair{macho::kSlotSignature, wrapperOffset}}) {
+  for (auto [slot, offset] :
+       {std::pair{macho::kSlotCodeDirectory, directoryOffset}, std::pair{macho::kSlotRequirements, requirementsOffset},
+        std::pair{macho::kSlotSignature, wrapperOffset}}) {
     PutBig(slice, slot, 4);
     PutBig(slice, offset, 4);
   }

@@ -26,7 +26,8 @@ constexpr Rule kRules[] = {
 constexpr Rule kRules2[] = {
     {".*\\.dSYM($|/)", false, false, false, 11},
     {"^(.*/)?\\.DS_Store$", true, false, false, 2000},
-    {"^(Frameworks|SharedFrameworks|PlugIns|Plug-ins|XPCServices|Helpers|MacOS|Library/(Automator|Spotlight|LoginItems))/",
+    {"^(Frameworks|SharedFrameworks|PlugIns|Plug-ins|XPCServices|Helpers|MacOS|Library/"
+     "(Automator|Spotlight|LoginItems))/",
      false, false, true, 10},
     {"^.*", false, false, false, 0},
     {"^Info\\.plist$", true, false, false, 20},
@@ -43,15 +44,21 @@ constexpr Rule kRules2[] = {
 std::string Escaped(const std::string& text) {
   std::string escaped;
   for (char c : text) {
-    if (c == '&') escaped += "&amp;";
-    else if (c == '<') escaped += "&lt;";
-    else if (c == '>') escaped += "&gt;";
-    else escaped += c;
+    if (c == '&')
+      escaped += "&amp;";
+    else if (c == '<')
+      escaped += "&lt;";
+    else if (c == '>')
+      escaped += "&gt;";
+    else
+      escaped += c;
   }
   return escaped;
 }
 
-std::string Key(const std::string& indent, const std::string& key) { return indent + "<key>" + Escaped(key) + "</key>\n"; }
+std::string Key(const std::string& indent, const std::string& key) {
+  return indent + "<key>" + Escaped(key) + "</key>\n";
+}
 
 std::string Data(const std::string& indent, std::span<const uint8_t> bytes) {
   return indent + "<data>\n" + indent + Base64(bytes) + "\n" + indent + "</data>\n";
@@ -60,7 +67,8 @@ std::string Data(const std::string& indent, std::span<const uint8_t> bytes) {
 template <size_t N>
 std::string RulesDict(const char* name, const Rule (&rules)[N]) {
   std::vector<Rule> sorted(std::begin(rules), std::end(rules));
-  std::sort(sorted.begin(), sorted.end(), [](const Rule& a, const Rule& b) { return std::string(a.pattern) < b.pattern; });
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Rule& a, const Rule& b) { return std::string(a.pattern) < b.pattern; });
   std::string text = Key("\t", name) + "\t<dict>\n";
   for (const Rule& rule : sorted) {
     text += Key("\t\t", rule.pattern);

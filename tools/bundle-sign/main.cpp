@@ -51,11 +51,13 @@ void SignBundle(const std::filesystem::path& bundle) {
   const std::filesystem::path codePath = bundle / "Contents" / "MacOS" / executable;
   const pelund::BundleSeal bundleSeal{RequiredString(plist, "CFBundleIdentifier", infoPath), pelund::Sha256(info),
                                       pelund::Sha256(Bytes(seal))};
-  const std::vector<uint8_t> signedCode = pelund::SignMachO(codePath.string(), pelund::ReadWholeFile(codePath), bundleSeal);
+  const std::vector<uint8_t> signedCode =
+      pelund::SignMachO(codePath.string(), pelund::ReadWholeFile(codePath), bundleSeal);
   WriteFile(codePath, signedCode);
-  std::filesystem::permissions(codePath, std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
-                                             std::filesystem::perms::others_exec,
-                               std::filesystem::perm_options::add);
+  std::filesystem::permissions(
+      codePath,
+      std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
+      std::filesystem::perm_options::add);
 }
 
 }  // namespace

@@ -31,8 +31,12 @@ uint8_t ByteReader::U8(size_t offset) const {
   return bytes_[offset];
 }
 
-uint16_t ByteReader::U16(size_t offset, ByteOrder order) const { return static_cast<uint16_t>(U64Bytes(offset, 2, order)); }
-uint32_t ByteReader::U32(size_t offset, ByteOrder order) const { return static_cast<uint32_t>(U64Bytes(offset, 4, order)); }
+uint16_t ByteReader::U16(size_t offset, ByteOrder order) const {
+  return static_cast<uint16_t>(U64Bytes(offset, 2, order));
+}
+uint32_t ByteReader::U32(size_t offset, ByteOrder order) const {
+  return static_cast<uint32_t>(U64Bytes(offset, 4, order));
+}
 uint64_t ByteReader::U64(size_t offset, ByteOrder order) const { return U64Bytes(offset, 8, order); }
 
 uint64_t ByteReader::U64Bytes(size_t offset, size_t width, ByteOrder order) const {

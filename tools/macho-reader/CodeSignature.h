@@ -19,7 +19,7 @@ struct CodeDirectory {
   uint64_t execSegmentBase, execSegmentLimit, execSegmentFlags;  // zero before version 0x20400
   std::string identifier;
   std::vector<std::vector<uint8_t>> specialSlotHashes;  // [0] is slot 1 (Info.plist), [1] slot 2, ...
-  std::vector<std::vector<uint8_t>> codeHashes;  // one per page, in order
+  std::vector<std::vector<uint8_t>> codeHashes;         // one per page, in order
 };
 
 struct CodeSignature {

@@ -49,7 +49,8 @@ std::vector<std::string> ReadSymbolTable(const ByteReader& slice, size_t command
     size_t entry = symbolOffset + size_t{i} * macho::kNlist64Size;
     uint32_t nameIndex = slice.U32(entry, kLE);
     uint8_t type = slice.U8(entry + 4);
-    bool defined = (type & macho::kSymbolStab) == 0 && (type & macho::kSymbolTypeMask) == macho::kSymbolDefinedInSection;
+    bool defined =
+        (type & macho::kSymbolStab) == 0 && (type & macho::kSymbolTypeMask) == macho::kSymbolDefinedInSection;
     if (defined && (type & macho::kSymbolExternal) != 0) names.push_back(strings.CString(nameIndex, strings.size()));
   }
   return names;

@@ -34,7 +34,7 @@ struct MachOSlice {
   std::vector<uint32_t> commands;
   std::vector<Segment> segments;
   std::vector<DylibReference> dylibs;
-  std::vector<std::string> exportedSymbols;  // from the dyld export trie
+  std::vector<std::string> exportedSymbols;         // from the dyld export trie
   std::vector<std::string> externalDefinedSymbols;  // from the symbol table
   std::optional<LinkeditRange> codeSignature;
   uint32_t minimumSystem = 0;  // packed as xxxx.yy.zz, from LC_VERSION_MIN_MACOSX or LC_BUILD_VERSION

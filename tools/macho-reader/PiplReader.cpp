@@ -9,10 +9,10 @@ enum class Layout { Code32, Number32, Number16, TwoNumbers16, CountedString, Ter
 
 const std::map<std::string, Layout>& KnownLayouts() {
   static const std::map<std::string, Layout> layouts = {
-      {"kind", Layout::Code32},           {"name", Layout::CountedString},     {"catg", Layout::CountedString},
-      {"eMNA", Layout::CountedString},    {"8664", Layout::TerminatedString},  {"mi64", Layout::TerminatedString},
-      {"ma64", Layout::TerminatedString}, {"ePVR", Layout::TwoNumbers16},      {"eSVR", Layout::TwoNumbers16},
-      {"eVER", Layout::Number32},         {"eGLO", Layout::Number32},          {"eGL2", Layout::Number32},
+      {"kind", Layout::Code32},           {"name", Layout::CountedString},    {"catg", Layout::CountedString},
+      {"eMNA", Layout::CountedString},    {"8664", Layout::TerminatedString}, {"mi64", Layout::TerminatedString},
+      {"ma64", Layout::TerminatedString}, {"ePVR", Layout::TwoNumbers16},     {"eSVR", Layout::TwoNumbers16},
+      {"eVER", Layout::Number32},         {"eGLO", Layout::Number32},         {"eGL2", Layout::Number32},
       {"aeFL", Layout::Number32},         {"eINF", Layout::Number16}};
   return layouts;
 }
@@ -39,8 +39,11 @@ Pipl ParsePipl(const ByteReader& bytes, ByteOrder order) {
   uint32_t count = bytes.U32(6, order);
   size_t offset = 10;
   for (uint32_t i = 0; i < count; ++i) {
-    PiplProperty property{FourCharCode(bytes.U32(offset, order)), FourCharCode(bytes.U32(offset + 4, order)),
-                          bytes.U32(offset + 8, order), {}, offset};
+    PiplProperty property{FourCharCode(bytes.U32(offset, order)),
+                          FourCharCode(bytes.U32(offset + 4, order)),
+                          bytes.U32(offset + 8, order),
+                          {},
+                          offset};
     uint32_t length = bytes.U32(offset + 12, order);
     auto data = bytes.Span(offset + 16, length);
     property.data.assign(data.begin(), data.end());
@@ -60,7 +63,8 @@ PiplValue DecodePiplValue(const PiplProperty& property, ByteOrder order, const s
   if (layout == KnownLayouts().end()) throw FormatError(source + ": unknown property key '" + property.key + "'");
   ByteReader data(source + " property '" + property.key + "'", property.data);
   auto requireLength = [&](size_t length) {
-    if (data.size() != length) data.Fail(0, "length is " + std::to_string(data.size()) + ", not " + std::to_string(length));
+    if (data.size() != length)
+      data.Fail(0, "length is " + std::to_string(data.size()) + ", not " + std::to_string(length));
   };
   switch (layout->second) {
     case Layout::Code32:

@@ -13,7 +13,7 @@ struct PiplProperty {
   std::string vendor, key;  // four-character codes in natural reading order
   uint32_t id;
   std::vector<uint8_t> data;  // `length` bytes; trailing fill excluded
-  size_t offset;  // where the property starts in the list
+  size_t offset;              // where the property starts in the list
 };
 
 struct Pipl {

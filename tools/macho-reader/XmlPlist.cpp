@@ -149,14 +149,23 @@ std::string DecodeBase64(const std::string& source, std::string_view text) {
   size_t padding = 0;
   for (char c : text) {
     int digit;
-    if (c >= 'A' && c <= 'Z') digit = c - 'A';
-    else if (c >= 'a' && c <= 'z') digit = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') digit = c - '0' + 52;
-    else if (c == '+') digit = 62;
-    else if (c == '/') digit = 63;
-    else if (c == '=') { ++padding; continue; }
-    else if (std::isspace(static_cast<unsigned char>(c))) continue;
-    else throw FormatError(source + ": '" + std::string(1, c) + "' is not a base64 digit");
+    if (c >= 'A' && c <= 'Z')
+      digit = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      digit = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      digit = c - '0' + 52;
+    else if (c == '+')
+      digit = 62;
+    else if (c == '/')
+      digit = 63;
+    else if (c == '=') {
+      ++padding;
+      continue;
+    } else if (std::isspace(static_cast<unsigned char>(c)))
+      continue;
+    else
+      throw FormatError(source + ": '" + std::string(1, c) + "' is not a base64 digit");
     if (padding != 0) throw FormatError(source + ": base64 digits after '=' padding");
     group = (group << 6) | static_cast<uint32_t>(digit);
     bits += 6;

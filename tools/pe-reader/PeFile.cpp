@@ -54,7 +54,8 @@ PeFile::PeFile(std::string name, std::vector<uint8_t> bytes) : name_(std::move(n
   Need(optional, optionalSize, "optional header");
   const uint16_t magic = FileU16(optional, "optional header magic");
   if (magic != PE32_PLUS_MAGIC) Fail("optional header magic " + Hex(magic) + " is not PE32+ (64-bit)");
-  if (optionalSize < FIRST_DIRECTORY_FIELD) Fail("optional header of " + std::to_string(optionalSize) + " bytes is too short");
+  if (optionalSize < FIRST_DIRECTORY_FIELD)
+    Fail("optional header of " + std::to_string(optionalSize) + " bytes is too short");
   const uint32_t directoryCount = FileU32(optional + DIRECTORY_COUNT_FIELD, "data directory count");
   if (FIRST_DIRECTORY_FIELD + 8ull * directoryCount > optionalSize) {
     Fail(std::to_string(directoryCount) + " data directories do not fit the optional header");
@@ -128,7 +129,8 @@ std::string PeFile::CStringAt(uint32_t rva, const std::string& what) const {
   const uint32_t end = section->rawOffset + section->rawSize;
   const auto* first = reinterpret_cast<const char*>(&bytes_[start]);
   const size_t length = strnlen(first, end - start);
-  if (start + length == end) Fail(what + " at RVA " + Hex(rva) + " has no terminating zero in section " + section->name);
+  if (start + length == end)
+    Fail(what + " at RVA " + Hex(rva) + " has no terminating zero in section " + section->name);
   return {first, length};
 }
 

@@ -37,7 +37,8 @@ class ResourceWalker {
  private:
   // Keys of the directories above the one being read: type, then id.
   void Directory(uint32_t offset, int level) {
-    const std::string where = std::string(LEVEL_NAMES[level]) + " directory at resource offset " + std::to_string(offset);
+    const std::string where =
+        std::string(LEVEL_NAMES[level]) + " directory at resource offset " + std::to_string(offset);
     const uint32_t rva = root_ + offset;
     const uint32_t entries = uint32_t{file_.U16At(rva + 12, where)} + file_.U16At(rva + 14, where);
     file_.FileOffset(rva, DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * entries, where);
@@ -95,7 +96,8 @@ bool SameType(const ResourceKey& type, const ResourceKey& wanted) {
   if (name == nullptr || wantedName == nullptr) return type == wanted;
   if (name->size() != wantedName->size()) return false;
   for (size_t i = 0; i < name->size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>((*name)[i])) != std::toupper(static_cast<unsigned char>((*wantedName)[i]))) {
+    if (std::toupper(static_cast<unsigned char>((*name)[i])) !=
+        std::toupper(static_cast<unsigned char>((*wantedName)[i]))) {
       return false;
     }
   }

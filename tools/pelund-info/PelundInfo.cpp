@@ -37,8 +37,9 @@ Row Describe(const PF_ParamDef& def) {
     case PF_Param_FIX_SLIDER: {
       const PF_FixedSliderDef& fd = def.u.fd;
       const bool percent = (fd.display_flags & PF_ValueDisplayFlag_PERCENT) != 0;
-      return {"fixed slider", Fixed(fd.valid_min) + " to " + Fixed(fd.valid_max) + " (slider " + Fixed(fd.slider_min) +
-                                  " to " + Fixed(fd.slider_max) + ")",
+      return {"fixed slider",
+              Fixed(fd.valid_min) + " to " + Fixed(fd.valid_max) + " (slider " + Fixed(fd.slider_min) + " to " +
+                  Fixed(fd.slider_max) + ")",
               Fixed(fd.dephault) + (percent ? " %" : ""), "precision " + std::to_string(fd.precision)};
     }
     case PF_Param_POPUP: {
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
   try {
     simhost::Host host(argv[1]);
     if (const PF_Err err = host.globalSetup().err) return Fail(host, "global setup failed with " + std::to_string(err));
-    if (const PF_Err err = host.paramsSetup().err) return Fail(host, "parameter setup failed with " + std::to_string(err));
+    if (const PF_Err err = host.paramsSetup().err)
+      return Fail(host, "parameter setup failed with " + std::to_string(err));
     const simhost::CommandResult about = host.about();
     std::string text = about.out.return_msg;
     for (char& c : text) {
@@ -80,7 +82,8 @@ int main(int argc, char** argv) {
     }
     std::cout << text << "\n\n";
     std::cout << std::left << std::setw(4) << "id" << std::setw(21) << "name" << std::setw(14) << "type"
-              << std::setw(28) << "range" << std::setw(16) << "default" << "details\n";
+              << std::setw(28) << "range" << std::setw(16) << "default"
+              << "details\n";
     const std::vector<PF_ParamDef>& params = host.params();
     for (std::size_t i = 0; i < params.size(); ++i) {
       const Row row = Describe(params[i]);
@@ -88,7 +91,8 @@ int main(int argc, char** argv) {
                 << (i == 0 ? std::string("(input)") : "\"" + std::string(params[i].name) + "\"") << std::setw(14)
                 << row.type << std::setw(28) << row.range << std::setw(16) << row.dephault << row.extra << "\n";
     }
-    if (const PF_Err err = host.globalSetdown().err) return Fail(host, "global setdown failed with " + std::to_string(err));
+    if (const PF_Err err = host.globalSetdown().err)
+      return Fail(host, "global setdown failed with " + std::to_string(err));
     host.finish();
     if (!host.hostErrors().empty() || !host.leaks().empty()) return Fail(host, "the plug-in misused the host");
     return 0;

@@ -113,10 +113,14 @@ void CheckCombination(const Options& o) {
   if (o.input.has_value() != o.original.has_value())
     throw BadInput(o.input ? "--original: missing; --input needs it" : "--input: missing; --original needs it");
   if (o.rendersSamples()) {
-    for (const auto& [given, name] : {std::pair{o.output.has_value(), "-o"}, {o.contactSheet.has_value(), "--contact-sheet"},
-                                      {o.mode.has_value(), "--mode"}, {o.placement.has_value(), "--placement"},
+    for (const auto& [given, name] : {std::pair{o.output.has_value(), "-o"},
+                                      {o.contactSheet.has_value(), "--contact-sheet"},
+                                      {o.mode.has_value(), "--mode"},
+                                      {o.placement.has_value(), "--placement"},
                                       {o.frames.has_value(), "--frames"}})
-      if (given) throw BadInput(std::string(name) + ": needs --input and --original (the samples render every mode in both placements)");
+      if (given)
+        throw BadInput(std::string(name) +
+                       ": needs --input and --original (the samples render every mode in both placements)");
     return;
   }
   if (o.outDir) throw BadInput("--out-dir: only for the built-in samples; name outputs with -o or --contact-sheet");

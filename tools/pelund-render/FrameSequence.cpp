@@ -28,9 +28,11 @@ FrameField FindField(std::string_view pattern, std::string_view option) {
     size_t end = i + 1;
     while (end < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[end]))) ++end;
     const std::string_view digits = pattern.substr(i + 1, end - i - 1);
-    const bool valid = end < pattern.size() && pattern[end] == 'd' && (digits.empty() || digits[0] == '0') &&
-                       digits.size() <= 3;
-    if (!valid) throw BadInput(std::string(option) + " '" + std::string(pattern) + "': only %d or %0Nd may stand for the frame number");
+    const bool valid =
+        end < pattern.size() && pattern[end] == 'd' && (digits.empty() || digits[0] == '0') && digits.size() <= 3;
+    if (!valid)
+      throw BadInput(std::string(option) + " '" + std::string(pattern) +
+                     "': only %d or %0Nd may stand for the frame number");
     if (field.start != std::string_view::npos)
       throw BadInput(std::string(option) + " '" + std::string(pattern) + "': more than one frame number");
     field = {i, end + 1 - i, digits.empty() ? 0 : std::min(std::stoi(std::string(digits)), kMaxDigits)};

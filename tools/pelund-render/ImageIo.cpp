@@ -66,7 +66,8 @@ std::unique_ptr<ImageInput> OpenForReading(const fs::path& file, std::string_vie
   ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1);
   auto input = ImageInput::open(file.string(), &config);
-  if (!input) throw BadInput(Quoted(option, file) + ": not an image this tool can read (" + OneLine(OIIO::geterror()) + ")");
+  if (!input)
+    throw BadInput(Quoted(option, file) + ": not an image this tool can read (" + OneLine(OIIO::geterror()) + ")");
   if (input->spec().nchannels < 1 || input->spec().width < 1 || input->spec().height < 1)
     throw BadInput(Quoted(option, file) + ": image has no pixels");
   return input;
@@ -103,7 +104,8 @@ TypeDesc FileTypeFor(std::string_view formatName, simhost::Depth depth) {
 std::unique_ptr<ImageOutput> CreateWriter(const fs::path& file, std::string_view option) {
   auto output = ImageOutput::create(file.string());
   if (!output)
-    throw BadInput(Quoted(option, file) + ": no image format goes by the extension '" + file.extension().string() + "'");
+    throw BadInput(Quoted(option, file) + ": no image format goes by the extension '" + file.extension().string() +
+                   "'");
   return output;
 }
 
@@ -138,8 +140,9 @@ simhost::Image ReadImage(const fs::path& file, std::string_view option) {
   simhost::Image image(DepthOf(layout.format), layout.width, layout.height);
   for (int y = 0; y < layout.height; ++y)
     for (int x = 0; x < layout.width; ++x)
-      image.set(x, y, Promote(&channels[(static_cast<size_t>(y) * layout.width + x) * layout.nchannels], layout.nchannels,
-                              alpha, associated));
+      image.set(x, y,
+                Promote(&channels[(static_cast<size_t>(y) * layout.width + x) * layout.nchannels], layout.nchannels,
+                        alpha, associated));
   return image;
 }
 
@@ -152,7 +155,8 @@ void CheckWritableImage(const fs::path& file, std::string_view option) {
   CreateWriter(file, option);
   std::error_code error;
   const fs::path folder = file.has_parent_path() ? file.parent_path() : ".";
-  if (!fs::is_directory(folder, error)) throw BadInput(Quoted(option, file) + ": folder '" + folder.string() + "' does not exist");
+  if (!fs::is_directory(folder, error))
+    throw BadInput(Quoted(option, file) + ": folder '" + folder.string() + "' does not exist");
   if (fs::is_directory(file, error)) throw BadInput(Quoted(option, file) + ": is a folder");
 }
 

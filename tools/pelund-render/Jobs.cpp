@@ -24,9 +24,13 @@ struct SourceFrame {
   simhost::Image original;
 };
 
-simhost::Depth DeeperOf(simhost::Depth a, simhost::Depth b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
+simhost::Depth DeeperOf(simhost::Depth a, simhost::Depth b) {
+  return static_cast<int>(a) >= static_cast<int>(b) ? a : b;
+}
 
-std::string DepthText(simhost::Depth depth) { return depth == simhost::Depth::F32 ? "32-bit float" : std::to_string(static_cast<int>(depth)) + "-bit"; }
+std::string DepthText(simhost::Depth depth) {
+  return depth == simhost::Depth::F32 ? "32-bit float" : std::to_string(static_cast<int>(depth)) + "-bit";
+}
 
 std::string Title(const PluginSession& session, const EffectSettings& settings, simhost::Depth depth) {
   std::ostringstream title;
@@ -102,7 +106,8 @@ std::vector<FrameFiles> PlanFrames(const Options& options) {
   return plan;
 }
 
-int ItemOrDefault(const std::optional<std::string>& typed, const PopupMenu& menu, std::string_view option, int fallback) {
+int ItemOrDefault(const std::optional<std::string>& typed, const PopupMenu& menu, std::string_view option,
+                  int fallback) {
   return typed ? menu.Resolve(*typed, option) : fallback;
 }
 
@@ -124,7 +129,8 @@ void RenderImages(const Options& options, PluginSession& session) {
   for (const FrameFiles& files : plan) {
     const SourceFrame source{ReadImage(files.input, "--input"), ReadImage(files.original, "--original")};
     if (!files.output.empty()) WriteImage(files.output, renderer.single(source, files.frame, settings));
-    if (!files.contactSheet.empty()) WriteImage(files.contactSheet, renderer.contactSheet(source, files.frame, settings));
+    if (!files.contactSheet.empty())
+      WriteImage(files.contactSheet, renderer.contactSheet(source, files.frame, settings));
     if (progress) progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output);
   }
 }
@@ -144,7 +150,8 @@ void RenderSamples(const Options& options, PluginSession& session, const fs::pat
   for (const MenuItem& placement : session.placementMenu().items()) {
     settings.placementItem = placement.number;
     std::string name = placement.text;
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return c == ' ' ? '-' : static_cast<char>(std::tolower(c)); });
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return c == ' ' ? '-' : static_cast<char>(std::tolower(c)); });
     const fs::path sheetFile = folder / ("contact-sheet-" + name + ".png");
     WriteImage(sheetFile, renderer.contactSheet(source, 0, settings));
     std::cout << "  " << sheetFile.string() << "  (original " << placement.text << ")\n";

@@ -32,7 +32,8 @@ simhost::Image PlaceLayer(const simhost::Image& image, Point origin, int downsam
   simhost::Image placed(depth, width, height, FloorDiv(origin.x, downsample), FloorDiv(origin.y, downsample));
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      placed.set(x, y, downsample == 1 ? image.get(x, y) : BlockAverage(image, x * downsample, y * downsample, downsample));
+      placed.set(x, y,
+                 downsample == 1 ? image.get(x, y) : BlockAverage(image, x * downsample, y * downsample, downsample));
   return placed;
 }
 

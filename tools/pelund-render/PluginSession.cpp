@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "Errors.h"
-#include "PelundPlugin.h"
 #include "FrameDriver.h"
+#include "PelundPlugin.h"
 
 namespace pelund::render {
 namespace {
@@ -38,7 +38,9 @@ PluginSession::PluginSession(const std::filesystem::path& plugin) : host_(Existi
   Check(host_.globalSetup().err, "global setup");
   Check(host_.paramsSetup().err, "parameter setup");
   const auto& params = host_.params();
-  if (params.size() != PARAM_COUNT) throw RenderFailure("the plug-in declared " + std::to_string(params.size() - 1) + " parameters, not " + std::to_string(PARAM_COUNT - 1));
+  if (params.size() != PARAM_COUNT)
+    throw RenderFailure("the plug-in declared " + std::to_string(params.size() - 1) + " parameters, not " +
+                        std::to_string(PARAM_COUNT - 1));
   modes_.emplace(params[PARAM_MODE].u.pd.u.namesptr);
   placements_.emplace(params[PARAM_PLACEMENT].u.pd.u.namesptr);
   checkHost("set-up");

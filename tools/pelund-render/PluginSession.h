@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "PopupMenu.h"
 #include "Host.h"
+#include "PopupMenu.h"
 
 namespace pelund::render {
 
@@ -28,7 +28,7 @@ struct Layers {
 
 struct RenderScale {
   int downsample = 1;  // the host renders at 1/downsample
-  int fullWidth = 0;  // the layer before downsampling
+  int fullWidth = 0;   // the layer before downsampling
   int fullHeight = 0;
 };
 

@@ -15,7 +15,8 @@ constexpr size_t MAX_SUGGESTIONS = 3;
 
 std::string Normalized(std::string_view text) {
   std::string result;
-  for (char c : text) result += (c == '-' || c == '_') ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : text)
+    result += (c == '-' || c == '_') ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return result;
 }
 

@@ -69,8 +69,6 @@ simhost::Image Paint(simhost::Depth depth, Shade shade) {
 
 }  // namespace
 
-SampleLayers MakeSampleLayers(simhost::Depth depth) {
-  return {Paint(depth, InputPixel), Paint(depth, OriginalPixel)};
-}
+SampleLayers MakeSampleLayers(simhost::Depth depth) { return {Paint(depth, InputPixel), Paint(depth, OriginalPixel)}; }
 
 }  // namespace pelund::render

@@ -8,7 +8,7 @@
 namespace pelund::render {
 
 struct SampleLayers {
-  simhost::Image input;  // a feathered disc and a hard square cut from a hue sweep
+  simhost::Image input;     // a feathered disc and a hard square cut from a hue sweep
   simhost::Image original;  // a hard-edged warm-to-cool panel with a grey ramp, and a half-transparent disc
 };
 

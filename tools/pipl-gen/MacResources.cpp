@@ -26,10 +26,17 @@ std::string EscapedXml(const std::string& text) {
   std::string escaped;
   for (char c : text) {
     switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      default: escaped += c;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      default:
+        escaped += c;
     }
   }
   return escaped;
@@ -102,9 +109,9 @@ std::vector<uint8_t> EncodeResourceFile(const std::vector<MacResource>& resource
   file.ZerosToMultipleOf(HEADER_AND_RESERVED_SIZE);
   file.Bytes(data.bytes());
   file.Bytes(header.bytes());  // the map starts with a copy of the header
-  file.U32(0);  // handle to the next map
-  file.U16(0);  // file reference number
-  file.U16(0);  // map attributes
+  file.U32(0);                 // handle to the next map
+  file.U16(0);                 // file reference number
+  file.U16(0);                 // map attributes
   file.U16(MAP_HEADER_SIZE);
   file.U16(static_cast<uint16_t>(mapSize));  // no names: the name list starts and ends at the map's end
   file.Bytes(typeList.bytes());

@@ -174,7 +174,7 @@ std::vector<uint8_t> CoffObject(const Section& section) {
   out.U16(0);  // line numbers
   out.U32(0);  // checksum
   out.U16(0);  // associated section
-  out.U8(0);  // COMDAT selection
+  out.U8(0);   // COMDAT selection
   out.Text(std::string_view("\0\0\0", 3));
   out.U32(4);  // empty string table
   return out.bytes();

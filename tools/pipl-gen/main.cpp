@@ -47,17 +47,20 @@ void WriteWindowsPipl(const std::string& path, const Arguments&) { WriteFile(pat
 
 void WriteWindowsResources(const std::string& path, const Arguments& arguments) {
   const std::string& manifest = Required(arguments, "--manifest", "--windows-resources");
-  WriteFile(path, EncodeResourceObject({
-                      {"PIPL", PIPL_RESOURCE_ID, LANGUAGE_US_ENGLISH, CODE_PAGE_WESTERN, WindowsPipl()},
-                      {RESOURCE_TYPE_MANIFEST, MANIFEST_RESOURCE_ID, LANGUAGE_US_ENGLISH, CODE_PAGE_WESTERN,
-                       ReadFile(manifest)},
-                  }));
+  WriteFile(
+      path,
+      EncodeResourceObject({
+          {"PIPL", PIPL_RESOURCE_ID, LANGUAGE_US_ENGLISH, CODE_PAGE_WESTERN, WindowsPipl()},
+          {RESOURCE_TYPE_MANIFEST, MANIFEST_RESOURCE_ID, LANGUAGE_US_ENGLISH, CODE_PAGE_WESTERN, ReadFile(manifest)},
+      }));
 }
 
 void WriteMacResourceFile(const std::string& path, const Arguments& arguments) {
   const bool withArm64 = arguments.contains("--arm64");
-  WriteFile(path, EncodeResourceFile({{{{'P', 'i', 'P', 'L'}}, PIPL_RESOURCE_ID,
-                                       EncodePropertyList(MacProperties(withArm64), Endian::Big)}}));
+  WriteFile(
+      path,
+      EncodeResourceFile(
+          {{{{'P', 'i', 'P', 'L'}}, PIPL_RESOURCE_ID, EncodePropertyList(MacProperties(withArm64), Endian::Big)}}));
 }
 
 void WriteInfoPlist(const std::string& path, const Arguments&) { WriteFile(path, EncodeInfoPlist()); }
@@ -68,7 +71,7 @@ struct Option {
   const char* name;
   const char* help;
   void (*write)(const std::string& path, const Arguments& arguments);  // null for inputs
-  bool isFlag = false;  // takes no file
+  bool isFlag = false;                                                 // takes no file
 };
 
 // Outputs are written in this order.
