@@ -384,56 +384,6 @@ PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
 
 }  // namespace
 
-// ---- Mode menu ----
-
-PF_TransferMode TransferModeForItem(A_long item) {
-  // Items 2 to 41; a divider takes the mode of the item after it.
-  constexpr PF_TransferMode modes[] = {
-      PF_Xfer_BEHIND,
-      PF_Xfer_IN_FRONT,
-      PF_Xfer_DARKEN,
-      PF_Xfer_DARKEN,
-      PF_Xfer_MULTIPLY,
-      PF_Xfer_LINEAR_BURN,
-      PF_Xfer_COLOR_BURN2,
-      PF_Xfer_COLOR_BURN,
-      PF_Xfer_ADD,
-      PF_Xfer_ADD,
-      PF_Xfer_LIGHTEN,
-      PF_Xfer_SCREEN,
-      PF_Xfer_LINEAR_DODGE,
-      PF_Xfer_COLOR_DODGE2,
-      PF_Xfer_COLOR_DODGE,
-      PF_Xfer_OVERLAY,
-      PF_Xfer_OVERLAY,
-      PF_Xfer_SOFT_LIGHT,
-      PF_Xfer_HARD_LIGHT,
-      PF_Xfer_LINEAR_LIGHT,
-      PF_Xfer_VIVID_LIGHT,
-      PF_Xfer_PIN_LIGHT,
-      PF_Xfer_HARD_MIX,
-      PF_Xfer_DIFFERENCE2,
-      PF_Xfer_DIFFERENCE2,
-      PF_Xfer_DIFFERENCE,
-      PF_Xfer_EXCLUSION,
-      PF_Xfer_HUE,
-      PF_Xfer_HUE,
-      PF_Xfer_SATURATION,
-      PF_Xfer_COLOR,
-      PF_Xfer_LUMINOSITY,
-      PF_Xfer_MULTIPLY_ALPHA,
-      PF_Xfer_MULTIPLY_ALPHA,
-      PF_Xfer_MULTIPLY_ALPHA_LUMA,
-      PF_Xfer_MULTIPLY_NOT_ALPHA,
-      PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA,
-      PF_Xfer_ALPHA_ADD,
-      PF_Xfer_ALPHA_ADD,
-      PF_Xfer_ADDITIVE_PREMUL,
-  };
-  static_assert(sizeof(modes) / sizeof(modes[0]) == MODE_ITEM_COUNT - 1);
-  return item >= 2 && item <= MODE_ITEM_COUNT ? modes[item - 2] : PF_Xfer_COPY;
-}
-
 // ---- Entry point ----
 
 extern "C" PELUND_EXPORT PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "HostInterface.h"
+#include "ModeMenu.h"
 
 // Identity and version.
 inline constexpr char PELUND_EFFECT_NAME[] = "PelundComposite";
 inline constexpr char PELUND_MATCH_NAME[] = "PelundComposite";
 inline constexpr char PELUND_CATEGORY[] = "Pelund";
 inline constexpr char PELUND_ENTRY_POINT_NAME[] = "EntryPointFunc";
+// The name the effect has always registered under; the host keys its plug-in ID to it.
 inline constexpr char PELUND_REGISTRATION_NAME[] = "Error!";
 inline constexpr char PELUND_NOTICE[] = "Copyright 2026 Pelund. Composites the original layer with the effect input.";
 inline constexpr char PELUND_BUNDLE_IDENTIFIER[] = "com.pelund.PelundComposite";
@@ -49,17 +51,6 @@ enum : A_long {
   PLACEMENT_BEHIND = 2,
 };
 
-// Projects store the item number, so the order and count of items never change.
-inline constexpr char MODE_MENU[] =
-    "Copy|Behind|In Front|(-|Darken|Multiply|Linear Burn|Color Burn|Classic Color Burn|(-|Add|Lighten|Screen|"
-    "Linear Dodge|Color Dodge|Classic Color Dodge|(-|Overlay|Soft Light|Hard Light|Linear Light|Vivid Light|"
-    "Pin Light|Hard Mix|(-|Difference|Classic Difference|Exclution|(-|Hue|Saturation|Color|Luminosity|(-|"
-    "Stencil Alpha|Stencil Luma|Silhouette Alpha|Silhouette Luma|(-|Add Alpha|Luminescent Premul";
-inline constexpr A_short MODE_ITEM_COUNT = 41;
-inline constexpr A_long MODE_DEFAULT_ITEM = 3;
-// Items above this one form the matte and alpha group, where RGB Only does not apply.
-inline constexpr A_long LAST_RGB_MODE_ITEM = 33;
-
 inline constexpr char PLACEMENT_MENU[] = "On Top|Behind";
 inline constexpr A_short PLACEMENT_ITEM_COUNT = 2;
 
@@ -75,8 +66,6 @@ struct GlobalInfo {
   AEGP_PluginID pluginId;
 };
 static_assert(sizeof(GlobalInfo) == 4);
-
-PF_TransferMode TransferModeForItem(A_long item);
 
 #if defined(_WIN32)
 #define PELUND_EXPORT __declspec(dllexport)
