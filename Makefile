@@ -46,3 +46,15 @@ test: native asan windows macos
 # Applies .clang-format to every C++ file the repository tracks.
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Line and branch coverage of the plug-in from its own tests, without the compiler's exception
+# edges. Its own build folder, configured once; not part of `make test`.
+COVERAGE_DIR := $(BUILD)/coverage
+.PHONY: coverage
+coverage: deps
+	@[ -f $(COVERAGE_DIR)/build.ninja ] || cmake -S . -B $(COVERAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DPELUND_COVERAGE=ON -DPELUND_DIST_DIR=$(abspath $(COVERAGE_DIR))/dist >/dev/null
+	@cmake --build $(COVERAGE_DIR) -j $(JOBS) --target pelund_plugin_foundation_test render_tests
+	@find $(COVERAGE_DIR) -name '*.gcda' -delete
+	@ctest --test-dir $(COVERAGE_DIR) -L 'plugin|render' --output-on-failure -j $(JOBS)
+	@scripts/coverage-report.sh $(COVERAGE_DIR)
