@@ -18,3 +18,4 @@ gcovr --root . --filter "$source_filter" --object-directory "$build" --exclude-t
 all=$(branch_total)
 kept=$(branch_total --exclude-throw-branches)
 echo "exception edges excluded: $((all - kept)) of $all branches"
+echo "lines whose branches a comment in the source excludes: $(grep -c 'GCOVR_EXCL' src/PelundPlugin.cpp || true)"

@@ -190,7 +190,7 @@ PF_Err UpdateParamsUI(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
   }
   try {
     if (err == PF_Err_NONE) err = SendRgbOnlyState(suites, in_data, params);
-  } catch (PF_Err&) {
+  } catch (...) {
     DisposeEffectRef(suites, effect);
     throw;
   }
@@ -216,7 +216,7 @@ void DeletePreRenderData(void* preRenderData) {
   try {
     AEGP_SuiteHandler suites(static_cast<const PreRenderData*>(*handle)->basicSuite);
     suites.HandleSuite2()->host_dispose_handle(handle);
-  } catch (PF_Err&) {
+  } catch (...) {
     // Nothing may be thrown back into the host; without the handle suite the handle stays its own.
   }
 }
@@ -453,7 +453,8 @@ extern "C" PELUND_EXPORT PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, P
       default:
         break;
     }
-  } catch (PF_Err& thrown) {
+    // Only the suite accessor throws, and only a PF_Err: the edge for any other type is never taken.
+  } catch (PF_Err& thrown) {  // GCOVR_EXCL_BR_LINE
     err = thrown;
   }
   return err;
