@@ -95,12 +95,12 @@ TEST_F(ParamsSetupTest, CommonFieldsOfEachRecord) {
     PF_ParamType type;
     PF_ParamFlags flags;
   };
-  const Expected expected[] = {{"Opacity", PF_Param_FIX_SLIDER, 0x20},
-                               {"Composite Original", PF_Param_POPUP, 0x20},
-                               {"Original", PF_Param_POPUP, 0x20},
-                               {"", PF_Param_CHECKBOX, 0}};
+  const std::vector<Expected> expected = {{"Opacity", PF_Param_FIX_SLIDER, 0x20},
+                                          {"Composite Original", PF_Param_POPUP, 0x20},
+                                          {"Original", PF_Param_POPUP, 0x20},
+                                          {"", PF_Param_CHECKBOX, 0}};
   const std::vector<PF_ParamDef> defs = Added();
-  ASSERT_EQ(defs.size(), std::size(expected));
+  ASSERT_EQ(defs.size(), expected.size());
   for (std::size_t i = 0; i < defs.size(); ++i) {
     SCOPED_TRACE(expected[i].name);
     EXPECT_STREQ(defs[i].name, expected[i].name);

@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
 class DeleteFunctionTest : public EffectTest {
  protected:
   PreRenderResult PreRender() {
-    const PreRenderResult result = host.smartPreRender();
+    PreRenderResult result = host.smartPreRender();
     EXPECT_EQ(result.err, PF_Err_NONE) << host.report();
     EXPECT_NE(result.output.delete_pre_render_data_func, nullptr);
     host.log().clear();

@@ -71,10 +71,10 @@ inline bool AllZero(const Image& image) {
 }
 
 // The CompositeInfo at the start of a pre-render handle's memory, while the handle lives.
-inline std::optional<CompositeInfo> InfoIn(const simhost::Host& host, const void* preRenderData) {
-  const auto info = host.handleInfo(static_cast<PF_Handle>(const_cast<void*>(preRenderData)));
+inline std::optional<CompositeInfo> InfoIn(const simhost::Host& host, void* preRenderData) {
+  const auto info = host.handleInfo(static_cast<PF_Handle>(preRenderData));
   if (!info || !info->live || info->bytes.size() < sizeof(CompositeInfo)) return std::nullopt;
-  CompositeInfo record;
+  CompositeInfo record{};
   std::memcpy(&record, info->bytes.data(), sizeof record);
   return record;
 }
