@@ -29,8 +29,10 @@ class ParamsUiTest : public EffectTest {
     host.runInCommand([&](PF_InData& in, PF_OutData&) {
       const void* suite = nullptr;
       ASSERT_EQ(in.pica_basicP->AcquireSuite(kAEGPEffectSuite, kAEGPEffectSuiteVersion2, &suite), 0);
-      static_cast<const AEGP_EffectSuite2*>(suite)->AEGP_DisposeEffect(
-          static_cast<AEGP_EffectRefH>(const_cast<void*>(effect)));
+      // The log keeps addresses read-only; this one is the host's own reference, handed back.
+      // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
+      auto* reference = static_cast<AEGP_EffectRefH>(const_cast<void*>(effect));
+      static_cast<const AEGP_EffectSuite2*>(suite)->AEGP_DisposeEffect(reference);
       in.pica_basicP->ReleaseSuite(kAEGPEffectSuite, kAEGPEffectSuiteVersion2);
     });
   }
