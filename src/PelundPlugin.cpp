@@ -270,20 +270,20 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_PreRenderExtra* extra) {
   data->basicSuite = in_data->pica_basicP;
 
   UserParams params;
-  struct Checkout {
+  struct ParamCheckout {
     PF_ParamIndex index;
     PF_ParamDef* def;
     bool done;
-  } checkouts[] = {{PARAM_OPACITY, &params.opacity, false},
-                   {PARAM_MODE, &params.mode, false},
-                   {PARAM_PLACEMENT, &params.placement, false},
-                   {PARAM_RGB_ONLY, &params.rgbOnly, false}};
+  } paramCheckouts[] = {{PARAM_OPACITY, &params.opacity, false},
+                        {PARAM_MODE, &params.mode, false},
+                        {PARAM_PLACEMENT, &params.placement, false},
+                        {PARAM_RGB_ONLY, &params.rgbOnly, false}};
   PF_Err err = PF_Err_NONE;
-  for (Checkout& checkout : checkouts) {
-    err = in_data->inter.checkout_param(in_data->effect_ref, checkout.index, in_data->current_time, in_data->time_step,
-                                        in_data->time_scale, checkout.def);
-    checkout.done = err == PF_Err_NONE;
-    if (!checkout.done) break;
+  for (ParamCheckout& param : paramCheckouts) {
+    err = in_data->inter.checkout_param(in_data->effect_ref, param.index, in_data->current_time, in_data->time_step,
+                                        in_data->time_scale, param.def);
+    param.done = err == PF_Err_NONE;
+    if (!param.done) break;
   }
 
   if (err == PF_Err_NONE) {
@@ -299,9 +299,9 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_PreRenderExtra* extra) {
     }
   }
 
-  for (const Checkout& checkout : checkouts) {
-    if (!checkout.done) break;
-    const PF_Err checkinErr = in_data->inter.checkin_param(in_data->effect_ref, checkout.def);
+  for (const ParamCheckout& param : paramCheckouts) {
+    if (!param.done) break;
+    const PF_Err checkinErr = in_data->inter.checkin_param(in_data->effect_ref, param.def);
     if (err == PF_Err_NONE) err = checkinErr;
   }
   if (err == PF_Err_NONE) {
