@@ -46,3 +46,9 @@ test: native asan windows macos
 # Applies .clang-format to every C++ file the repository tracks.
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# A million frames through one host with a leak check after each; fails if memory grows by 1 MB.
+.PHONY: soak
+soak: native
+	@cmake --build $(BUILD)/native -j $(JOBS) --target pelund_simhost_soak
+	@$(BUILD)/native/tests/soak/pelund_simhost_soak 1000000

@@ -91,6 +91,16 @@ void Host::Impl::releaseRenderWorlds() {
 
 // ---- Host ----
 
+void ParamUiUpdates::add(const ParamUiUpdate& update) {
+  ++count_;
+  last_ = update;
+}
+
+const ParamUiUpdate& ParamUiUpdates::back() const {
+  if (count_ == 0) throw std::out_of_range("no parameter UI update was accepted");
+  return last_;
+}
+
 Host::Host(const std::string& pluginPath) : impl_(std::make_unique<Impl>()) {
   impl_->library = std::make_unique<PluginLibrary>(pluginPath);
   impl_->entry = impl_->library->entryPoint();
@@ -298,7 +308,7 @@ Faults& Host::faults() { return impl_->faults; }
 PF_ProgPtr Host::effectRef() const { return reinterpret_cast<PF_ProgPtr>(&impl_->effect); }
 PF_Handle Host::globalData() const { return impl_->globalData; }
 const std::vector<Registration>& Host::registrations() const { return impl_->registrations; }
-const std::vector<ParamUiUpdate>& Host::paramUiUpdates() const { return impl_->uiUpdates; }
+const ParamUiUpdates& Host::paramUiUpdates() const { return impl_->uiUpdates; }
 const std::vector<PF_ParamDef>& Host::params() const { return impl_->params.defs(); }
 A_long Host::paramValue(PF_ParamIndex index, A_long time) const { return impl_->valueAt(index, time); }
 WorldStore& Host::worlds() { return impl_->worlds; }
@@ -321,9 +331,8 @@ std::vector<std::string> Host::takeHostErrors() {
 
 std::vector<std::string> Host::leaks() const {
   std::vector<std::string> found = impl_->handles.leaks();
-  for (const auto& [ref, live] : impl_->effectRefs) {
-    if (live) found.push_back("leaked effect reference " + std::to_string(reinterpret_cast<std::uintptr_t>(ref)));
-  }
+  for (const std::uintptr_t ref : impl_->liveEffectRefs)
+    found.push_back("leaked effect reference " + std::to_string(ref));
   if (impl_->pending) found.push_back("pre-render data never released");
   return found;
 }

@@ -89,6 +89,20 @@ struct ParamUiUpdate {
   PF_ParamDef def{};
 };
 
+// The parameter UI updates the host accepted: how many, and the latest, which is all a check
+// needs; keeping every one would grow with each update.
+class ParamUiUpdates {
+ public:
+  void add(const ParamUiUpdate& update);
+  std::size_t size() const { return count_; }
+  // Throws std::out_of_range when there was none.
+  const ParamUiUpdate& back() const;
+
+ private:
+  std::size_t count_ = 0;
+  ParamUiUpdate last_;
+};
+
 struct SuiteCount {
   int acquired = 0;
   int released = 0;
@@ -148,7 +162,7 @@ class Host {
   PF_ProgPtr effectRef() const;
   PF_Handle globalData() const;
   const std::vector<Registration>& registrations() const;
-  const std::vector<ParamUiUpdate>& paramUiUpdates() const;
+  const ParamUiUpdates& paramUiUpdates() const;
   // The accepted parameter list, the host's input layer at index 0.
   const std::vector<PF_ParamDef>& params() const;
   A_long paramValue(PF_ParamIndex index, A_long time) const;

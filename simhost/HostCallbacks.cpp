@@ -447,8 +447,9 @@ A_Err GetNewEffectForEffect(AEGP_PluginID pluginId, PF_ProgPtr effectRef, AEGP_E
   if (auto f = impl->fault("AEGP_GetNewEffectForEffect"); f && f->kind == Fault::Kind::Error) {
     return impl->record(std::move(entry), f->code);
   }
-  const auto ref = reinterpret_cast<AEGP_EffectRefH>(impl->effectRefCells.emplace_back(std::make_unique<char>()).get());
-  impl->effectRefs[ref] = true;
+  const std::uintptr_t number = impl->nextEffectRef++;
+  impl->liveEffectRefs.insert(number);
+  const auto ref = reinterpret_cast<AEGP_EffectRefH>(number);  // NOLINT(performance-no-int-to-ptr): never dereferenced
   *effect = ref;
   entry.args.push_back({"effect", P(ref)});
   return impl->record(std::move(entry), PF_Err_NONE);
@@ -467,7 +468,7 @@ PF_Err UpdateParamUI(PF_ProgPtr effectRef, PF_ParamIndex index, const PF_ParamDe
   if (auto f = impl->fault("PF_UpdateParamUI"); f && f->kind == Fault::Kind::Error) {
     return impl->record(std::move(entry), f->code);
   }
-  impl->uiUpdates.push_back({index, *def});
+  impl->uiUpdates.add({index, *def});
   return impl->record(std::move(entry), PF_Err_NONE);
 }
 
@@ -475,13 +476,13 @@ A_Err DisposeEffect(AEGP_EffectRefH effect) {
   Impl* impl = Current("AEGP_DisposeEffect");
   if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"AEGP_DisposeEffect", {{"effect", P(effect)}}};
-  const auto it = impl->effectRefs.find(effect);
-  if (it == impl->effectRefs.end() || !it->second) {
-    impl->hostError(it == impl->effectRefs.end() ? "AEGP_DisposeEffect: unknown effect reference"
-                                                 : "AEGP_DisposeEffect: effect reference disposed twice");
+  const auto number = reinterpret_cast<std::uintptr_t>(effect);
+  if (impl->liveEffectRefs.erase(number) == 0) {
+    const bool handedOut = number != 0 && number < impl->nextEffectRef;
+    impl->hostError(handedOut ? "AEGP_DisposeEffect: effect reference disposed twice"
+                              : "AEGP_DisposeEffect: unknown effect reference");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
-  it->second = false;
   const auto f = impl->fault("AEGP_DisposeEffect");
   return impl->record(std::move(entry), f && f->kind == Fault::Kind::Error ? f->code : PF_Err_NONE);
 }

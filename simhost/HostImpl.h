@@ -2,6 +2,7 @@
 // plug-in-facing callbacks (HostCallbacks.cpp).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -106,9 +107,11 @@ struct Host::Impl {
   PF_Handle globalData = nullptr;
   AEGP_PluginID nextPluginId = 7001;
   std::vector<Registration> registrations;
-  std::vector<ParamUiUpdate> uiUpdates;
-  std::vector<std::unique_ptr<char>> effectRefCells;  // each live reference is one cell's address
-  std::map<AEGP_EffectRefH, bool> effectRefs;         // true while live
+  ParamUiUpdates uiUpdates;
+  // Effect references are opaque to the plug-in, so they are numbers, not memory: every one
+  // ever handed out lies below nextEffectRef, and only the live ones are kept.
+  std::set<std::uintptr_t> liveEffectRefs;
+  std::uintptr_t nextEffectRef = 1;
 
   std::optional<CommandContext> command;
   std::optional<PendingPreRender> pending;
