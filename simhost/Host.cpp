@@ -78,9 +78,13 @@ void Host::Impl::releasePreRender() {
   if (!pending) return;
   const PendingPreRender released = *pending;
   pending.reset();
+  deletePreRenderData(released.deleter, released.data);
+}
+
+void Host::Impl::deletePreRenderData(PF_DeletePreRenderDataFunc deleter, void* data) {
   inCommand("delete_pre_render_data", nullptr, [&](CommandContext&) {
-    log.add(CallEntry{"delete_pre_render_data", {{"data", released.data}}});
-    released.deleter(released.data);
+    log.add(CallEntry{"delete_pre_render_data", {{"data", data}}});
+    deleter(data);
   });
 }
 
@@ -216,11 +220,18 @@ PreRenderResult Host::smartPreRender(const PreRenderSetup& setup) {
   if (output.pre_render_data == nullptr && result.err == PF_Err_NONE) {
     impl_->hostError("smart pre-render: succeeded without pre_render_data");
   }
+  if (result.err != PF_Err_NONE) {
+    // No render follows a failed pre-render; whether the host still hands its data, null or
+    // not, to the plug-in's function is the host's choice.
+    if (impl_->deletesFailedPreRenderData && output.delete_pre_render_data_func != nullptr) {
+      impl_->deletePreRenderData(output.delete_pre_render_data_func, output.pre_render_data);
+    }
+    return result;
+  }
   if (output.pre_render_data != nullptr) {
     PendingPreRender pending{output.pre_render_data, output.delete_pre_render_data_func, {}};
     for (const LayerCheckout& checkout : result.layerCheckouts) pending.checkoutIds.insert(checkout.checkoutId);
     impl_->pending = pending;
-    if (result.err != PF_Err_NONE) impl_->releasePreRender();
   }
   result.renderMayFollow = impl_->pending.has_value();
   return result;
@@ -302,6 +313,7 @@ void Host::setInputImage(std::optional<Image> image) { impl_->inputImage = std::
 void Host::setOriginal(std::optional<Image> image) { impl_->original = std::move(image); }
 void Host::setGlobalData(PF_Handle handle) { impl_->globalData = handle; }
 void Host::setNextPluginId(AEGP_PluginID id) { impl_->nextPluginId = id; }
+void Host::setDeletesFailedPreRenderData(bool deletes) { impl_->deletesFailedPreRenderData = deletes; }
 
 CallLog& Host::log() { return impl_->log; }
 Faults& Host::faults() { return impl_->faults; }

@@ -155,6 +155,9 @@ class Host {
   void setOriginal(std::optional<Image> image);    // parameter 0; none: u.ld.data null
   void setGlobalData(PF_Handle handle);
   void setNextPluginId(AEGP_PluginID id);
+  // Whether the delete function is called, with whatever pre_render_data holds, after a failed
+  // pre-render (the default) or never: nothing obliges a host to either.
+  void setDeletesFailedPreRenderData(bool deletes);
 
   // ---- Observation ----
   CallLog& log();

@@ -64,6 +64,7 @@ struct Host::Impl {
   void inCommand(std::string name, PF_OutData* out, Body&& body);
   void endCommand();
   void releasePreRender();
+  void deletePreRenderData(PF_DeletePreRenderDataFunc deleter, void* data);
   void releaseRenderWorlds();
 
   std::unique_ptr<PluginLibrary> library;  // first member: unloaded after everything else
@@ -115,7 +116,8 @@ struct Host::Impl {
 
   std::optional<CommandContext> command;
   std::optional<PendingPreRender> pending;
-  bool paramsDeclared = false;                // the last parameter setup succeeded
+  bool paramsDeclared = false;  // the last parameter setup succeeded
+  bool deletesFailedPreRenderData = true;
   std::vector<PF_EffectWorld*> renderWorlds;  // kept until the next render, so their addresses stay unique
 };
 

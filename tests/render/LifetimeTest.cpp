@@ -1,5 +1,6 @@
 // The pre-render record's life over many frames: rendered, discarded and failing at every
-// step, with parameter UI updates in between. Nothing may outlive its frame.
+// step, with parameter UI updates in between. Nothing may outlive its frame, whether or not
+// the host releases the data of a failed pre-render.
 #include <algorithm>
 #include <random>
 #include <string>
@@ -18,9 +19,15 @@ struct Injection {
   bool alwaysHits;  // false: only reached when there is something to draw
 };
 
-class LifetimeTest : public EffectTest {};
+class LifetimeTest : public EffectTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    EffectTest::SetUp();
+    host.setDeletesFailedPreRenderData(GetParam());
+  }
+};
 
-TEST_F(LifetimeTest, TenThousandMixedFramesLeaveNothingBehind) {
+TEST_P(LifetimeTest, TenThousandMixedFramesLeaveNothingBehind) {
   const std::string acquireHandles = simhost::Faults::acquireOp(kPFHandleSuite);
   const std::vector<Injection> preRenderFaults = {
       {acquireHandles, false, 1, true},    {acquireHandles, true, 1, true},    {"host_new_handle", true, 1, true},
@@ -120,6 +127,11 @@ TEST_F(LifetimeTest, TenThousandMixedFramesLeaveNothingBehind) {
     host.log().clear();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(FailedPreRender, LifetimeTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "HostCallsTheDeleteFunction" : "HostDoesNotCallTheDeleteFunction";
+                         });
 
 }  // namespace
 }  // namespace render_test
