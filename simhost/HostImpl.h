@@ -55,7 +55,6 @@ struct Host::Impl {
   void hostError(std::string message);
   PF_Err record(CallEntry entry, PF_Err err);  // logs the entry with err as its result
   void record(CallEntry entry, const void* result);
-  std::optional<Fault> fault(std::string_view op) { return faults.onCall(op); }
   A_long valueAt(PF_ParamIndex index, A_long time) const;
 
   // ---- Command side ----
