@@ -317,13 +317,10 @@ void Host::setDeletesFailedPreRenderData(bool deletes) { impl_->deletesFailedPre
 
 CallLog& Host::log() { return impl_->log; }
 Faults& Host::faults() { return impl_->faults; }
-PF_ProgPtr Host::effectRef() const { return reinterpret_cast<PF_ProgPtr>(&impl_->effect); }
 PF_Handle Host::globalData() const { return impl_->globalData; }
 const std::vector<Registration>& Host::registrations() const { return impl_->registrations; }
 const ParamUiUpdates& Host::paramUiUpdates() const { return impl_->uiUpdates; }
 const std::vector<PF_ParamDef>& Host::params() const { return impl_->params.defs(); }
-A_long Host::paramValue(PF_ParamIndex index, A_long time) const { return impl_->valueAt(index, time); }
-WorldStore& Host::worlds() { return impl_->worlds; }
 
 SuiteCount Host::suiteCount(const std::string& name, A_long version) const {
   const auto it = impl_->suiteCounts.find({name, version});

@@ -17,8 +17,6 @@
 
 namespace simhost {
 
-class WorldStore;
-
 // A user parameter's value: PF_Fixed for a fixed slider, the item for a popup, 0 or 1 for a checkbox.
 using ParamValueAt = std::function<A_long(A_long time)>;
 
@@ -50,7 +48,8 @@ struct LayerCheckout {
 
 struct PreRenderResult {
   PF_Err err = PF_Err_NONE;
-  PF_PreRenderOutput output{};      // as the plug-in left it
+  // As the plug-in left it; pre_render_data stays the plug-in's, released as renderMayFollow says.
+  PF_PreRenderOutput output{};
   PF_RenderRequest requestAfter{};  // the host's output_request after the command
   std::vector<LayerCheckout> layerCheckouts;
   bool renderMayFollow = false;  // the pre-render data waits for smartRender or discardPreRender
@@ -67,7 +66,8 @@ struct RenderSetup {
 struct RenderResult {
   PF_Err err = PF_Err_NONE;
   std::optional<Image> output;  // with the output world's origin
-  // Pixel addresses of this render's worlds, as the call log names worlds (src, dst, world).
+  // Pixel addresses of this render's worlds, as the call log names worlds (src, dst, world);
+  // the host frees the worlds at the next render, so they serve for comparison only.
   const void* inputPixels = nullptr;
   const void* outputPixels = nullptr;
   const void* originalPixels = nullptr;
@@ -136,7 +136,8 @@ class Host {
   // Releases outstanding pre-render data and sends global setdown if global setup left data.
   void finish();
 
-  // A fresh in_data as the host builds it, for raw calls.
+  // A fresh in_data as the host builds it, for raw calls; its pointers (utils, pica_basicP,
+  // effect_ref, global_data) are the host's and live as long as it.
   PF_InData makeInData();
   // Any selector with the caller's records, inside a command context.
   PF_Err call(PF_Cmd cmd, PF_InData& in, PF_OutData& out, PF_ParamDef* params[] = nullptr,
@@ -160,19 +161,17 @@ class Host {
   void setDeletesFailedPreRenderData(bool deletes);
 
   // ---- Observation ----
+  // Every reference and pointer below is the host's and lives as long as it.
   CallLog& log();
   Faults& faults();
-  PF_ProgPtr effectRef() const;
-  PF_Handle globalData() const;
+  PF_Handle globalData() const;  // the handle of the last successful global setup, until setdown
   const std::vector<Registration>& registrations() const;
   const ParamUiUpdates& paramUiUpdates() const;
-  // The accepted parameter list, the host's input layer at index 0.
+  // The accepted parameter list, the host's input layer at index 0; its texts are the host's copies.
   const std::vector<PF_ParamDef>& params() const;
-  A_long paramValue(PF_ParamIndex index, A_long time) const;
   SuiteCount suiteCount(const std::string& name, A_long version) const;
   std::optional<HandleInfo> handleInfo(PF_Handle handle) const;
   std::size_t liveHandleCount() const;
-  WorldStore& worlds();
 
   const std::vector<std::string>& hostErrors() const;
   std::vector<std::string> takeHostErrors();

@@ -150,7 +150,7 @@ PF_Err CheckoutParam(PF_ProgPtr effectRef, PF_ParamIndex index, A_long time, A_l
     return impl->record(std::move(entry), PF_Err_INVALID_INDEX);
   }
   if (const auto code = InjectedError(*impl, entry)) return impl->record(std::move(entry), *code);
-  PF_EffectWorld* world = nullptr;
+  PF_EffectWorld* world = nullptr;  // the original's: the host's until the next render
   if (index == 0) {
     *param = impl->params.defs()[0];
     if (impl->original) {
@@ -283,7 +283,8 @@ PF_Err CheckoutLayer(PF_ProgPtr effectRef, PF_ParamIndex index, A_long checkoutI
   return impl->record(std::move(entry), PF_Err_NONE);
 }
 
-// Hands out a world of the render; a Null fault hands out none with success.
+// Hands out a world of the render, the host's until the next render; a Null fault hands out
+// none with success.
 PF_Err HandOutWorld(Impl* impl, CallEntry entry, PF_EffectWorld* world, PF_EffectWorld** out) {
   if (out == nullptr || !impl->command->render) {
     impl->hostError(entry.op + ": needs the render and a place for the world");
@@ -346,7 +347,7 @@ SPErr AcquireSuite(const char* name, A_long version, const void** suite) {
   // Faults name the suite: "AcquireSuite:<name>".
   const std::optional<Fault> f = impl->faults.onCall(Faults::acquireOp(name));
   if (f && f->kind == Fault::Kind::Error) return impl->record(std::move(entry), f->code);
-  *suite = f ? nullptr : known->second;
+  *suite = f ? nullptr : known->second;  // the host's table, as long as the host lives
   ++impl->suiteCounts[key].acquired;
   ++impl->command->openSuites[key];
   entry.args.push_back({"suite", P(*suite)});
@@ -374,7 +375,7 @@ PF_Handle NewHandle(A_u_long size) {
   CallEntry entry{"host_new_handle", {{"size", I(size)}}};
   Impl* impl = Current(entry.op);
   if (impl == nullptr) return nullptr;
-  // Any fault armed here means no memory.
+  // Any fault armed here means no memory. A handle is the caller's until it is disposed of.
   const PF_Handle handle = impl->faults.onCall(entry.op) ? nullptr : impl->handles.create(size);
   impl->record(std::move(entry), P(handle));
   return handle;
@@ -384,7 +385,7 @@ void* LockHandle(PF_Handle handle) {
   CallEntry entry{"host_lock_handle", {{"handle", P(handle)}}};
   Impl* impl = Current(entry.op);
   if (impl == nullptr) return nullptr;
-  void* memory = nullptr;
+  void* memory = nullptr;  // stays in place until the handle is disposed of
   if (!impl->faults.onCall(entry.op)) {
     if (std::string error = impl->handles.lock(handle, &memory); !error.empty()) impl->hostError(error);
   }
@@ -449,6 +450,7 @@ A_Err GetNewEffectForEffect(AEGP_PluginID pluginId, PF_ProgPtr effectRef, AEGP_E
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   if (const auto code = InjectedError(*impl, entry)) return impl->record(std::move(entry), *code);
+  // The reference is the caller's until AEGP_DisposeEffect.
   const std::uintptr_t number = impl->nextEffectRef++;
   impl->liveEffectRefs.insert(number);
   const auto ref = reinterpret_cast<AEGP_EffectRefH>(number);  // NOLINT(performance-no-int-to-ptr): never dereferenced
