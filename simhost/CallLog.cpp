@@ -20,12 +20,10 @@ std::string ValueText(const ArgValue& value) {
   std::visit(
       [&out](const auto& v) {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::int64_t>) {
+        if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, const void*>) {
           out << v;
         } else if constexpr (std::is_same_v<T, std::string>) {
           out << '"' << v << '"';
-        } else if constexpr (std::is_same_v<T, const void*>) {
-          out << v;
         } else if constexpr (std::is_same_v<T, PF_LRect>) {
           out << RectText(v);
         } else if constexpr (std::is_same_v<T, PF_CompositeMode>) {

@@ -87,11 +87,13 @@ std::optional<HandleInfo> HandleStore::info(PF_Handle handle) const {
 
 std::vector<std::string> HandleStore::leaks() const {
   std::vector<std::pair<std::uint64_t, std::string>> live;
+  live.reserve(live_.size());
   for (const auto& [handle, record] : live_) {
     live.emplace_back(record->serial, describe(*record) + ", lock depth " + std::to_string(record->lockDepth));
   }
   std::sort(live.begin(), live.end());
   std::vector<std::string> texts;
+  texts.reserve(live.size());
   for (auto& entry : live) texts.push_back("leaked " + entry.second);
   return texts;
 }

@@ -36,7 +36,7 @@ class HandleStore {
 
  private:
   struct Record {
-    void* memory;  // must stay first: the handle points here
+    void* memory = nullptr;  // must stay first: the handle points here
     std::unique_ptr<unsigned char[]> bytes;
     A_u_long size = 0;
     int lockDepth = 0;

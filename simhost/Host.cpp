@@ -181,9 +181,12 @@ CommandResult Host::updateParamsUI(const PF_OutData& start) {
   }
   const std::vector<PF_ParamDef> sent = records;
   std::vector<PF_ParamDef*> pointers;
+  pointers.reserve(records.size());
   for (PF_ParamDef& record : records) pointers.push_back(&record);
   CommandResult result = Simple(*this, PF_Cmd_UPDATE_PARAMS_UI, start, pointers.data());
   for (std::size_t i = 0; i < records.size(); ++i) {
+    // Byte copies on both sides, so any byte the plug-in wrote shows, padding included.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     if (std::memcmp(&records[i], &sent[i], sizeof(PF_ParamDef)) != 0) {
       impl_->hostError("update params UI: the plug-in wrote into params[" + std::to_string(i) + "]");
     }

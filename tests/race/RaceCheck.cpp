@@ -1,6 +1,7 @@
 // Renders the same frames on two threads through two hosts at once and compares every output,
 // byte for byte, with a single-threaded render. Built under ThreadSanitizer, it also finds any
 // data race between the hosts, the plug-in and the threads of the pixel operations.
+#include <array>
 #include <cstdio>
 #include <latch>
 #include <optional>
@@ -99,23 +100,28 @@ int main() {
   const std::vector<std::optional<Image>> reference = RenderAll(cases, false, problems);
 
   // Opposite orders, so that the two hosts work on different depths and modes at once.
-  std::vector<std::string> threadProblems[2];
-  std::vector<std::optional<Image>> threadOutputs[2];
-  std::latch start(2);
+  struct ThreadRun {
+    std::vector<std::string> problems;
+    std::vector<std::optional<Image>> outputs;
+  };
+  std::array<ThreadRun, 2> runs;
+  std::latch start(runs.size());
   {
     std::vector<std::jthread> threads;
-    for (int t = 0; t < 2; ++t) {
+    threads.reserve(runs.size());
+    for (std::size_t t = 0; t < runs.size(); ++t) {
       threads.emplace_back([&, t] {
         start.arrive_and_wait();
-        threadOutputs[t] = RenderAll(cases, t == 1, threadProblems[t]);
+        runs.at(t).outputs = RenderAll(cases, t == 1, runs.at(t).problems);
       });
     }
   }
 
-  for (int t = 0; t < 2; ++t) {
-    problems.insert(problems.end(), threadProblems[t].begin(), threadProblems[t].end());
+  for (std::size_t t = 0; t < runs.size(); ++t) {
+    const ThreadRun& run = runs.at(t);
+    problems.insert(problems.end(), run.problems.begin(), run.problems.end());
     for (std::size_t i = 0; i < cases.size(); ++i) {
-      if (reference[i] && threadOutputs[t][i] && !(*threadOutputs[t][i] == *reference[i])) {
+      if (reference[i] && run.outputs[i] && !(*run.outputs[i] == *reference[i])) {
         problems.push_back("thread " + std::to_string(t) + ", " + Describe(cases[i]) +
                            ": output differs from the single-threaded render");
       }

@@ -2,6 +2,7 @@
 // step, with parameter UI updates in between. Nothing may outlive its frame, whether or not
 // the host releases the data of a failed pre-render.
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,12 +58,12 @@ TEST_P(LifetimeTest, TenThousandMixedFramesLeaveNothingBehind) {
       host.faults().failOnCall(injection.op, injection.nth, kErrE);
     }
   };
-  const Depth depths[] = {Depth::U8, Depth::U16, Depth::F32};
+  const std::array depths = {Depth::U8, Depth::U16, Depth::F32};
   const std::size_t baseline = host.liveHandleCount();
   std::minstd_rand random(20260);
 
   for (int frame = 0; frame < 10000; ++frame) {
-    const Depth depth = depths[random() % 3];
+    const Depth depth = depths.at(random() % depths.size());
     const bool hasOriginal = random() % 4 != 0;
     const A_long placement = static_cast<A_long>(random() % 3);  // 0 draws nothing
     host.setParamValue(PARAM_PLACEMENT, placement);
