@@ -12,6 +12,7 @@
 #include "FrameDriver.h"
 #include "Host.h"
 #include "PelundPlugin.h"
+#include "PluginLibrary.h"
 
 namespace {
 
@@ -59,10 +60,10 @@ std::string Describe(const FrameCase& c) {
 
 // Renders each case in the given order on one host; a frame that fails or leaves a host
 // error or leak behind gives no image and a message in `problems`.
-std::vector<std::optional<Image>> RenderAll(const std::vector<FrameCase>& cases, bool reversed,
-                                            std::vector<std::string>& problems) {
+std::vector<std::optional<Image>> RenderAll(PF_EntryPointFunc plugin, const std::vector<FrameCase>& cases,
+                                            bool reversed, std::vector<std::string>& problems) {
   std::vector<std::optional<Image>> outputs(cases.size());
-  simhost::Host host{PELUND_PLUGIN_PATH};
+  simhost::Host host{plugin};
   if (host.globalSetup().err != PF_Err_NONE || host.paramsSetup().err != PF_Err_NONE) {
     problems.push_back("effect setup failed\n" + host.report());
     return outputs;
@@ -95,9 +96,12 @@ std::vector<std::optional<Image>> RenderAll(const std::vector<FrameCase>& cases,
 }  // namespace
 
 int main() {
+  // Loaded once, as a host process does: the loader's own lock is one ThreadSanitizer cannot see,
+  // so hosts loading and unloading the file on their threads would be reported falsely.
+  const simhost::PluginLibrary plugin{PELUND_PLUGIN_PATH};
   const std::vector<FrameCase> cases = AllCases();
   std::vector<std::string> problems;
-  const std::vector<std::optional<Image>> reference = RenderAll(cases, false, problems);
+  const std::vector<std::optional<Image>> reference = RenderAll(plugin.entryPoint(), cases, false, problems);
 
   // Opposite orders, so that the two hosts work on different depths and modes at once.
   struct ThreadRun {
@@ -112,7 +116,7 @@ int main() {
     for (std::size_t t = 0; t < runs.size(); ++t) {
       threads.emplace_back([&, t] {
         start.arrive_and_wait();
-        runs.at(t).outputs = RenderAll(cases, t == 1, runs.at(t).problems);
+        runs.at(t).outputs = RenderAll(plugin.entryPoint(), cases, t == 1, runs.at(t).problems);
       });
     }
   }
