@@ -343,8 +343,9 @@ std::vector<std::string> Host::takeHostErrors() {
 
 std::vector<std::string> Host::leaks() const {
   std::vector<std::string> found = impl_->handles.leaks();
-  for (const std::uintptr_t ref : impl_->liveEffectRefs)
+  for (const std::uintptr_t ref : impl_->liveEffectRefs) {
     found.push_back("leaked effect reference " + std::to_string(ref));
+  }
   if (impl_->pending) found.push_back("pre-render data never released");
   return found;
 }

@@ -1,7 +1,8 @@
 // A simulated After Effects host for one effect instance: it loads the plug-in, sends it
 // commands with records built as the host builds them, serves every host operation the
 // plug-in calls, and keeps a call log, a list of host errors and the accounting of handles,
-// suites, checkouts and effect references. Not thread-safe: one command at a time.
+// suites, checkouts and effect references. Not thread-safe: one command at a time; hosts on
+// different threads are independent of each other.
 #pragma once
 
 #include <functional>

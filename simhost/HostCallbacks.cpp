@@ -59,24 +59,24 @@ std::size_t CapacityOf(const Impl& impl, const char* dest) {
   return sizeof PF_ParamDef{}.name;
 }
 
-std::size_t WriteBounded(Impl& impl, const char* op, char* dest, const std::string& text) {
+std::size_t WriteBounded(Impl& impl, const std::string& op, char* dest, const std::string& text) {
   const std::size_t capacity = CapacityOf(impl, dest);
   const std::size_t length = std::min(text.size(), capacity - 1);
   std::memcpy(dest, text.data(), length);
   dest[length] = '\0';
   if (length < text.size()) {
-    impl.hostError(std::string(op) + ": " + std::to_string(text.size()) + " characters into a field of " +
-                   std::to_string(capacity) + " bytes, truncated");
+    impl.hostError(op + ": " + std::to_string(text.size()) + " characters into a field of " + std::to_string(capacity) +
+                   " bytes, truncated");
   }
   return length;
 }
 
 int AnsiSprintf(A_char* dest, const A_char* format, ...) {
-  Impl* impl = Current("sprintf");
-  if (impl == nullptr) return 0;
   CallEntry entry{"sprintf", {{"format", format != nullptr ? std::string(format) : std::string()}}};
+  Impl* impl = Current(entry.op);
+  if (impl == nullptr) return 0;
   if (dest == nullptr || format == nullptr) {
-    impl->hostError("sprintf: null destination or format");
+    impl->hostError(entry.op + ": null destination or format");
     return static_cast<int>(impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM));
   }
   va_list args;
@@ -90,21 +90,21 @@ int AnsiSprintf(A_char* dest, const A_char* format, ...) {
   va_end(args);
   entry.args.push_back({"text", text});
   entry.args.push_back({"capacity", I(static_cast<std::int64_t>(CapacityOf(*impl, dest)))});
-  const std::size_t written = WriteBounded(*impl, "sprintf", dest, text);
+  const std::size_t written = WriteBounded(*impl, entry.op, dest, text);
   return static_cast<int>(impl->record(std::move(entry), static_cast<PF_Err>(written)));
 }
 
 A_char* AnsiStrcpy(A_char* dest, const A_char* src) {
-  Impl* impl = Current("strcpy");
+  CallEntry entry{"strcpy", {}};
+  Impl* impl = Current(entry.op);
   if (impl == nullptr) return dest;
   if (dest == nullptr || src == nullptr) {
-    impl->hostError("strcpy: null destination or source");
-    impl->record(CallEntry{"strcpy", {}}, PF_Err_BAD_CALLBACK_PARAM);
+    impl->hostError(entry.op + ": null destination or source");
+    impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
     return dest;
   }
-  CallEntry entry{"strcpy",
-                  {{"text", std::string(src)}, {"capacity", I(static_cast<std::int64_t>(CapacityOf(*impl, dest)))}}};
-  WriteBounded(*impl, "strcpy", dest, src);
+  entry.args = {{"text", std::string(src)}, {"capacity", I(static_cast<std::int64_t>(CapacityOf(*impl, dest)))}};
+  WriteBounded(*impl, entry.op, dest, src);
   impl->record(std::move(entry), PF_Err_NONE);
   return dest;
 }
@@ -116,7 +116,7 @@ PF_Err AddParam(PF_ProgPtr effectRef, PF_ParamIndex index, PF_ParamDef* def) {
   Impl* impl = ForEffect(effectRef, entry.op);
   if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   if (def == nullptr) {
-    impl->hostError("add_param: null definition");
+    impl->hostError(entry.op + ": null definition");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   entry.args.push_back({"id", I(def->uu.id)});
@@ -125,7 +125,7 @@ PF_Err AddParam(PF_ProgPtr effectRef, PF_ParamIndex index, PF_ParamDef* def) {
   entry.args.push_back({"def", *def});
   if (const auto code = InjectedError(*impl, entry)) return impl->record(std::move(entry), *code);
   if (auto rejection = impl->params.add(index, *def)) {
-    impl->hostError("add_param refused: " + rejection->reason);
+    impl->hostError(entry.op + " refused: " + rejection->reason);
     return impl->record(std::move(entry), rejection->code);
   }
   return impl->record(std::move(entry), PF_Err_NONE);
@@ -142,11 +142,11 @@ PF_Err CheckoutParam(PF_ProgPtr effectRef, PF_ParamIndex index, A_long time, A_l
   Impl* impl = ForEffect(effectRef, entry.op);
   if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   if (param == nullptr) {
-    impl->hostError("checkout_param: null record");
+    impl->hostError(entry.op + ": null record");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   if (index < 0 || static_cast<std::size_t>(index) >= impl->params.size()) {
-    impl->hostError("checkout_param: index " + std::to_string(index) + " outside the parameter list");
+    impl->hostError(entry.op + ": index " + std::to_string(index) + " outside the parameter list");
     return impl->record(std::move(entry), PF_Err_INVALID_INDEX);
   }
   if (const auto code = InjectedError(*impl, entry)) return impl->record(std::move(entry), *code);
@@ -177,7 +177,7 @@ PF_Err CheckinParam(PF_ProgPtr effectRef, PF_ParamDef* param) {
                                [param](const ParamCheckout& c) { return c.record == param; });
   if (it == command.checkouts.end()) {
     const bool again = std::find(command.checkedIn.begin(), command.checkedIn.end(), param) != command.checkedIn.end();
-    impl->hostError(again ? "checkin_param: record checked in twice" : "checkin_param: record never checked out");
+    impl->hostError(entry.op + (again ? ": record checked in twice" : ": record never checked out"));
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   entry.args.push_back({"index", I(it->index)});
@@ -270,7 +270,7 @@ PF_Err CheckoutLayer(PF_ProgPtr effectRef, PF_ParamIndex index, A_long checkoutI
   if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   if (req != nullptr) entry.args.push_back({"request", *req});
   if (!impl->command->preRender || req == nullptr || result == nullptr || index != 0) {
-    impl->hostError("checkout_layer: needs the pre-render, a request, a result record and index 0 (the input)");
+    impl->hostError(entry.op + ": needs the pre-render, a request, a result record and index 0 (the input)");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   if (const auto code = InjectedError(*impl, entry)) return impl->record(std::move(entry), *code);
@@ -308,7 +308,7 @@ PF_Err CheckoutLayerPixels(PF_ProgPtr effectRef, A_long checkoutId, PF_EffectWor
   Impl* impl = ForEffect(effectRef, entry.op);
   if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   if (impl->command->render && impl->command->renderableIds.count(checkoutId) == 0) {
-    impl->hostError("checkout_layer_pixels: id " + std::to_string(checkoutId) + " not checked out in the pre-render");
+    impl->hostError(entry.op + ": id " + std::to_string(checkoutId) + " not checked out in the pre-render");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   return HandOutWorld(impl, std::move(entry), checkoutId == 0 ? impl->command->inputWorld : nullptr, pixels);
@@ -331,17 +331,17 @@ PF_Err CheckoutOutput(PF_ProgPtr effectRef, PF_EffectWorld** output) {
 // ---- Basic suite ----
 
 SPErr AcquireSuite(const char* name, A_long version, const void** suite) {
-  Impl* impl = Current("AcquireSuite");
-  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"AcquireSuite", {{"name", std::string(name != nullptr ? name : "")}, {"version", I(version)}}};
+  Impl* impl = Current(entry.op);
+  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   if (name == nullptr || suite == nullptr) {
-    impl->hostError("AcquireSuite: null name or result pointer");
+    impl->hostError(entry.op + ": null name or result pointer");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   const SuiteKey key{name, version};
   const auto known = impl->suites.find(key);
   if (known == impl->suites.end()) {
-    impl->hostError("AcquireSuite: no suite \"" + key.first + "\" version " + std::to_string(version));
+    impl->hostError(entry.op + ": no suite \"" + key.first + "\" version " + std::to_string(version));
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   // Faults name the suite: "AcquireSuite:<name>".
@@ -355,13 +355,13 @@ SPErr AcquireSuite(const char* name, A_long version, const void** suite) {
 }
 
 SPErr ReleaseSuite(const char* name, A_long version) {
-  Impl* impl = Current("ReleaseSuite");
-  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"ReleaseSuite", {{"name", std::string(name != nullptr ? name : "")}, {"version", I(version)}}};
+  Impl* impl = Current(entry.op);
+  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   const SuiteKey key{name != nullptr ? name : "", version};
   auto open = impl->command->openSuites.find(key);
   if (open == impl->command->openSuites.end() || open->second == 0) {
-    impl->hostError("ReleaseSuite: \"" + key.first + "\" version " + std::to_string(version) + " not acquired");
+    impl->hostError(entry.op + ": \"" + key.first + "\" version " + std::to_string(version) + " not acquired");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   --open->second;
@@ -428,7 +428,7 @@ A_Err RegisterWithAEGP(AEGP_GlobalRefcon refcon, const A_char* name, AEGP_Plugin
   Impl* impl = Current(entry.op);
   if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   if (name == nullptr || pluginId == nullptr) {
-    impl->hostError("AEGP_RegisterWithAEGP: null name or plug-in ID pointer");
+    impl->hostError(entry.op + ": null name or plug-in ID pointer");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   if (const auto code = InjectedError(*impl, entry)) return impl->record(std::move(entry), *code);
@@ -445,7 +445,7 @@ A_Err GetNewEffectForEffect(AEGP_PluginID pluginId, PF_ProgPtr effectRef, AEGP_E
   const bool registered = std::any_of(impl->registrations.begin(), impl->registrations.end(),
                                       [pluginId](const Registration& r) { return r.id == pluginId; });
   if (!registered || effect == nullptr) {
-    impl->hostError("AEGP_GetNewEffectForEffect: plug-in ID " + std::to_string(pluginId) +
+    impl->hostError(entry.op + ": plug-in ID " + std::to_string(pluginId) +
                     (registered ? " fine but no place for the reference" : " was never handed out"));
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
@@ -465,7 +465,7 @@ PF_Err UpdateParamUI(PF_ProgPtr effectRef, PF_ParamIndex index, const PF_ParamDe
   if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   if (def == nullptr || index < 0 || static_cast<std::size_t>(index) >= impl->params.size() ||
       def->param_type != impl->params.defs()[static_cast<std::size_t>(index)].param_type) {
-    impl->hostError("PF_UpdateParamUI: index " + std::to_string(index) + " with no record or one of another type");
+    impl->hostError(entry.op + ": index " + std::to_string(index) + " with no record or one of another type");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   entry.args.push_back({"def", *def});
@@ -481,8 +481,7 @@ A_Err DisposeEffect(AEGP_EffectRefH effect) {
   const auto number = reinterpret_cast<std::uintptr_t>(effect);
   if (impl->liveEffectRefs.erase(number) == 0) {
     const bool handedOut = number != 0 && number < impl->nextEffectRef;
-    impl->hostError(handedOut ? "AEGP_DisposeEffect: effect reference disposed twice"
-                              : "AEGP_DisposeEffect: unknown effect reference");
+    impl->hostError(entry.op + (handedOut ? ": effect reference disposed twice" : ": unknown effect reference"));
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   // The reference is gone even when the host reports an error.
