@@ -38,8 +38,9 @@ macos: native
 main-job: native
 	@dist/bin/pelund-render --out-dir dist/preview
 
-test: native asan windows macos
+test: native asan windows macos tsan
 	@ctest --test-dir $(BUILD)/native --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD)/tsan -L race --output-on-failure
 	@ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS)
 	@ctest --test-dir $(BUILD)/windows -L windows --output-on-failure -j $(JOBS)
 
@@ -58,3 +59,15 @@ coverage: deps
 	@find $(COVERAGE_DIR) -name '*.gcda' -delete
 	@ctest --test-dir $(COVERAGE_DIR) -L 'plugin|render' --output-on-failure -j $(JOBS)
 	@scripts/coverage-report.sh $(COVERAGE_DIR)
+
+# A million frames through one host with a leak check after each; fails if memory grows by 1 MB.
+.PHONY: soak
+soak: native
+	@cmake --build $(BUILD)/native -j $(JOBS) --target pelund_simhost_soak
+	@$(BUILD)/native/tests/soak/pelund_simhost_soak 1000000
+
+# ThreadSanitizer build of the plug-in, the host and the race check only.
+.PHONY: tsan
+tsan: deps
+	@test -f $(BUILD)/tsan/CMakeCache.txt || cmake -S . -B $(BUILD)/tsan $(CMAKE_COMMON) -DPELUND_TSAN=ON >/dev/null
+	@cmake --build $(BUILD)/tsan -j $(JOBS) --target pelund_race_check

@@ -20,12 +20,10 @@ std::string ValueText(const ArgValue& value) {
   std::visit(
       [&out](const auto& v) {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::int64_t>) {
+        if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, const void*>) {
           out << v;
         } else if constexpr (std::is_same_v<T, std::string>) {
           out << '"' << v << '"';
-        } else if constexpr (std::is_same_v<T, const void*>) {
-          out << v;
         } else if constexpr (std::is_same_v<T, PF_LRect>) {
           out << RectText(v);
         } else if constexpr (std::is_same_v<T, PF_CompositeMode>) {
@@ -46,10 +44,6 @@ std::string ValueText(const ArgValue& value) {
 
 }  // namespace
 
-bool CallEntry::has(std::string_view name) const {
-  return std::any_of(args.begin(), args.end(), [name](const CallArg& arg) { return arg.name == name; });
-}
-
 const ArgValue& CallEntry::value(std::string_view name) const {
   for (const CallArg& arg : args) {
     if (arg.name == name) return arg.value;
@@ -69,9 +63,6 @@ const void* CallEntry::pointer(std::string_view name) const { return As<const vo
 const PF_LRect& CallEntry::rect(std::string_view name) const { return As<PF_LRect>(value(name), op, name); }
 const PF_CompositeMode& CallEntry::compositeMode(std::string_view name) const {
   return As<PF_CompositeMode>(value(name), op, name);
-}
-const PF_RenderRequest& CallEntry::request(std::string_view name) const {
-  return As<PF_RenderRequest>(value(name), op, name);
 }
 const PF_ParamDef& CallEntry::paramDef(std::string_view name) const { return As<PF_ParamDef>(value(name), op, name); }
 std::int64_t CallEntry::err() const { return As<std::int64_t>(result, op, "result"); }
@@ -111,11 +102,9 @@ std::vector<std::string> CallLog::ops(const std::vector<std::string>& only) cons
   return names;
 }
 
-std::ptrdiff_t CallLog::indexOf(std::string_view op, std::size_t nth) const {
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].op == op && nth-- == 0) return static_cast<std::ptrdiff_t>(i);
-  }
-  return -1;
+std::ptrdiff_t CallLog::indexOf(std::string_view op) const {
+  const auto it = std::find_if(entries_.begin(), entries_.end(), [op](const CallEntry& e) { return e.op == op; });
+  return it != entries_.end() ? it - entries_.begin() : -1;
 }
 
 bool CallLog::inOrder(const std::vector<std::string>& ops) const {

@@ -25,14 +25,12 @@ struct CallEntry {
   std::vector<CallArg> args;
   ArgValue result = std::int64_t{0};  // an error code, or the pointer handed back
 
-  bool has(std::string_view name) const;
   // Each accessor throws std::out_of_range naming the argument when it is missing or of another kind.
   std::int64_t integer(std::string_view name) const;
   const std::string& text(std::string_view name) const;
   const void* pointer(std::string_view name) const;
   const PF_LRect& rect(std::string_view name) const;
   const PF_CompositeMode& compositeMode(std::string_view name) const;
-  const PF_RenderRequest& request(std::string_view name) const;
   const PF_ParamDef& paramDef(std::string_view name) const;
   std::int64_t err() const;
   const void* returned() const;
@@ -48,21 +46,21 @@ class CallLog {
   void add(CallEntry entry) { entries_.push_back(std::move(entry)); }
   void clear() { entries_.clear(); }
 
-  const std::vector<CallEntry>& all() const { return entries_; }
   bool empty() const { return entries_.empty(); }
   std::size_t count(std::string_view op) const;
   std::vector<CallEntry> entries(std::string_view op) const;
   // Operation names in call order; with a filter, only those named in it.
   std::vector<std::string> ops() const;
   std::vector<std::string> ops(const std::vector<std::string>& only) const;
-  // Position of the nth (from 0) call of op, or -1.
-  std::ptrdiff_t indexOf(std::string_view op, std::size_t nth = 0) const;
   // True when the first call of each op comes after the first call of the op before it.
   bool inOrder(const std::vector<std::string>& ops) const;
 
   std::string toString() const;
 
  private:
+  // Position of the first call of op, or -1.
+  std::ptrdiff_t indexOf(std::string_view op) const;
+
   std::vector<CallEntry> entries_;
 };
 

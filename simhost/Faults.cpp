@@ -10,10 +10,8 @@ void Faults::failOnCall(std::string op, int nth, PF_Err code) {
 
 void Faults::nullOnCall(std::string op, int nth) { arm(std::move(op), nth, Fault{Fault::Kind::Null, PF_Err_NONE}); }
 
-void Faults::failAlways(std::string op, PF_Err code) { arm(std::move(op), 0, Fault{Fault::Kind::Error, code}); }
-
 void Faults::makeSuiteUnavailable(std::string_view suiteName) {
-  failAlways(acquireOp(suiteName), PF_Err_BAD_CALLBACK_PARAM);
+  arm(acquireOp(suiteName), 0, Fault{Fault::Kind::Error, PF_Err_BAD_CALLBACK_PARAM});
 }
 
 std::string Faults::acquireOp(std::string_view suiteName) { return "AcquireSuite:" + std::string(suiteName); }

@@ -23,7 +23,6 @@ class Faults {
   // nth counts calls of op from the moment the fault is armed, starting at 1.
   void failOnCall(std::string op, int nth, PF_Err code);
   void nullOnCall(std::string op, int nth);
-  void failAlways(std::string op, PF_Err code);
   // Every later acquire of the suite fails.
   void makeSuiteUnavailable(std::string_view suiteName);
   void clear() { armed_.clear(); }

@@ -15,22 +15,18 @@ PF_Handle HandleStore::create(A_u_long size) {
   record->size = size;
   record->serial = nextSerial_++;
   const PF_Handle handle = &record->memory;
-  records_.emplace(handle, std::move(record));
-  ++liveCount_;
+  live_.emplace(handle, std::move(record));
   return handle;
 }
 
-const HandleStore::Record* HandleStore::find(PF_Handle handle) const {
-  const auto it = records_.find(handle);
-  return it != records_.end() ? it->second.get() : nullptr;
+HandleStore::Record* HandleStore::find(PF_Handle handle) const {
+  for (const Records* records : {&live_, &disposed_}) {
+    if (const auto it = records->find(handle); it != records->end()) return it->second.get();
+  }
+  return nullptr;
 }
 
-HandleStore::Record* HandleStore::find(PF_Handle handle) {
-  const auto it = records_.find(handle);
-  return it != records_.end() ? it->second.get() : nullptr;
-}
-
-std::string HandleStore::describe(const Record& record) const {
+std::string HandleStore::describe(const Record& record) {
   return "handle #" + std::to_string(record.serial) + " (" + std::to_string(record.size) + " bytes)";
 }
 
@@ -61,7 +57,12 @@ std::string HandleStore::dispose(PF_Handle handle) {
   if (record->lockDepth > 0) return "dispose of locked " + describe(*record);
   record->bytes.reset();
   record->memory = nullptr;
-  --liveCount_;
+  disposed_.insert(live_.extract(handle));
+  disposedOrder_.push_back(handle);
+  if (disposedOrder_.size() > kRecentlyDisposed) {
+    disposed_.erase(disposedOrder_.front());
+    disposedOrder_.pop_front();
+  }
   return {};
 }
 
@@ -86,13 +87,13 @@ std::optional<HandleInfo> HandleStore::info(PF_Handle handle) const {
 
 std::vector<std::string> HandleStore::leaks() const {
   std::vector<std::pair<std::uint64_t, std::string>> live;
-  for (const auto& [handle, record] : records_) {
-    if (record->memory != nullptr) {
-      live.emplace_back(record->serial, describe(*record) + ", lock depth " + std::to_string(record->lockDepth));
-    }
+  live.reserve(live_.size());
+  for (const auto& [handle, record] : live_) {
+    live.emplace_back(record->serial, describe(*record) + ", lock depth " + std::to_string(record->lockDepth));
   }
   std::sort(live.begin(), live.end());
   std::vector<std::string> texts;
+  texts.reserve(live.size());
   for (auto& entry : live) texts.push_back("leaked " + entry.second);
   return texts;
 }

@@ -78,9 +78,13 @@ void Host::Impl::releasePreRender() {
   if (!pending) return;
   const PendingPreRender released = *pending;
   pending.reset();
+  deletePreRenderData(released.deleter, released.data);
+}
+
+void Host::Impl::deletePreRenderData(PF_DeletePreRenderDataFunc deleter, void* data) {
   inCommand("delete_pre_render_data", nullptr, [&](CommandContext&) {
-    log.add(CallEntry{"delete_pre_render_data", {{"data", released.data}}});
-    released.deleter(released.data);
+    log.add(CallEntry{"delete_pre_render_data", {{"data", data}}});
+    deleter(data);
   });
 }
 
@@ -90,6 +94,16 @@ void Host::Impl::releaseRenderWorlds() {
 }
 
 // ---- Host ----
+
+void ParamUiUpdates::add(const ParamUiUpdate& update) {
+  ++count_;
+  last_ = update;
+}
+
+const ParamUiUpdate& ParamUiUpdates::back() const {
+  if (count_ == 0) throw std::out_of_range("no parameter UI update was accepted");
+  return last_;
+}
 
 Host::Host(const std::string& pluginPath) : impl_(std::make_unique<Impl>()) {
   impl_->library = std::make_unique<PluginLibrary>(pluginPath);
@@ -167,9 +181,12 @@ CommandResult Host::updateParamsUI(const PF_OutData& start) {
   }
   const std::vector<PF_ParamDef> sent = records;
   std::vector<PF_ParamDef*> pointers;
+  pointers.reserve(records.size());
   for (PF_ParamDef& record : records) pointers.push_back(&record);
   CommandResult result = Simple(*this, PF_Cmd_UPDATE_PARAMS_UI, start, pointers.data());
   for (std::size_t i = 0; i < records.size(); ++i) {
+    // Byte copies on both sides, so any byte the plug-in wrote shows, padding included.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     if (std::memcmp(&records[i], &sent[i], sizeof(PF_ParamDef)) != 0) {
       impl_->hostError("update params UI: the plug-in wrote into params[" + std::to_string(i) + "]");
     }
@@ -206,11 +223,18 @@ PreRenderResult Host::smartPreRender(const PreRenderSetup& setup) {
   if (output.pre_render_data == nullptr && result.err == PF_Err_NONE) {
     impl_->hostError("smart pre-render: succeeded without pre_render_data");
   }
+  if (result.err != PF_Err_NONE) {
+    // No render follows a failed pre-render; whether the host still hands its data, null or
+    // not, to the plug-in's function is the host's choice.
+    if (impl_->deletesFailedPreRenderData && output.delete_pre_render_data_func != nullptr) {
+      impl_->deletePreRenderData(output.delete_pre_render_data_func, output.pre_render_data);
+    }
+    return result;
+  }
   if (output.pre_render_data != nullptr) {
     PendingPreRender pending{output.pre_render_data, output.delete_pre_render_data_func, {}};
     for (const LayerCheckout& checkout : result.layerCheckouts) pending.checkoutIds.insert(checkout.checkoutId);
     impl_->pending = pending;
-    if (result.err != PF_Err_NONE) impl_->releasePreRender();
   }
   result.renderMayFollow = impl_->pending.has_value();
   return result;
@@ -292,16 +316,14 @@ void Host::setInputImage(std::optional<Image> image) { impl_->inputImage = std::
 void Host::setOriginal(std::optional<Image> image) { impl_->original = std::move(image); }
 void Host::setGlobalData(PF_Handle handle) { impl_->globalData = handle; }
 void Host::setNextPluginId(AEGP_PluginID id) { impl_->nextPluginId = id; }
+void Host::setDeletesFailedPreRenderData(bool deletes) { impl_->deletesFailedPreRenderData = deletes; }
 
 CallLog& Host::log() { return impl_->log; }
 Faults& Host::faults() { return impl_->faults; }
-PF_ProgPtr Host::effectRef() const { return reinterpret_cast<PF_ProgPtr>(&impl_->effect); }
 PF_Handle Host::globalData() const { return impl_->globalData; }
 const std::vector<Registration>& Host::registrations() const { return impl_->registrations; }
-const std::vector<ParamUiUpdate>& Host::paramUiUpdates() const { return impl_->uiUpdates; }
+const ParamUiUpdates& Host::paramUiUpdates() const { return impl_->uiUpdates; }
 const std::vector<PF_ParamDef>& Host::params() const { return impl_->params.defs(); }
-A_long Host::paramValue(PF_ParamIndex index, A_long time) const { return impl_->valueAt(index, time); }
-WorldStore& Host::worlds() { return impl_->worlds; }
 
 SuiteCount Host::suiteCount(const std::string& name, A_long version) const {
   const auto it = impl_->suiteCounts.find({name, version});
@@ -321,8 +343,8 @@ std::vector<std::string> Host::takeHostErrors() {
 
 std::vector<std::string> Host::leaks() const {
   std::vector<std::string> found = impl_->handles.leaks();
-  for (const auto& [ref, live] : impl_->effectRefs) {
-    if (live) found.push_back("leaked effect reference " + std::to_string(reinterpret_cast<std::uintptr_t>(ref)));
+  for (const std::uintptr_t ref : impl_->liveEffectRefs) {
+    found.push_back("leaked effect reference " + std::to_string(ref));
   }
   if (impl_->pending) found.push_back("pre-render data never released");
   return found;

@@ -1,7 +1,8 @@
 // A simulated After Effects host for one effect instance: it loads the plug-in, sends it
 // commands with records built as the host builds them, serves every host operation the
 // plug-in calls, and keeps a call log, a list of host errors and the accounting of handles,
-// suites, checkouts and effect references. Not thread-safe: one command at a time.
+// suites, checkouts and effect references. Not thread-safe: one command at a time; hosts on
+// different threads are independent of each other.
 #pragma once
 
 #include <functional>
@@ -16,8 +17,6 @@
 #include "pixels/Image.h"
 
 namespace simhost {
-
-class WorldStore;
 
 // A user parameter's value: PF_Fixed for a fixed slider, the item for a popup, 0 or 1 for a checkbox.
 using ParamValueAt = std::function<A_long(A_long time)>;
@@ -50,7 +49,8 @@ struct LayerCheckout {
 
 struct PreRenderResult {
   PF_Err err = PF_Err_NONE;
-  PF_PreRenderOutput output{};      // as the plug-in left it
+  // As the plug-in left it; pre_render_data stays the plug-in's, released as renderMayFollow says.
+  PF_PreRenderOutput output{};
   PF_RenderRequest requestAfter{};  // the host's output_request after the command
   std::vector<LayerCheckout> layerCheckouts;
   bool renderMayFollow = false;  // the pre-render data waits for smartRender or discardPreRender
@@ -67,7 +67,8 @@ struct RenderSetup {
 struct RenderResult {
   PF_Err err = PF_Err_NONE;
   std::optional<Image> output;  // with the output world's origin
-  // Pixel addresses of this render's worlds, as the call log names worlds (src, dst, world).
+  // Pixel addresses of this render's worlds, as the call log names worlds (src, dst, world);
+  // the host frees the worlds at the next render, so they serve for comparison only.
   const void* inputPixels = nullptr;
   const void* outputPixels = nullptr;
   const void* originalPixels = nullptr;
@@ -87,6 +88,20 @@ struct Registration {
 struct ParamUiUpdate {
   PF_ParamIndex index = 0;
   PF_ParamDef def{};
+};
+
+// The parameter UI updates the host accepted: how many, and the latest, which is all a check
+// needs; keeping every one would grow with each update.
+class ParamUiUpdates {
+ public:
+  void add(const ParamUiUpdate& update);
+  std::size_t size() const { return count_; }
+  // Throws std::out_of_range when there was none.
+  const ParamUiUpdate& back() const;
+
+ private:
+  std::size_t count_ = 0;
+  ParamUiUpdate last_;
 };
 
 struct SuiteCount {
@@ -122,7 +137,8 @@ class Host {
   // Releases outstanding pre-render data and sends global setdown if global setup left data.
   void finish();
 
-  // A fresh in_data as the host builds it, for raw calls.
+  // A fresh in_data as the host builds it, for raw calls; its pointers (utils, pica_basicP,
+  // effect_ref, global_data) are the host's and live as long as it.
   PF_InData makeInData();
   // Any selector with the caller's records, inside a command context.
   PF_Err call(PF_Cmd cmd, PF_InData& in, PF_OutData& out, PF_ParamDef* params[] = nullptr,
@@ -141,21 +157,22 @@ class Host {
   void setOriginal(std::optional<Image> image);    // parameter 0; none: u.ld.data null
   void setGlobalData(PF_Handle handle);
   void setNextPluginId(AEGP_PluginID id);
+  // Whether the delete function is called, with whatever pre_render_data holds, after a failed
+  // pre-render (the default) or never: nothing obliges a host to either.
+  void setDeletesFailedPreRenderData(bool deletes);
 
   // ---- Observation ----
+  // Every reference and pointer below is the host's and lives as long as it.
   CallLog& log();
   Faults& faults();
-  PF_ProgPtr effectRef() const;
-  PF_Handle globalData() const;
+  PF_Handle globalData() const;  // the handle of the last successful global setup, until setdown
   const std::vector<Registration>& registrations() const;
-  const std::vector<ParamUiUpdate>& paramUiUpdates() const;
-  // The accepted parameter list, the host's input layer at index 0.
+  const ParamUiUpdates& paramUiUpdates() const;
+  // The accepted parameter list, the host's input layer at index 0; its texts are the host's copies.
   const std::vector<PF_ParamDef>& params() const;
-  A_long paramValue(PF_ParamIndex index, A_long time) const;
   SuiteCount suiteCount(const std::string& name, A_long version) const;
   std::optional<HandleInfo> handleInfo(PF_Handle handle) const;
   std::size_t liveHandleCount() const;
-  WorldStore& worlds();
 
   const std::vector<std::string>& hostErrors() const;
   std::vector<std::string> takeHostErrors();

@@ -24,19 +24,27 @@ namespace {
 
 using Impl = Host::Impl;
 
-Impl* Current(const char* op) {
-  if (currentHost == nullptr) std::fprintf(stderr, "simhost: %s called outside any command\n", op);
+Impl* Current(const std::string& op) {
+  if (currentHost == nullptr) std::fprintf(stderr, "simhost: %s called outside any command\n", op.c_str());
   return currentHost;
 }
 
 // The host of effect_ref; a reference that is not this effect's is a host error.
-Impl* ForEffect(PF_ProgPtr effectRef, const char* op) {
+Impl* ForEffect(PF_ProgPtr effectRef, const std::string& op) {
   Impl* impl = Current(op);
   if (impl != nullptr && effectRef != reinterpret_cast<PF_ProgPtr>(&impl->effect)) {
-    impl->hostError(std::string(op) + ": effect_ref is not this effect's");
+    impl->hostError(op + ": effect_ref is not this effect's");
     return nullptr;
   }
   return impl;
+}
+
+// The code that a fault armed on the entry's operation makes this call return in place of its
+// work; the call is counted against the armed faults once.
+std::optional<PF_Err> InjectedError(Impl& impl, const CallEntry& entry) {
+  const std::optional<Fault> fault = impl.faults.onCall(entry.op);
+  if (fault && fault->kind == Fault::Kind::Error) return fault->code;
+  return std::nullopt;
 }
 
 std::int64_t I(std::int64_t v) { return v; }
@@ -51,24 +59,24 @@ std::size_t CapacityOf(const Impl& impl, const char* dest) {
   return sizeof PF_ParamDef{}.name;
 }
 
-std::size_t WriteBounded(Impl& impl, const char* op, char* dest, const std::string& text) {
+std::size_t WriteBounded(Impl& impl, const std::string& op, char* dest, const std::string& text) {
   const std::size_t capacity = CapacityOf(impl, dest);
   const std::size_t length = std::min(text.size(), capacity - 1);
   std::memcpy(dest, text.data(), length);
   dest[length] = '\0';
   if (length < text.size()) {
-    impl.hostError(std::string(op) + ": " + std::to_string(text.size()) + " characters into a field of " +
-                   std::to_string(capacity) + " bytes, truncated");
+    impl.hostError(op + ": " + std::to_string(text.size()) + " characters into a field of " + std::to_string(capacity) +
+                   " bytes, truncated");
   }
   return length;
 }
 
 int AnsiSprintf(A_char* dest, const A_char* format, ...) {
-  Impl* impl = Current("sprintf");
-  if (impl == nullptr) return 0;
   CallEntry entry{"sprintf", {{"format", format != nullptr ? std::string(format) : std::string()}}};
+  Impl* impl = Current(entry.op);
+  if (impl == nullptr) return 0;
   if (dest == nullptr || format == nullptr) {
-    impl->hostError("sprintf: null destination or format");
+    impl->hostError(entry.op + ": null destination or format");
     return static_cast<int>(impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM));
   }
   va_list args;
@@ -82,21 +90,21 @@ int AnsiSprintf(A_char* dest, const A_char* format, ...) {
   va_end(args);
   entry.args.push_back({"text", text});
   entry.args.push_back({"capacity", I(static_cast<std::int64_t>(CapacityOf(*impl, dest)))});
-  const std::size_t written = WriteBounded(*impl, "sprintf", dest, text);
+  const std::size_t written = WriteBounded(*impl, entry.op, dest, text);
   return static_cast<int>(impl->record(std::move(entry), static_cast<PF_Err>(written)));
 }
 
 A_char* AnsiStrcpy(A_char* dest, const A_char* src) {
-  Impl* impl = Current("strcpy");
+  CallEntry entry{"strcpy", {}};
+  Impl* impl = Current(entry.op);
   if (impl == nullptr) return dest;
   if (dest == nullptr || src == nullptr) {
-    impl->hostError("strcpy: null destination or source");
-    impl->record(CallEntry{"strcpy", {}}, PF_Err_BAD_CALLBACK_PARAM);
+    impl->hostError(entry.op + ": null destination or source");
+    impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
     return dest;
   }
-  CallEntry entry{"strcpy",
-                  {{"text", std::string(src)}, {"capacity", I(static_cast<std::int64_t>(CapacityOf(*impl, dest)))}}};
-  WriteBounded(*impl, "strcpy", dest, src);
+  entry.args = {{"text", std::string(src)}, {"capacity", I(static_cast<std::int64_t>(CapacityOf(*impl, dest)))}};
+  WriteBounded(*impl, entry.op, dest, src);
   impl->record(std::move(entry), PF_Err_NONE);
   return dest;
 }
@@ -104,21 +112,20 @@ A_char* AnsiStrcpy(A_char* dest, const A_char* src) {
 // ---- Parameters ----
 
 PF_Err AddParam(PF_ProgPtr effectRef, PF_ParamIndex index, PF_ParamDef* def) {
-  Impl* impl = ForEffect(effectRef, "add_param");
-  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"add_param", {{"index", I(index)}}};
+  Impl* impl = ForEffect(effectRef, entry.op);
+  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   if (def == nullptr) {
-    impl->hostError("add_param: null definition");
+    impl->hostError(entry.op + ": null definition");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   entry.args.push_back({"id", I(def->uu.id)});
   entry.args.push_back({"type", I(def->param_type)});
   entry.args.push_back({"name", std::string(def->name, strnlen(def->name, sizeof def->name))});
   entry.args.push_back({"def", *def});
-  if (auto f = impl->fault("add_param"); f && f->kind == Fault::Kind::Error)
-    return impl->record(std::move(entry), f->code);
+  if (const auto code = InjectedError(*impl, entry)) return impl->record(std::move(entry), *code);
   if (auto rejection = impl->params.add(index, *def)) {
-    impl->hostError("add_param refused: " + rejection->reason);
+    impl->hostError(entry.op + " refused: " + rejection->reason);
     return impl->record(std::move(entry), rejection->code);
   }
   return impl->record(std::move(entry), PF_Err_NONE);
@@ -126,26 +133,24 @@ PF_Err AddParam(PF_ProgPtr effectRef, PF_ParamIndex index, PF_ParamDef* def) {
 
 PF_Err CheckoutParam(PF_ProgPtr effectRef, PF_ParamIndex index, A_long time, A_long timeStep, A_u_long timeScale,
                      PF_ParamDef* param) {
-  Impl* impl = ForEffect(effectRef, "checkout_param");
-  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"checkout_param",
                   {{"index", I(index)},
                    {"time", I(time)},
                    {"time_step", I(timeStep)},
                    {"time_scale", I(timeScale)},
                    {"record", P(param)}}};
+  Impl* impl = ForEffect(effectRef, entry.op);
+  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   if (param == nullptr) {
-    impl->hostError("checkout_param: null record");
+    impl->hostError(entry.op + ": null record");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   if (index < 0 || static_cast<std::size_t>(index) >= impl->params.size()) {
-    impl->hostError("checkout_param: index " + std::to_string(index) + " outside the parameter list");
+    impl->hostError(entry.op + ": index " + std::to_string(index) + " outside the parameter list");
     return impl->record(std::move(entry), PF_Err_INVALID_INDEX);
   }
-  if (auto f = impl->fault("checkout_param"); f && f->kind == Fault::Kind::Error) {
-    return impl->record(std::move(entry), f->code);
-  }
-  PF_EffectWorld* world = nullptr;
+  if (const auto code = InjectedError(*impl, entry)) return impl->record(std::move(entry), *code);
+  PF_EffectWorld* world = nullptr;  // the original's: the host's until the next render
   if (index == 0) {
     *param = impl->params.defs()[0];
     if (impl->original) {
@@ -164,36 +169,35 @@ PF_Err CheckoutParam(PF_ProgPtr effectRef, PF_ParamIndex index, A_long time, A_l
 }
 
 PF_Err CheckinParam(PF_ProgPtr effectRef, PF_ParamDef* param) {
-  Impl* impl = ForEffect(effectRef, "checkin_param");
+  CallEntry entry{"checkin_param", {{"record", P(param)}}};
+  Impl* impl = ForEffect(effectRef, entry.op);
   if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CommandContext& command = *impl->command;
-  CallEntry entry{"checkin_param", {{"record", P(param)}}};
   const auto it = std::find_if(command.checkouts.begin(), command.checkouts.end(),
                                [param](const ParamCheckout& c) { return c.record == param; });
   if (it == command.checkouts.end()) {
     const bool again = std::find(command.checkedIn.begin(), command.checkedIn.end(), param) != command.checkedIn.end();
-    impl->hostError(again ? "checkin_param: record checked in twice" : "checkin_param: record never checked out");
+    impl->hostError(entry.op + (again ? ": record checked in twice" : ": record never checked out"));
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   entry.args.push_back({"index", I(it->index)});
   command.checkedIn.push_back(param);
   command.checkouts.erase(it);
-  const auto f = impl->fault("checkin_param");
-  return impl->record(std::move(entry), f && f->kind == Fault::Kind::Error ? f->code : PF_Err_NONE);
+  const PF_Err err = InjectedError(*impl, entry).value_or(PF_Err_NONE);
+  return impl->record(std::move(entry), err);
 }
 
 // ---- Pixels ----
 
 template <typename Op>
 PF_Err PixelCall(Impl* impl, CallEntry entry, Op op) {
-  const std::string name = entry.op;
-  if (auto f = impl->fault(name); f && f->kind == Fault::Kind::Error) return impl->record(std::move(entry), f->code);
+  if (const auto code = InjectedError(*impl, entry)) return impl->record(std::move(entry), *code);
   PF_Err err = PF_Err_NONE;
   try {
     err = op();
     impl->worlds.checkGuards();
   } catch (const HostCallError& error) {
-    impl->hostError(name + ": " + error.what());
+    impl->hostError(entry.op + ": " + error.what());
     err = PF_Err_BAD_CALLBACK_PARAM;
   }
   return impl->record(std::move(entry), err);
@@ -208,9 +212,9 @@ void AddRect(CallEntry& entry, const char* name, const PF_LRect* rect) {
 }
 
 PF_Err Fill(PF_ProgPtr effectRef, const PF_Pixel* color, const PF_LRect* rect, PF_EffectWorld* world) {
-  Impl* impl = ForEffect(effectRef, "fill");
-  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"fill", {{"world", P(world ? world->data : nullptr)}}};
+  Impl* impl = ForEffect(effectRef, entry.op);
+  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   if (color != nullptr) {
     for (const auto& [name, v] : {std::pair{"alpha", color->alpha}, std::pair{"red", color->red},
                                   std::pair{"green", color->green}, std::pair{"blue", color->blue}}) {
@@ -223,9 +227,9 @@ PF_Err Fill(PF_ProgPtr effectRef, const PF_Pixel* color, const PF_LRect* rect, P
 
 PF_Err Copy(PF_ProgPtr effectRef, const PF_EffectWorld* src, PF_EffectWorld* dst, const PF_LRect* srcRect,
             const PF_LRect* dstRect) {
-  Impl* impl = ForEffect(effectRef, "copy");
-  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"copy", {{"src", P(src ? src->data : nullptr)}, {"dst", P(dst ? dst->data : nullptr)}}};
+  Impl* impl = ForEffect(effectRef, entry.op);
+  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   AddRect(entry, "src_rect", srcRect);
   AddRect(entry, "dst_rect", dstRect);
   return PixelCall(impl, std::move(entry), [&] { return CopyWorld(impl->worlds, src, dst, srcRect, dstRect); });
@@ -234,8 +238,6 @@ PF_Err Copy(PF_ProgPtr effectRef, const PF_EffectWorld* src, PF_EffectWorld* dst
 PF_Err TransferRectCall(PF_ProgPtr effectRef, PF_Quality quality, PF_ModeFlags flags, PF_Field field,
                         const PF_LRect* srcRect, const PF_EffectWorld* src, const PF_CompositeMode* mode,
                         const PF_MaskWorld* mask, A_long destX, A_long destY, PF_EffectWorld* dst) {
-  Impl* impl = ForEffect(effectRef, "transfer_rect");
-  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"transfer_rect",
                   {{"quality", I(quality)},
                    {"mode_flags", I(flags)},
@@ -245,6 +247,8 @@ PF_Err TransferRectCall(PF_ProgPtr effectRef, PF_Quality quality, PF_ModeFlags f
                    {"dest_x", I(destX)},
                    {"dest_y", I(destY)},
                    {"dst", P(dst ? dst->data : nullptr)}}};
+  Impl* impl = ForEffect(effectRef, entry.op);
+  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   AddRect(entry, "src_rect", srcRect);
   if (mode != nullptr) entry.args.push_back({"mode", *mode});
   return PixelCall(impl, std::move(entry), [&] {
@@ -256,22 +260,20 @@ PF_Err TransferRectCall(PF_ProgPtr effectRef, PF_Quality quality, PF_ModeFlags f
 
 PF_Err CheckoutLayer(PF_ProgPtr effectRef, PF_ParamIndex index, A_long checkoutId, const PF_RenderRequest* req,
                      A_long time, A_long timeStep, A_u_long timeScale, PF_CheckoutResult* result) {
-  Impl* impl = ForEffect(effectRef, "checkout_layer");
-  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"checkout_layer",
                   {{"index", I(index)},
                    {"checkout_id", I(checkoutId)},
                    {"time", I(time)},
                    {"time_step", I(timeStep)},
                    {"time_scale", I(timeScale)}}};
+  Impl* impl = ForEffect(effectRef, entry.op);
+  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   if (req != nullptr) entry.args.push_back({"request", *req});
   if (!impl->command->preRender || req == nullptr || result == nullptr || index != 0) {
-    impl->hostError("checkout_layer: needs the pre-render, a request, a result record and index 0 (the input)");
+    impl->hostError(entry.op + ": needs the pre-render, a request, a result record and index 0 (the input)");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
-  if (auto f = impl->fault("checkout_layer"); f && f->kind == Fault::Kind::Error) {
-    return impl->record(std::move(entry), f->code);
-  }
+  if (const auto code = InjectedError(*impl, entry)) return impl->record(std::move(entry), *code);
   impl->command->layerCheckouts.push_back({index, checkoutId, *req, time, timeStep, timeScale});
   result->result_rect = impl->inputLayer.resultRect;
   result->max_result_rect = impl->inputLayer.maxResultRect;
@@ -281,19 +283,19 @@ PF_Err CheckoutLayer(PF_ProgPtr effectRef, PF_ParamIndex index, A_long checkoutI
   return impl->record(std::move(entry), PF_Err_NONE);
 }
 
-// Hands out a world of the render; a Null fault hands out none with success.
+// Hands out a world of the render, the host's until the next render; a Null fault hands out
+// none with success.
 PF_Err HandOutWorld(Impl* impl, CallEntry entry, PF_EffectWorld* world, PF_EffectWorld** out) {
-  const std::string op = entry.op;
   if (out == nullptr || !impl->command->render) {
-    impl->hostError(op + ": needs the render and a place for the world");
+    impl->hostError(entry.op + ": needs the render and a place for the world");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   *out = nullptr;
-  if (auto f = impl->fault(op)) {
+  if (const std::optional<Fault> f = impl->faults.onCall(entry.op)) {
     return impl->record(std::move(entry), f->kind == Fault::Kind::Error ? f->code : PF_Err_NONE);
   }
   if (world == nullptr) {
-    impl->hostError(op + ": no such world in this render");
+    impl->hostError(entry.op + ": no such world in this render");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   *out = world;
@@ -302,47 +304,50 @@ PF_Err HandOutWorld(Impl* impl, CallEntry entry, PF_EffectWorld* world, PF_Effec
 }
 
 PF_Err CheckoutLayerPixels(PF_ProgPtr effectRef, A_long checkoutId, PF_EffectWorld** pixels) {
-  Impl* impl = ForEffect(effectRef, "checkout_layer_pixels");
-  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"checkout_layer_pixels", {{"checkout_id", I(checkoutId)}}};
+  Impl* impl = ForEffect(effectRef, entry.op);
+  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   if (impl->command->render && impl->command->renderableIds.count(checkoutId) == 0) {
-    impl->hostError("checkout_layer_pixels: id " + std::to_string(checkoutId) + " not checked out in the pre-render");
+    impl->hostError(entry.op + ": id " + std::to_string(checkoutId) + " not checked out in the pre-render");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   return HandOutWorld(impl, std::move(entry), checkoutId == 0 ? impl->command->inputWorld : nullptr, pixels);
 }
 
 PF_Err CheckinLayerPixels(PF_ProgPtr effectRef, A_long checkoutId) {
-  Impl* impl = ForEffect(effectRef, "checkin_layer_pixels");
+  CallEntry entry{"checkin_layer_pixels", {{"checkout_id", I(checkoutId)}}};
+  Impl* impl = ForEffect(effectRef, entry.op);
   if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-  return impl->record(CallEntry{"checkin_layer_pixels", {{"checkout_id", I(checkoutId)}}}, PF_Err_NONE);
+  return impl->record(std::move(entry), PF_Err_NONE);
 }
 
 PF_Err CheckoutOutput(PF_ProgPtr effectRef, PF_EffectWorld** output) {
-  Impl* impl = ForEffect(effectRef, "checkout_output");
+  CallEntry entry{"checkout_output", {}};
+  Impl* impl = ForEffect(effectRef, entry.op);
   if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-  return HandOutWorld(impl, CallEntry{"checkout_output", {}}, impl->command->outputWorld, output);
+  return HandOutWorld(impl, std::move(entry), impl->command->outputWorld, output);
 }
 
 // ---- Basic suite ----
 
 SPErr AcquireSuite(const char* name, A_long version, const void** suite) {
-  Impl* impl = Current("AcquireSuite");
-  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"AcquireSuite", {{"name", std::string(name != nullptr ? name : "")}, {"version", I(version)}}};
+  Impl* impl = Current(entry.op);
+  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   if (name == nullptr || suite == nullptr) {
-    impl->hostError("AcquireSuite: null name or result pointer");
+    impl->hostError(entry.op + ": null name or result pointer");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   const SuiteKey key{name, version};
   const auto known = impl->suites.find(key);
   if (known == impl->suites.end()) {
-    impl->hostError("AcquireSuite: no suite \"" + key.first + "\" version " + std::to_string(version));
+    impl->hostError(entry.op + ": no suite \"" + key.first + "\" version " + std::to_string(version));
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
-  const auto f = impl->fault(Faults::acquireOp(name));
+  // Faults name the suite: "AcquireSuite:<name>".
+  const std::optional<Fault> f = impl->faults.onCall(Faults::acquireOp(name));
   if (f && f->kind == Fault::Kind::Error) return impl->record(std::move(entry), f->code);
-  *suite = f ? nullptr : known->second;
+  *suite = f ? nullptr : known->second;  // the host's table, as long as the host lives
   ++impl->suiteCounts[key].acquired;
   ++impl->command->openSuites[key];
   entry.args.push_back({"suite", P(*suite)});
@@ -350,13 +355,13 @@ SPErr AcquireSuite(const char* name, A_long version, const void** suite) {
 }
 
 SPErr ReleaseSuite(const char* name, A_long version) {
-  Impl* impl = Current("ReleaseSuite");
-  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"ReleaseSuite", {{"name", std::string(name != nullptr ? name : "")}, {"version", I(version)}}};
+  Impl* impl = Current(entry.op);
+  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   const SuiteKey key{name != nullptr ? name : "", version};
   auto open = impl->command->openSuites.find(key);
   if (open == impl->command->openSuites.end() || open->second == 0) {
-    impl->hostError("ReleaseSuite: \"" + key.first + "\" version " + std::to_string(version) + " not acquired");
+    impl->hostError(entry.op + ": \"" + key.first + "\" version " + std::to_string(version) + " not acquired");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   --open->second;
@@ -367,20 +372,21 @@ SPErr ReleaseSuite(const char* name, A_long version) {
 // ---- PF Handle Suite ----
 
 PF_Handle NewHandle(A_u_long size) {
-  Impl* impl = Current("host_new_handle");
-  if (impl == nullptr) return nullptr;
   CallEntry entry{"host_new_handle", {{"size", I(size)}}};
-  const PF_Handle handle = impl->fault("host_new_handle") ? nullptr : impl->handles.create(size);
+  Impl* impl = Current(entry.op);
+  if (impl == nullptr) return nullptr;
+  // Any fault armed here means no memory. A handle is the caller's until it is disposed of.
+  const PF_Handle handle = impl->faults.onCall(entry.op) ? nullptr : impl->handles.create(size);
   impl->record(std::move(entry), P(handle));
   return handle;
 }
 
 void* LockHandle(PF_Handle handle) {
-  Impl* impl = Current("host_lock_handle");
-  if (impl == nullptr) return nullptr;
   CallEntry entry{"host_lock_handle", {{"handle", P(handle)}}};
-  void* memory = nullptr;
-  if (!impl->fault("host_lock_handle")) {
+  Impl* impl = Current(entry.op);
+  if (impl == nullptr) return nullptr;
+  void* memory = nullptr;  // stays in place until the handle is disposed of
+  if (!impl->faults.onCall(entry.op)) {
     if (std::string error = impl->handles.lock(handle, &memory); !error.empty()) impl->hostError(error);
   }
   impl->record(std::move(entry), P(memory));
@@ -399,34 +405,33 @@ void UnlockHandle(PF_Handle handle) { HandleOp<&HandleStore::unlock>("host_unloc
 void DisposeHandle(PF_Handle handle) { HandleOp<&HandleStore::dispose>("host_dispose_handle", handle); }
 
 A_u_long HandleSize(PF_Handle handle) {
-  Impl* impl = Current("host_get_handle_size");
+  CallEntry entry{"host_get_handle_size", {{"handle", P(handle)}}};
+  Impl* impl = Current(entry.op);
   if (impl == nullptr) return 0;
   A_u_long size = 0;
   if (std::string error = impl->handles.size(handle, &size); !error.empty()) impl->hostError(error);
-  return static_cast<A_u_long>(
-      impl->record(CallEntry{"host_get_handle_size", {{"handle", P(handle)}}}, static_cast<PF_Err>(size)));
+  return static_cast<A_u_long>(impl->record(std::move(entry), static_cast<PF_Err>(size)));
 }
 
 PF_Err ResizeHandle(A_u_long, PF_Handle* handle) {
-  Impl* impl = Current("host_resize_handle");
+  CallEntry entry{"host_resize_handle", {{"handle", P(handle)}}};
+  Impl* impl = Current(entry.op);
   if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-  impl->hostError("host_resize_handle: not offered by this host");
-  return impl->record(CallEntry{"host_resize_handle", {{"handle", P(handle)}}}, PF_Err_BAD_CALLBACK_PARAM);
+  impl->hostError(entry.op + ": not offered by this host");
+  return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
 }
 
 // ---- AEGP suites ----
 
 A_Err RegisterWithAEGP(AEGP_GlobalRefcon refcon, const A_char* name, AEGP_PluginID* pluginId) {
-  Impl* impl = Current("AEGP_RegisterWithAEGP");
-  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"AEGP_RegisterWithAEGP", {{"refcon", P(refcon)}, {"name", std::string(name != nullptr ? name : "")}}};
+  Impl* impl = Current(entry.op);
+  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   if (name == nullptr || pluginId == nullptr) {
-    impl->hostError("AEGP_RegisterWithAEGP: null name or plug-in ID pointer");
+    impl->hostError(entry.op + ": null name or plug-in ID pointer");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
-  if (auto f = impl->fault("AEGP_RegisterWithAEGP"); f && f->kind == Fault::Kind::Error) {
-    return impl->record(std::move(entry), f->code);
-  }
+  if (const auto code = InjectedError(*impl, entry)) return impl->record(std::move(entry), *code);
   *pluginId = impl->nextPluginId++;
   impl->registrations.push_back({refcon, name, *pluginId});
   entry.args.push_back({"plugin_id", I(*pluginId)});
@@ -434,56 +439,54 @@ A_Err RegisterWithAEGP(AEGP_GlobalRefcon refcon, const A_char* name, AEGP_Plugin
 }
 
 A_Err GetNewEffectForEffect(AEGP_PluginID pluginId, PF_ProgPtr effectRef, AEGP_EffectRefH* effect) {
-  Impl* impl = ForEffect(effectRef, "AEGP_GetNewEffectForEffect");
-  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"AEGP_GetNewEffectForEffect", {{"plugin_id", I(pluginId)}}};
+  Impl* impl = ForEffect(effectRef, entry.op);
+  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   const bool registered = std::any_of(impl->registrations.begin(), impl->registrations.end(),
                                       [pluginId](const Registration& r) { return r.id == pluginId; });
   if (!registered || effect == nullptr) {
-    impl->hostError("AEGP_GetNewEffectForEffect: plug-in ID " + std::to_string(pluginId) +
+    impl->hostError(entry.op + ": plug-in ID " + std::to_string(pluginId) +
                     (registered ? " fine but no place for the reference" : " was never handed out"));
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
-  if (auto f = impl->fault("AEGP_GetNewEffectForEffect"); f && f->kind == Fault::Kind::Error) {
-    return impl->record(std::move(entry), f->code);
-  }
-  const auto ref = reinterpret_cast<AEGP_EffectRefH>(impl->effectRefCells.emplace_back(std::make_unique<char>()).get());
-  impl->effectRefs[ref] = true;
+  if (const auto code = InjectedError(*impl, entry)) return impl->record(std::move(entry), *code);
+  // The reference is the caller's until AEGP_DisposeEffect.
+  const std::uintptr_t number = impl->nextEffectRef++;
+  impl->liveEffectRefs.insert(number);
+  const auto ref = reinterpret_cast<AEGP_EffectRefH>(number);  // NOLINT(performance-no-int-to-ptr): never dereferenced
   *effect = ref;
   entry.args.push_back({"effect", P(ref)});
   return impl->record(std::move(entry), PF_Err_NONE);
 }
 
 PF_Err UpdateParamUI(PF_ProgPtr effectRef, PF_ParamIndex index, const PF_ParamDef* def) {
-  Impl* impl = ForEffect(effectRef, "PF_UpdateParamUI");
-  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"PF_UpdateParamUI", {{"index", I(index)}}};
+  Impl* impl = ForEffect(effectRef, entry.op);
+  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   if (def == nullptr || index < 0 || static_cast<std::size_t>(index) >= impl->params.size() ||
       def->param_type != impl->params.defs()[static_cast<std::size_t>(index)].param_type) {
-    impl->hostError("PF_UpdateParamUI: index " + std::to_string(index) + " with no record or one of another type");
+    impl->hostError(entry.op + ": index " + std::to_string(index) + " with no record or one of another type");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
   entry.args.push_back({"def", *def});
-  if (auto f = impl->fault("PF_UpdateParamUI"); f && f->kind == Fault::Kind::Error) {
-    return impl->record(std::move(entry), f->code);
-  }
-  impl->uiUpdates.push_back({index, *def});
+  if (const auto code = InjectedError(*impl, entry)) return impl->record(std::move(entry), *code);
+  impl->uiUpdates.add({index, *def});
   return impl->record(std::move(entry), PF_Err_NONE);
 }
 
 A_Err DisposeEffect(AEGP_EffectRefH effect) {
-  Impl* impl = Current("AEGP_DisposeEffect");
-  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   CallEntry entry{"AEGP_DisposeEffect", {{"effect", P(effect)}}};
-  const auto it = impl->effectRefs.find(effect);
-  if (it == impl->effectRefs.end() || !it->second) {
-    impl->hostError(it == impl->effectRefs.end() ? "AEGP_DisposeEffect: unknown effect reference"
-                                                 : "AEGP_DisposeEffect: effect reference disposed twice");
+  Impl* impl = Current(entry.op);
+  if (impl == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+  const auto number = reinterpret_cast<std::uintptr_t>(effect);
+  if (impl->liveEffectRefs.erase(number) == 0) {
+    const bool handedOut = number != 0 && number < impl->nextEffectRef;
+    impl->hostError(entry.op + (handedOut ? ": effect reference disposed twice" : ": unknown effect reference"));
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
-  it->second = false;
-  const auto f = impl->fault("AEGP_DisposeEffect");
-  return impl->record(std::move(entry), f && f->kind == Fault::Kind::Error ? f->code : PF_Err_NONE);
+  // The reference is gone even when the host reports an error.
+  const PF_Err err = InjectedError(*impl, entry).value_or(PF_Err_NONE);
+  return impl->record(std::move(entry), err);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // plug-in-facing callbacks (HostCallbacks.cpp).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,7 +55,6 @@ struct Host::Impl {
   void hostError(std::string message);
   PF_Err record(CallEntry entry, PF_Err err);  // logs the entry with err as its result
   void record(CallEntry entry, const void* result);
-  std::optional<Fault> fault(std::string_view op) { return faults.onCall(op); }
   A_long valueAt(PF_ParamIndex index, A_long time) const;
 
   // ---- Command side ----
@@ -63,6 +63,7 @@ struct Host::Impl {
   void inCommand(std::string name, PF_OutData* out, Body&& body);
   void endCommand();
   void releasePreRender();
+  void deletePreRenderData(PF_DeletePreRenderDataFunc deleter, void* data);
   void releaseRenderWorlds();
 
   std::unique_ptr<PluginLibrary> library;  // first member: unloaded after everything else
@@ -106,13 +107,16 @@ struct Host::Impl {
   PF_Handle globalData = nullptr;
   AEGP_PluginID nextPluginId = 7001;
   std::vector<Registration> registrations;
-  std::vector<ParamUiUpdate> uiUpdates;
-  std::vector<std::unique_ptr<char>> effectRefCells;  // each live reference is one cell's address
-  std::map<AEGP_EffectRefH, bool> effectRefs;         // true while live
+  ParamUiUpdates uiUpdates;
+  // Effect references are opaque to the plug-in, so they are numbers, not memory: every one
+  // ever handed out lies below nextEffectRef, and only the live ones are kept.
+  std::set<std::uintptr_t> liveEffectRefs;
+  std::uintptr_t nextEffectRef = 1;
 
   std::optional<CommandContext> command;
   std::optional<PendingPreRender> pending;
-  bool paramsDeclared = false;                // the last parameter setup succeeded
+  bool paramsDeclared = false;  // the last parameter setup succeeded
+  bool deletesFailedPreRenderData = true;
   std::vector<PF_EffectWorld*> renderWorlds;  // kept until the next render, so their addresses stay unique
 };
 

@@ -94,10 +94,6 @@ std::optional<ParamRejection> ParamList::add(PF_ParamIndex index, const PF_Param
   return std::nullopt;
 }
 
-bool ParamList::hasValue(PF_ParamIndex index) const {
-  return index > 0 && static_cast<std::size_t>(index) < defs_.size();
-}
-
 A_long ParamList::defaultValue(PF_ParamIndex index) const {
   const PF_ParamDef& def = defs_.at(static_cast<std::size_t>(index));
   switch (def.param_type) {

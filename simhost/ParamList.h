@@ -24,7 +24,6 @@ class ParamList {
 
   std::size_t size() const { return defs_.size(); }
   const std::vector<PF_ParamDef>& defs() const { return defs_; }
-  bool hasValue(PF_ParamIndex index) const;
   A_long defaultValue(PF_ParamIndex index) const;
   // The declared record carrying value, as a checkout hands it out.
   PF_ParamDef withValue(PF_ParamIndex index, A_long value) const;

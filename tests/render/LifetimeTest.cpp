@@ -1,6 +1,8 @@
 // The pre-render record's life over many frames: rendered, discarded and failing at every
-// step, with parameter UI updates in between. Nothing may outlive its frame.
+// step, with parameter UI updates in between. Nothing may outlive its frame, whether or not
+// the host releases the data of a failed pre-render.
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,9 +20,15 @@ struct Injection {
   bool alwaysHits;  // false: only reached when there is something to draw
 };
 
-class LifetimeTest : public EffectTest {};
+class LifetimeTest : public EffectTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    EffectTest::SetUp();
+    host.setDeletesFailedPreRenderData(GetParam());
+  }
+};
 
-TEST_F(LifetimeTest, TenThousandMixedFramesLeaveNothingBehind) {
+TEST_P(LifetimeTest, TenThousandMixedFramesLeaveNothingBehind) {
   const std::string acquireHandles = simhost::Faults::acquireOp(kPFHandleSuite);
   const std::vector<Injection> preRenderFaults = {
       {acquireHandles, false, 1, true},    {acquireHandles, true, 1, true},    {"host_new_handle", true, 1, true},
@@ -50,12 +58,12 @@ TEST_F(LifetimeTest, TenThousandMixedFramesLeaveNothingBehind) {
       host.faults().failOnCall(injection.op, injection.nth, kErrE);
     }
   };
-  const Depth depths[] = {Depth::U8, Depth::U16, Depth::F32};
+  const std::array depths = {Depth::U8, Depth::U16, Depth::F32};
   const std::size_t baseline = host.liveHandleCount();
   std::minstd_rand random(20260);
 
   for (int frame = 0; frame < 10000; ++frame) {
-    const Depth depth = depths[random() % 3];
+    const Depth depth = depths.at(random() % depths.size());
     const bool hasOriginal = random() % 4 != 0;
     const A_long placement = static_cast<A_long>(random() % 3);  // 0 draws nothing
     host.setParamValue(PARAM_PLACEMENT, placement);
@@ -120,6 +128,11 @@ TEST_F(LifetimeTest, TenThousandMixedFramesLeaveNothingBehind) {
     host.log().clear();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(FailedPreRender, LifetimeTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "HostCallsTheDeleteFunction" : "HostDoesNotCallTheDeleteFunction";
+                         });
 
 }  // namespace
 }  // namespace render_test

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "HandleStore.h"
 #include "HostFixture.h"
 
 namespace simhost {
@@ -57,6 +58,24 @@ INSTANTIATE_TEST_SUITE_P(
                  s.host_dispose_handle(h);
                },
                "second dispose"},
+        Misuse{"LockDisposed",
+               [](const PF_HandleSuite2& s) {
+                 const PF_Handle h = s.host_new_handle(4);
+                 s.host_dispose_handle(h);
+                 EXPECT_EQ(s.host_lock_handle(h), nullptr);
+               },
+               "lock of disposed"},
+        // Once a disposed handle leaves the host's memory of recent ones, its use is still refused.
+        Misuse{"DoubleDisposeLongAfter",
+               [](const PF_HandleSuite2& s) {
+                 const PF_Handle h = s.host_new_handle(4);
+                 s.host_dispose_handle(h);
+                 for (std::size_t i = 0; i < HandleStore::kRecentlyDisposed; ++i) {
+                   s.host_dispose_handle(s.host_new_handle(1));
+                 }
+                 s.host_dispose_handle(h);
+               },
+               "unknown"},
         Misuse{"DisposeUnknown", [](const PF_HandleSuite2& s) { s.host_dispose_handle(kUnknown); }, "unknown"},
         Misuse{"DisposeLocked",
                [](const PF_HandleSuite2& s) {
@@ -86,6 +105,58 @@ TEST_F(HandleTest, LeakedHandlesAreListed) {
   EXPECT_NE(leaks[0].find("12 bytes"), std::string::npos) << leaks[0];
 }
 
+// Plays a plug-in that registers and then obtains one effect reference.
+class EffectReferenceTest : public HostFixture {
+ protected:
+  void WithEffectSuite(const std::function<void(AEGP_EffectRefH, const AEGP_EffectSuite2&)>& body) {
+    host.runInCommand([&](PF_InData& in, PF_OutData&) {
+      const SPBasicSuite& basic = *in.pica_basicP;
+      const void* utility = nullptr;
+      const void* pfInterface = nullptr;
+      const void* effects = nullptr;
+      ASSERT_EQ(basic.AcquireSuite(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion7, &utility), 0);
+      ASSERT_EQ(basic.AcquireSuite(kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1, &pfInterface), 0);
+      ASSERT_EQ(basic.AcquireSuite(kAEGPEffectSuite, kAEGPEffectSuiteVersion2, &effects), 0);
+      AEGP_PluginID id = 0;
+      AEGP_EffectRefH effect = nullptr;
+      EXPECT_EQ(static_cast<const AEGP_UtilitySuite7*>(utility)->AEGP_RegisterWithAEGP(nullptr, "Me", &id), 0);
+      EXPECT_EQ(static_cast<const AEGP_PFInterfaceSuite1*>(pfInterface)
+                    ->AEGP_GetNewEffectForEffect(id, in.effect_ref, &effect),
+                0);
+      body(effect, *static_cast<const AEGP_EffectSuite2*>(effects));
+      basic.ReleaseSuite(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion7);
+      basic.ReleaseSuite(kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1);
+      basic.ReleaseSuite(kAEGPEffectSuite, kAEGPEffectSuiteVersion2);
+    });
+  }
+};
+
+TEST_F(EffectReferenceTest, OneNotDisposedOfIsListedAsALeak) {
+  WithEffectSuite([](AEGP_EffectRefH, const AEGP_EffectSuite2&) {});
+  const std::vector<std::string> leaks = host.leaks();
+  ASSERT_EQ(leaks.size(), 1u);
+  EXPECT_NE(leaks[0].find("effect reference"), std::string::npos) << leaks[0];
+  EXPECT_TRUE(host.hostErrors().empty()) << host.report();
+}
+
+TEST_F(EffectReferenceTest, DisposedTwiceIsAHostError) {
+  WithEffectSuite([](AEGP_EffectRefH effect, const AEGP_EffectSuite2& suite) {
+    EXPECT_EQ(suite.AEGP_DisposeEffect(effect), 0);
+    EXPECT_EQ(suite.AEGP_DisposeEffect(effect), PF_Err_BAD_CALLBACK_PARAM);
+  });
+  ExpectOneHostError("disposed twice");
+  EXPECT_TRUE(host.leaks().empty());
+}
+
+TEST_F(EffectReferenceTest, OneNeverHandedOutIsAHostError) {
+  WithEffectSuite([](AEGP_EffectRefH effect, const AEGP_EffectSuite2& suite) {
+    char elsewhere = 0;
+    EXPECT_EQ(suite.AEGP_DisposeEffect(reinterpret_cast<AEGP_EffectRefH>(&elsewhere)), PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(suite.AEGP_DisposeEffect(effect), 0);
+  });
+  ExpectOneHostError("unknown effect reference");
+}
+
 using FaultTest = HostFixture;
 
 TEST_F(FaultTest, NthCallOnlyCountedFromArming) {
@@ -105,35 +176,39 @@ TEST_F(FaultTest, NthCallOnlyCountedFromArming) {
   EXPECT_TRUE(host.hostErrors().empty()) << host.report();
 }
 
-TEST_F(FaultTest, SuiteFaultsByKind) {
-  struct Case {
-    const char* name;
-    std::function<void(Faults&)> arm;
-    SPErr expectedFirst;
-    bool suiteOnFirst;
-    SPErr expectedSecond;
-  };
-  const Case cases[] = {
-      {"fails once", [](Faults& f) { f.failOnCall("AcquireSuite:PF Handle Suite", 1, 77); }, 77, false, 0},
-      {"null once", [](Faults& f) { f.nullOnCall("AcquireSuite:PF Handle Suite", 1); }, 0, false, 0},
-      {"unavailable", [](Faults& f) { f.makeSuiteUnavailable("PF Handle Suite"); }, PF_Err_BAD_CALLBACK_PARAM, false,
-       PF_Err_BAD_CALLBACK_PARAM},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    host.faults().clear();
-    c.arm(host.faults());
-    host.runInCommand([&](PF_InData& in, PF_OutData&) {
-      for (const SPErr expected : {c.expectedFirst, c.expectedSecond}) {
-        const void* suite = &c;
-        const SPErr err = in.pica_basicP->AcquireSuite(kPFHandleSuite, kPFHandleSuiteVersion2, &suite);
-        EXPECT_EQ(err, expected);
-        if (err == 0) in.pica_basicP->ReleaseSuite(kPFHandleSuite, kPFHandleSuiteVersion2);
-      }
-    });
-  }
+struct SuiteFault {
+  const char* name;
+  std::function<void(Faults&)> arm;
+  SPErr first;
+  SPErr second;
+};
+
+void PrintTo(const SuiteFault& fault, std::ostream* out) { *out << fault.name; }
+
+class SuiteFaultTest : public HostFixture, public ::testing::WithParamInterface<SuiteFault> {};
+
+TEST_P(SuiteFaultTest, AcquiresFailAsArmed) {
+  const SuiteFault& c = GetParam();
+  c.arm(host.faults());
+  host.runInCommand([&](PF_InData& in, PF_OutData&) {
+    for (const SPErr expected : {c.first, c.second}) {
+      const void* suite = &c;
+      const SPErr err = in.pica_basicP->AcquireSuite(kPFHandleSuite, kPFHandleSuiteVersion2, &suite);
+      EXPECT_EQ(err, expected);
+      if (err == 0) in.pica_basicP->ReleaseSuite(kPFHandleSuite, kPFHandleSuiteVersion2);
+    }
+  });
   EXPECT_TRUE(host.hostErrors().empty()) << host.report();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SuiteFaultTest,
+    ::testing::Values(SuiteFault{"FailsOnce", [](Faults& f) { f.failOnCall("AcquireSuite:PF Handle Suite", 1, 77); },
+                                 77, 0},
+                      SuiteFault{"NullOnce", [](Faults& f) { f.nullOnCall("AcquireSuite:PF Handle Suite", 1); }, 0, 0},
+                      SuiteFault{"Unavailable", [](Faults& f) { f.makeSuiteUnavailable("PF Handle Suite"); },
+                                 PF_Err_BAD_CALLBACK_PARAM, PF_Err_BAD_CALLBACK_PARAM}),
+    [](const ::testing::TestParamInfo<SuiteFault>& info) { return info.param.name; });
 
 using SuiteTest = HostFixture;
 
@@ -149,39 +224,44 @@ TEST_F(SuiteTest, AcquiresAndReleasesAreCountedPerSuite) {
   EXPECT_TRUE(host.hostErrors().empty()) << host.report();
 }
 
-TEST_F(SuiteTest, MisusesAreHostErrors) {
-  struct Case {
-    const char* name;
-    std::function<void(const SPBasicSuite&)> act;
-    const char* error;
-  };
-  const Case cases[] = {
-      {"release without acquire", [](const SPBasicSuite& b) { b.ReleaseSuite(kPFHandleSuite, 2); }, "not acquired"},
-      {"still acquired at the end",
-       [](const SPBasicSuite& b) {
-         const void* suite = nullptr;
-         b.AcquireSuite(kPFHandleSuite, 2, &suite);
-       },
-       "more time"},
-      {"wrong version",
-       [](const SPBasicSuite& b) {
-         const void* suite = nullptr;
-         EXPECT_NE(b.AcquireSuite(kPFHandleSuite, 1, &suite), 0);
-       },
-       "no suite"},
-      {"unknown name",
-       [](const SPBasicSuite& b) {
-         const void* suite = nullptr;
-         EXPECT_NE(b.AcquireSuite("PF Handle Suit", 2, &suite), 0);
-       },
-       "no suite"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    host.runInCommand([&](PF_InData& in, PF_OutData&) { c.act(*in.pica_basicP); });
-    ExpectOneHostError(c.error);
-  }
+struct SuiteMisuse {
+  const char* name;
+  std::function<void(const SPBasicSuite&)> act;
+  const char* error;
+};
+
+void PrintTo(const SuiteMisuse& misuse, std::ostream* out) { *out << misuse.name; }
+
+class SuiteMisuseTest : public HostFixture, public ::testing::WithParamInterface<SuiteMisuse> {};
+
+TEST_P(SuiteMisuseTest, IsReportedAsAHostError) {
+  host.runInCommand([&](PF_InData& in, PF_OutData&) { GetParam().act(*in.pica_basicP); });
+  ExpectOneHostError(GetParam().error);
 }
+
+INSTANTIATE_TEST_SUITE_P(Suites, SuiteMisuseTest,
+                         ::testing::Values(SuiteMisuse{"ReleaseWithoutAcquire",
+                                                       [](const SPBasicSuite& b) { b.ReleaseSuite(kPFHandleSuite, 2); },
+                                                       "not acquired"},
+                                           SuiteMisuse{"StillAcquiredAtTheEnd",
+                                                       [](const SPBasicSuite& b) {
+                                                         const void* suite = nullptr;
+                                                         b.AcquireSuite(kPFHandleSuite, 2, &suite);
+                                                       },
+                                                       "more time"},
+                                           SuiteMisuse{"WrongVersion",
+                                                       [](const SPBasicSuite& b) {
+                                                         const void* suite = nullptr;
+                                                         EXPECT_NE(b.AcquireSuite(kPFHandleSuite, 1, &suite), 0);
+                                                       },
+                                                       "no suite"},
+                                           SuiteMisuse{"UnknownName",
+                                                       [](const SPBasicSuite& b) {
+                                                         const void* suite = nullptr;
+                                                         EXPECT_NE(b.AcquireSuite("PF Handle Suit", 2, &suite), 0);
+                                                       },
+                                                       "no suite"}),
+                         [](const ::testing::TestParamInfo<SuiteMisuse>& info) { return info.param.name; });
 
 class CheckoutTest : public HostFixture {
  protected:
@@ -222,46 +302,51 @@ TEST_F(CheckoutTest, ValuesComeFromDefaultsOrTheGivenFunctionOfTime) {
   EXPECT_TRUE(host.hostErrors().empty()) << host.report();
 }
 
-TEST_F(CheckoutTest, UnbalancedCheckInsAreHostErrors) {
-  struct Case {
-    const char* name;
-    std::function<void(PF_InData&)> act;
-    const char* error;
-  };
-  const Case cases[] = {
-      {"checked in twice",
-       [](PF_InData& in) {
-         PF_ParamDef def{};
-         in.inter.checkout_param(in.effect_ref, 1, 0, 1, 24, &def);
-         EXPECT_EQ(in.inter.checkin_param(in.effect_ref, &def), PF_Err_NONE);
-         EXPECT_NE(in.inter.checkin_param(in.effect_ref, &def), PF_Err_NONE);
-       },
-       "twice"},
-      {"never checked out",
-       [](PF_InData& in) {
-         PF_ParamDef def{};
-         EXPECT_NE(in.inter.checkin_param(in.effect_ref, &def), PF_Err_NONE);
-       },
-       "never checked out"},
-      {"left checked out",
-       [](PF_InData& in) {
-         PF_ParamDef def{};
-         in.inter.checkout_param(in.effect_ref, 1, 0, 1, 24, &def);
-       },
-       "never checked in"},
-      {"index outside the list",
-       [](PF_InData& in) {
-         PF_ParamDef def{};
-         EXPECT_EQ(in.inter.checkout_param(in.effect_ref, 2, 0, 1, 24, &def), PF_Err_INVALID_INDEX);
-       },
-       "outside"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    host.runInCommand([&](PF_InData& in, PF_OutData&) { c.act(in); });
-    ExpectOneHostError(c.error);
-  }
+struct CheckoutMisuse {
+  const char* name;
+  std::function<void(PF_InData&)> act;
+  const char* error;
+};
+
+void PrintTo(const CheckoutMisuse& misuse, std::ostream* out) { *out << misuse.name; }
+
+class CheckoutMisuseTest : public CheckoutTest, public ::testing::WithParamInterface<CheckoutMisuse> {};
+
+TEST_P(CheckoutMisuseTest, IsReportedAsAHostError) {
+  host.runInCommand([&](PF_InData& in, PF_OutData&) { GetParam().act(in); });
+  ExpectOneHostError(GetParam().error);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Checkouts, CheckoutMisuseTest,
+    ::testing::Values(CheckoutMisuse{"CheckedInTwice",
+                                     [](PF_InData& in) {
+                                       PF_ParamDef def{};
+                                       in.inter.checkout_param(in.effect_ref, 1, 0, 1, 24, &def);
+                                       EXPECT_EQ(in.inter.checkin_param(in.effect_ref, &def), PF_Err_NONE);
+                                       EXPECT_NE(in.inter.checkin_param(in.effect_ref, &def), PF_Err_NONE);
+                                     },
+                                     "twice"},
+                      CheckoutMisuse{"NeverCheckedOut",
+                                     [](PF_InData& in) {
+                                       PF_ParamDef def{};
+                                       EXPECT_NE(in.inter.checkin_param(in.effect_ref, &def), PF_Err_NONE);
+                                     },
+                                     "never checked out"},
+                      CheckoutMisuse{"LeftCheckedOut",
+                                     [](PF_InData& in) {
+                                       PF_ParamDef def{};
+                                       in.inter.checkout_param(in.effect_ref, 1, 0, 1, 24, &def);
+                                     },
+                                     "never checked in"},
+                      CheckoutMisuse{"IndexOutsideTheList",
+                                     [](PF_InData& in) {
+                                       PF_ParamDef def{};
+                                       EXPECT_EQ(in.inter.checkout_param(in.effect_ref, 2, 0, 1, 24, &def),
+                                                 PF_Err_INVALID_INDEX);
+                                     },
+                                     "outside"}),
+    [](const ::testing::TestParamInfo<CheckoutMisuse>& info) { return info.param.name; });
 
 using TextTest = HostFixture;
 
