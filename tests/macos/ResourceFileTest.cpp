@@ -14,14 +14,14 @@ const std::vector<Resource> MIXED = {{"PiPL", 16000, std::nullopt, 0, {1, 2, 3}}
 TEST(ResourceFileEncoding, ReadsBackGroupedByTypeInOrder) {
   const std::vector<uint8_t> bytes = EncodeResourceFile(MIXED);
   const ResourceFile file = ParseResourceFile(ByteReader("mixed.rsrc", bytes));
-  const std::tuple<std::string, int16_t, std::vector<uint8_t>> expected[] = {
+  const std::vector<std::tuple<std::string, int16_t, std::vector<uint8_t>>> expected = {
       {"PiPL", 16000, {1, 2, 3}}, {"PiPL", 16001, {4, 5, 6, 7, 8}}, {"STR ", -1, {}}};
-  ASSERT_EQ(file.resources.size(), std::size(expected));
-  for (size_t i = 0; i < std::size(expected); ++i) {
+  ASSERT_EQ(file.resources.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(file.resources[i].type, std::get<0>(expected[i]));
-    EXPECT_EQ(file.resources[i].id, std::get<1>(expected[i]));
-    EXPECT_EQ(file.resources[i].data, std::get<2>(expected[i]));
+    EXPECT_EQ(file.resources[i].type, std::get<0>(expected.at(i)));
+    EXPECT_EQ(file.resources[i].id, std::get<1>(expected.at(i)));
+    EXPECT_EQ(file.resources[i].data, std::get<2>(expected.at(i)));
     EXPECT_FALSE(file.resources[i].name.has_value());
   }
   EXPECT_EQ(file.mapLength, 28u + 2 + 2 * 8 + 3 * 12);
@@ -49,6 +49,18 @@ TEST(ResourceFileReader, NamesTheFileOfEveryTruncation) {
     const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
     EXPECT_THAT([&] { ParseResourceFile(ByteReader("cut.rsrc", cut)); }, ThrowsMentioning<FormatError>("cut.rsrc"));
   }
+}
+
+// Types sharing references would list each resource again, up to 65536 times 65536 in all.
+TEST(ResourceFileReader, RejectsTypesThatShareAReferenceList) {
+  std::vector<uint8_t> bytes = EncodeResourceFile(MIXED);
+  const size_t typeList = ByteReader("", bytes).U32(4, ByteOrder::Big) + 28;
+  const size_t firstListField = typeList + 2 + 6;
+  const size_t secondListField = firstListField + 8;
+  bytes.at(secondListField) = bytes.at(firstListField);
+  bytes.at(secondListField + 1) = bytes.at(firstListField + 1);
+  EXPECT_THAT([&bytes] { ParseResourceFile(ByteReader("shared.rsrc", bytes)); },
+              ThrowsMentioning<FormatError>("shared.rsrc", "listed twice"));
 }
 
 TEST(ResourceFileReader, RejectsAReferenceToDataOutsideTheDataArea) {

@@ -59,8 +59,18 @@ const Damage DAMAGES[] = {
        bytes[file.FileOffset(file.directory(pe::RESOURCE_DIRECTORY).rva, 16, "") + 14] = 0xFF;
      },
      "past the end of section .rsrc"},
-    {"ResourceLoop", [](auto& bytes, const pe::PeFile& file) { PutU32(bytes, FirstEntry(file, 1) + 4, HIGH_BIT); },
+    {"LanguageEntryIsADirectory",
+     [](auto& bytes, const pe::PeFile& file) { PutU32(bytes, FirstEntry(file, 2) + 4, HIGH_BIT); },
      "nests deeper than type, id and language"},
+    {"IdDirectoryLoopsToTheRoot",
+     [](auto& bytes, const pe::PeFile& file) { PutU32(bytes, FirstEntry(file, 1) + 4, HIGH_BIT); },
+     "directory at resource offset 0 is reached twice"},
+    // Shared subdirectories multiply: N entries on each level would give N^3 resources.
+    {"TypesShareAnIdDirectory",
+     [](auto& bytes, const pe::PeFile& file) {
+       PutU32(bytes, FirstEntry(file, 0) + 8 + 4, LittleU32(bytes, FirstEntry(file, 0) + 4));
+     },
+     "is reached twice"},
     {"DataAboveLanguage", [](auto& bytes, const pe::PeFile& file) { PutU32(bytes, FirstEntry(file, 0) + 4, 0); },
      "is data above the language level"},
     {"ResourceDataNowhere",

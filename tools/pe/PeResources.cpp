@@ -1,11 +1,13 @@
 #include "PeResources.h"
 
+#include <array>
 #include <cctype>
+#include <set>
 
 namespace pelund::pe {
 namespace {
 
-constexpr const char* LEVEL_NAMES[RESOURCE_LEVEL_COUNT] = {"type", "id", "language"};
+constexpr std::array<const char*, RESOURCE_LEVEL_COUNT> LEVEL_NAMES = {"type", "id", "language"};
 
 void AppendUtf8(std::string& text, uint16_t unit) {
   if (unit < 0x80) {
@@ -33,7 +35,8 @@ class ResourceWalker {
   // Keys of the directories above the one being read: type, then id.
   void Directory(uint32_t offset, int level) {
     const std::string where =
-        std::string(LEVEL_NAMES[level]) + " directory at resource offset " + std::to_string(offset);
+        std::string(LEVEL_NAMES.at(level)) + " directory at resource offset " + std::to_string(offset);
+    Visit(offset, where);
     const uint32_t rva = root_ + offset;
     const uint32_t entries = uint32_t{file_.U16At(rva + 12, where)} + file_.U16At(rva + 14, where);
     file_.FileOffset(rva, RESOURCE_DIRECTORY_HEADER_SIZE + RESOURCE_DIRECTORY_ENTRY_SIZE * entries, where);
@@ -46,13 +49,18 @@ class ResourceWalker {
         file_.Fail(where + ": entry " + std::to_string(i) +
                    (isDirectory ? " nests deeper than type, id and language" : " is data above the language level"));
       }
-      keys_[level] = Key(nameField, where);
+      keys_.at(level) = Key(nameField, where);
       if (isDirectory) {
         Directory(target & ~RESOURCE_ENTRY_IS_DIRECTORY, level + 1);
       } else {
         Data(target, where);
       }
     }
+  }
+
+  // The directory is a tree: an entry reached twice would repeat, or multiply, all below it.
+  void Visit(uint32_t offset, const std::string& what) {
+    if (!visited_.insert(offset).second) file_.Fail(what + " is reached twice");
   }
 
   ResourceKey Key(uint32_t field, const std::string& where) const {
@@ -66,6 +74,7 @@ class ResourceWalker {
 
   void Data(uint32_t offset, const std::string& where) {
     const std::string what = "data entry at resource offset " + std::to_string(offset);
+    Visit(offset, what);
     const uint32_t entry = root_ + offset;
     file_.FileOffset(entry, RESOURCE_DATA_ENTRY_SIZE, what);
     const auto* language = std::get_if<uint16_t>(&keys_[2]);
@@ -77,8 +86,9 @@ class ResourceWalker {
 
   const PeFile& file_;
   const uint32_t root_;
-  ResourceKey keys_[RESOURCE_LEVEL_COUNT];
+  std::array<ResourceKey, RESOURCE_LEVEL_COUNT> keys_;
   std::vector<Resource> resources_;
+  std::set<uint32_t> visited_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ResourceFile.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 
 namespace pelund {
@@ -59,6 +60,7 @@ ResourceFile ParseResourceFile(const ByteReader& bytes) {
   }
   const size_t typeList = map.U16(MAP_TYPE_LIST_FIELD, BE);
   const size_t nameList = map.U16(MAP_NAME_LIST_FIELD, BE);
+  std::set<size_t> listed;  // each reference once, so the resources are at most what the map holds
   size_t typeCount = size_t{map.U16(typeList, BE)} + 1;
   if (map.U16(typeList, BE) == 0xffff) typeCount = 0;
   for (size_t t = 0; t < typeCount; ++t) {
@@ -67,7 +69,9 @@ ResourceFile ParseResourceFile(const ByteReader& bytes) {
     const size_t referenceCount = size_t{map.U16(entry + 4, BE)} + 1;
     const size_t references = typeList + map.U16(entry + 6, BE);
     for (size_t r = 0; r < referenceCount; ++r) {
-      file.resources.push_back(ReadReference(map, data, references + r * REFERENCE_SIZE, nameList, type));
+      const size_t reference = references + r * REFERENCE_SIZE;
+      if (!listed.insert(reference).second) map.Fail(reference, "reference of type '" + type + "' is listed twice");
+      file.resources.push_back(ReadReference(map, data, reference, nameList, type));
     }
   }
   return file;
