@@ -71,7 +71,8 @@ TEST(ExportTrie, RejectsLoopsAndEscapingChildren) {
                                                                 {{0, 1, 'a', 0}, "needs 1 bytes"}};
   for (const auto& [trie, expected] : tries) {
     SCOPED_TRACE(expected);
-    EXPECT_THAT([&] { ReadExportTrie(ByteReader("trie", trie)); }, ThrowsMentioning<FormatError>("trie", expected));
+    const ByteReader reader("trie", trie);
+    EXPECT_THAT([&reader] { ReadExportTrie(reader); }, ThrowsMentioning<FormatError>("trie", expected));
   }
 }
 
@@ -84,8 +85,8 @@ TEST(MachOReader, RejectsBrokenHeadersNamingTheFile) {
   files.back().first[36] = 4;  // a load command too short for its own header
   for (const auto& [file, expected] : files) {
     SCOPED_TRACE(expected);
-    EXPECT_THAT([&] { ParseMachOFile(ByteReader("broken.macho", file)); },
-                ThrowsMentioning<FormatError>("broken.macho", expected));
+    const ByteReader reader("broken.macho", file);
+    EXPECT_THAT([&reader] { ParseMachOFile(reader); }, ThrowsMentioning<FormatError>("broken.macho", expected));
   }
 }
 

@@ -44,11 +44,11 @@ TEST_P(MacSlice, ExportsOnlyTheEntryPoint) {
 
 TEST_P(MacSlice, LoadsOnlyTheTwoSystemLibraries) {
   ASSERT_EQ(slice_->dylibs.size(), 2u);
-  const char* expected[] = {"/usr/lib/libSystem.B.dylib", "/usr/lib/libc++.1.dylib"};
-  for (size_t i = 0; i < 2; ++i) {
-    SCOPED_TRACE(expected[i]);
+  const std::vector<std::string> expected = {"/usr/lib/libSystem.B.dylib", "/usr/lib/libc++.1.dylib"};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected.at(i));
     EXPECT_EQ(slice_->dylibs[i].command, macho::LC_LOAD_DYLIB);
-    EXPECT_EQ(slice_->dylibs[i].name, expected[i]);
+    EXPECT_EQ(slice_->dylibs[i].name, expected.at(i));
   }
 }
 

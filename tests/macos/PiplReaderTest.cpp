@@ -80,7 +80,8 @@ TEST(PiplValue, RejectsUnknownKeysAndWrongLengths) {
   };
   for (const auto& [property, expected] : cases) {
     SCOPED_TRACE(property.key);
-    EXPECT_THAT([&] { DecodePiplValue(property, ByteOrder::Big, "test"); },
+    const PiplProperty& broken = property;
+    EXPECT_THAT([&broken] { DecodePiplValue(broken, ByteOrder::Big, "test"); },
                 ThrowsMentioning<FormatError>("test", expected));
   }
 }

@@ -49,8 +49,8 @@ TEST(XmlPlist, RejectsMalformedDocumentsNamingTheFile) {
   };
   for (const auto& [body, expected] : cases) {
     SCOPED_TRACE(body);
-    EXPECT_THAT([&] { ParseXmlPlist("bad.plist", std::string(PROLOG) + body); },
-                ThrowsMentioning<FormatError>("bad.plist", expected));
+    const std::string text = std::string(PROLOG) + body;
+    EXPECT_THAT([&text] { ParseXmlPlist("bad.plist", text); }, ThrowsMentioning<FormatError>("bad.plist", expected));
   }
 }
 

@@ -26,7 +26,7 @@ struct PropertyRow {
 using namespace std::string_literals;
 
 // The layout the host reads; the data of each row as the bytes of the file.
-const PropertyRow ROWS[] = {
+const std::vector<PropertyRow> ROWS = {
     {10, "dnik", 4, "TKFe"s},
     {30, "eman", 16,
      "\x0F"
@@ -46,7 +46,7 @@ const PropertyRow ROWS[] = {
      "PelundComposite"s},
     {270, "LFea", 4, "\x08\0\0\0"s},
 };
-constexpr size_t PROPERTY_COUNT = std::size(ROWS);
+const size_t PROPERTY_COUNT = ROWS.size();
 
 // The PIPL resource's bytes and a reader over them.
 class AexPipl : public BuiltAexTest<> {
@@ -57,7 +57,7 @@ class AexPipl : public BuiltAexTest<> {
     bytes_ = OnlyResource(LoadBuiltAex(), "PIPL", 16000).data;
   }
   ByteReader Pipl() const { return {"PIPL", bytes_}; }
-  uint32_t PropertyNumber(size_t row) const { return Pipl().U32(ROWS[row].offset + PROPERTY_HEADER_SIZE, LE); }
+  uint32_t PropertyNumber(size_t row) const { return Pipl().U32(ROWS.at(row).offset + PROPERTY_HEADER_SIZE, LE); }
 
   std::vector<uint8_t> bytes_;
 };
@@ -67,13 +67,13 @@ TEST_F(AexPipl, HeaderCountsTwelveProperties) {
   EXPECT_EQ(Pipl().U16(0, LE), 1);
   EXPECT_EQ(Pipl().U32(2, LE), 0U);
   EXPECT_EQ(Pipl().U32(6, LE), PROPERTY_COUNT);
-  EXPECT_EQ(ROWS[0].offset, HEADER_SIZE);
+  EXPECT_EQ(ROWS.at(0).offset, HEADER_SIZE);
 }
 
 class AexPiplProperty : public BuiltAexTest<testing::TestWithParam<size_t>> {};
 
 TEST_P(AexPiplProperty, MatchesTheLayoutTable) {
-  const PropertyRow& row = ROWS[GetParam()];
+  const PropertyRow& row = ROWS.at(GetParam());
   const std::vector<uint8_t> bytes = OnlyResource(LoadBuiltAex(), "PIPL", 16000).data;
   const ByteReader pipl("PIPL", bytes);
   ASSERT_EQ(pipl.size(), PIPL_SIZE);
@@ -84,7 +84,7 @@ TEST_P(AexPiplProperty, MatchesTheLayoutTable) {
   EXPECT_EQ(pipl.Chars(row.offset + PROPERTY_HEADER_SIZE, row.data.size()), row.data);
 
   // Whatever lies between the declared data and the next property is zero fill, fewer than four bytes.
-  const size_t next = GetParam() + 1 < PROPERTY_COUNT ? ROWS[GetParam() + 1].offset : PIPL_SIZE;
+  const size_t next = GetParam() + 1 < PROPERTY_COUNT ? ROWS.at(GetParam() + 1).offset : PIPL_SIZE;
   const size_t dataEnd = row.offset + PROPERTY_HEADER_SIZE + row.length;
   ASSERT_LE(dataEnd, next);
   EXPECT_LT(next - dataEnd, 4U);
@@ -93,12 +93,12 @@ TEST_P(AexPiplProperty, MatchesTheLayoutTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachProperty, AexPiplProperty, testing::Range(size_t{0}, PROPERTY_COUNT),
-                         [](const auto& info) { return std::string(ROWS[info.param].storedKey); });
+                         [](const auto& info) { return std::string(ROWS.at(info.param).storedKey); });
 
 TEST_F(AexPipl, InformationFlagsFillIsNotCounted) {
   constexpr size_t eINF = 7;
-  EXPECT_EQ(Pipl().U32(ROWS[eINF].offset + 12, LE), 2U);
-  EXPECT_EQ(ROWS[eINF + 1].offset - ROWS[eINF].offset, PROPERTY_HEADER_SIZE + 4);
+  EXPECT_EQ(Pipl().U32(ROWS.at(eINF).offset + 12, LE), 2U);
+  EXPECT_EQ(ROWS.at(eINF + 1).offset - ROWS.at(eINF).offset, PROPERTY_HEADER_SIZE + 4);
 }
 
 // The host trusts the list before it loads any code, so it must say what the code says.
@@ -117,7 +117,7 @@ TEST_F(AexPipl, CodeDescriptorNamesTheExportedFunction) {
   const auto exports = pe::ReadExports(LoadBuiltAex()).exports;
   ASSERT_EQ(exports.size(), 1U);
   constexpr size_t codeDescriptor = 3;
-  EXPECT_EQ(Pipl().Chars(ROWS[codeDescriptor].offset + PROPERTY_HEADER_SIZE, exports[0].name.size() + 1),
+  EXPECT_EQ(Pipl().Chars(ROWS.at(codeDescriptor).offset + PROPERTY_HEADER_SIZE, exports[0].name.size() + 1),
             exports[0].name + '\0');
 }
 

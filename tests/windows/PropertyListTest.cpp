@@ -34,7 +34,7 @@ const Encoding ENCODINGS[] = {
 };
 
 std::string Text(const std::vector<uint8_t>& bytes, size_t offset, size_t count) {
-  return {bytes.begin() + offset, bytes.begin() + offset + count};
+  return ByteReader("encoded", bytes).Chars(offset, count);
 }
 
 void PrintTo(const Encoding& encoding, std::ostream* out) { *out << encoding.name; }

@@ -14,9 +14,9 @@ struct SignatureBlob {
 };
 
 struct CodeDirectory {
-  uint32_t version, flags, codeLimit;
-  uint8_t hashSize, hashType, platform, pageSizeLog2;
-  uint64_t execSegmentBase, execSegmentLimit, execSegmentFlags;  // zero before version 0x20400
+  uint32_t version = 0, flags = 0, codeLimit = 0;
+  uint8_t hashSize = 0, hashType = 0, platform = 0, pageSizeLog2 = 0;
+  uint64_t execSegmentBase = 0, execSegmentLimit = 0, execSegmentFlags = 0;  // zero before version 0x20400
   std::string identifier;
   std::vector<std::vector<uint8_t>> specialSlotHashes;  // [0] is slot 1 (Info.plist), [1] slot 2, ...
   std::vector<std::vector<uint8_t>> codeHashes;         // one per page, in order

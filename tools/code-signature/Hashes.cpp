@@ -1,6 +1,7 @@
 #include "Hashes.h"
 
 #include <bit>
+#include <string_view>
 #include <vector>
 
 namespace pelund {
@@ -24,7 +25,7 @@ template <size_t N>
 std::array<uint8_t, N * 4> DigestBytes(const std::array<uint32_t, N>& state) {
   std::array<uint8_t, N * 4> digest{};
   for (size_t i = 0; i < N; ++i) {
-    for (size_t b = 0; b < 4; ++b) digest[i * 4 + b] = static_cast<uint8_t>(state[i] >> (24 - 8 * b));
+    for (size_t b = 0; b < 4; ++b) digest.at(i * 4 + b) = static_cast<uint8_t>(state.at(i) >> (24 - 8 * b));
   }
   return digest;
 }
@@ -45,9 +46,9 @@ Sha1Digest Sha1(std::span<const uint8_t> data) {
   std::array<uint32_t, 5> h = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
   auto message = PaddedMessage(data);
   for (size_t block = 0; block < message.size(); block += 64) {
-    uint32_t w[80];
-    for (int i = 0; i < 16; ++i) w[i] = BigEndianWord(&message[block + 4 * i]);
-    for (int i = 16; i < 80; ++i) w[i] = std::rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+    std::array<uint32_t, 80> w{};
+    for (int i = 0; i < 16; ++i) w.at(i) = BigEndianWord(&message[block + size_t{4} * i]);
+    for (int i = 16; i < 80; ++i) w.at(i) = std::rotl(w.at(i - 3) ^ w.at(i - 8) ^ w.at(i - 14) ^ w.at(i - 16), 1);
     uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
     for (int i = 0; i < 80; ++i) {
       uint32_t f, k;
@@ -60,7 +61,7 @@ Sha1Digest Sha1(std::span<const uint8_t> data) {
       } else {
         f = b ^ c ^ d, k = 0xCA62C1D6;
       }
-      uint32_t next = std::rotl(a, 5) + f + e + k + w[i];
+      uint32_t next = std::rotl(a, 5) + f + e + k + w.at(i);
       e = d, d = c, c = std::rotl(b, 30), b = a, a = next;
     }
     h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e;
@@ -73,31 +74,31 @@ Sha256Digest Sha256(std::span<const uint8_t> data) {
                                0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
   auto message = PaddedMessage(data);
   for (size_t block = 0; block < message.size(); block += 64) {
-    uint32_t w[64];
-    for (int i = 0; i < 16; ++i) w[i] = BigEndianWord(&message[block + 4 * i]);
+    std::array<uint32_t, 64> w{};
+    for (int i = 0; i < 16; ++i) w.at(i) = BigEndianWord(&message[block + size_t{4} * i]);
     for (int i = 16; i < 64; ++i) {
-      uint32_t s0 = std::rotr(w[i - 15], 7) ^ std::rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-      uint32_t s1 = std::rotr(w[i - 2], 17) ^ std::rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+      uint32_t s0 = std::rotr(w.at(i - 15), 7) ^ std::rotr(w.at(i - 15), 18) ^ (w.at(i - 15) >> 3);
+      uint32_t s1 = std::rotr(w.at(i - 2), 17) ^ std::rotr(w.at(i - 2), 19) ^ (w.at(i - 2) >> 10);
+      w.at(i) = w.at(i - 16) + s0 + w.at(i - 7) + s1;
     }
     std::array<uint32_t, 8> v = h;
     for (int i = 0; i < 64; ++i) {
       uint32_t s1 = std::rotr(v[4], 6) ^ std::rotr(v[4], 11) ^ std::rotr(v[4], 25);
       uint32_t choose = (v[4] & v[5]) ^ (~v[4] & v[6]);
-      uint32_t t1 = v[7] + s1 + choose + SHA256_ROUNDS[i] + w[i];
+      uint32_t t1 = v[7] + s1 + choose + SHA256_ROUNDS.at(i) + w.at(i);
       uint32_t s0 = std::rotr(v[0], 2) ^ std::rotr(v[0], 13) ^ std::rotr(v[0], 22);
       uint32_t majority = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
-      for (int j = 7; j > 0; --j) v[j] = v[j - 1];
+      for (int j = 7; j > 0; --j) v.at(j) = v.at(j - 1);
       v[4] += t1;
       v[0] = t1 + s0 + majority;
     }
-    for (int j = 0; j < 8; ++j) h[j] += v[j];
+    for (int j = 0; j < 8; ++j) h.at(j) += v.at(j);
   }
   return DigestBytes(h);
 }
 
 std::string Hex(std::span<const uint8_t> data) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
+  static constexpr std::string_view DIGITS = "0123456789abcdef";
   std::string text;
   for (uint8_t byte : data) {
     text += DIGITS[byte >> 4];

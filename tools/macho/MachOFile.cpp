@@ -57,7 +57,7 @@ std::vector<std::string> ReadSymbolTable(const ByteReader& slice, size_t command
 }
 
 // Segment names fill 16 bytes and end at the first zero, if any.
-std::string FixedName(std::string field) { return field.substr(0, field.find('\0')); }
+std::string FixedName(const std::string& field) { return field.substr(0, field.find('\0')); }
 
 void ReadLoadCommand(MachOSlice& slice, size_t offset, uint32_t command, uint32_t size) {
   const ByteReader& bytes = slice.bytes;

@@ -1,5 +1,8 @@
 #include "PeFile.h"
 
+#include <array>
+#include <charconv>
+
 #include "Files.h"
 
 namespace pelund::pe {
@@ -15,13 +18,9 @@ constexpr uint32_t DIRECTORY_COUNT_FIELD = 108;  // in the PE32+ optional header
 constexpr uint32_t FIRST_DIRECTORY_FIELD = 112;
 
 std::string Hex(uint64_t value) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
-  std::string text;
-  do {
-    text.insert(text.begin(), DIGITS[value % 16]);
-    value /= 16;
-  } while (value != 0);
-  return "0x" + text;
+  std::array<char, 16> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16).ptr;
+  return "0x" + std::string(digits.data(), end);
 }
 
 }  // namespace

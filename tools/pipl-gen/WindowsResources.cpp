@@ -173,8 +173,9 @@ std::vector<uint8_t> CoffObject(const Section& section) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeResourceObject(std::vector<WindowsResource> resources) {
+std::vector<uint8_t> EncodeResourceObject(const std::vector<WindowsResource>& resources) {
   std::vector<const WindowsResource*> sorted;
+  sorted.reserve(resources.size());
   for (const WindowsResource& r : resources) sorted.push_back(&r);
   std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return Key(*a) < Key(*b); });
   const auto duplicate =

@@ -19,6 +19,6 @@ struct WindowsResource {
 };
 
 // Throws std::invalid_argument when two resources share type, id and language.
-std::vector<uint8_t> EncodeResourceObject(std::vector<WindowsResource> resources);
+std::vector<uint8_t> EncodeResourceObject(const std::vector<WindowsResource>& resources);
 
 }  // namespace pelund

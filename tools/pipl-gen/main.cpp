@@ -56,10 +56,10 @@ void WritePkgInfo(const std::string& path, const Arguments&) { WriteFile(path, E
 void WriteMacExports(const std::string& path, const Arguments&) { WriteFile(path, EncodeExportedSymbols()); }
 
 struct Option {
-  const char* name;
-  const char* help;
-  void (*write)(const std::string& path, const Arguments& arguments);  // null for inputs
-  bool isFlag = false;                                                 // takes no file
+  const char* name = nullptr;
+  const char* help = nullptr;
+  void (*write)(const std::string& path, const Arguments& arguments) = nullptr;  // null for inputs
+  bool isFlag = false;                                                           // takes no file
 };
 
 // Outputs are written in this order.

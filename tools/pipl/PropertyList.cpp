@@ -45,7 +45,11 @@ uint32_t FourCharCode::Number() const {
 
 FourCharCode FourCharCode::FromNumber(uint32_t number) {
   FourCharCode code{};
-  for (int i = 3; i >= 0; --i, number >>= 8) code.chars[i] = static_cast<char>(number & 0xff);
+  int shift = 24;
+  for (char& c : code.chars) {
+    c = static_cast<char>(number >> shift & 0xff);
+    shift -= 8;
+  }
   return code;
 }
 

@@ -118,7 +118,7 @@ class PlistParser {
         if (next != "key") Fail("expected <key> in <dict>");
         std::string key = ElementText("key");
         if (value.Find(key) != nullptr) Fail("key '" + key + "' appears twice");
-        value.entries.emplace_back(key, ParseValue(NextTag()));
+        value.entries.push_back({key, ParseValue(NextTag())});
       }
     } else if (tag == "array/" || tag == "dict/") {
       value.kind = tag == "array/" ? PlistValue::Kind::Array : PlistValue::Kind::Dict;
@@ -196,7 +196,7 @@ std::string XmlEscaped(std::string_view text) {
 }
 
 std::string Base64(std::span<const uint8_t> data) {
-  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string text;
   for (size_t i = 0; i < data.size(); i += 3) {
     uint32_t group = uint32_t{data[i]} << 16;

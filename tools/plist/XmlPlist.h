@@ -6,10 +6,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace pelund {
+
+struct PlistEntry;
 
 struct PlistValue {
   enum class Kind { String, Integer, Real, Boolean, Data, Array, Dict };
@@ -17,10 +18,15 @@ struct PlistValue {
   std::string text;  // String, Integer and Real as written, Data decoded
   bool boolean = false;
   std::vector<PlistValue> items;
-  std::vector<std::pair<std::string, PlistValue>> entries;  // in file order
+  std::vector<PlistEntry> entries;  // in file order
 
   // The entry of a Dict, or null.
   const PlistValue* Find(std::string_view key) const;
+};
+
+struct PlistEntry {
+  std::string key;
+  PlistValue value;
 };
 
 // Throws FormatError naming `source` for anything that is not a well-formed property list.
