@@ -54,6 +54,22 @@ TEST(XmlPlist, RejectsMalformedDocumentsNamingTheFile) {
   }
 }
 
+std::string Repeated(const std::string& text, size_t count) {
+  std::string repeated;
+  for (size_t i = 0; i < count; ++i) repeated += text;
+  return repeated;
+}
+
+TEST(XmlPlist, RefusesNestingDeeperThanItsLimit) {
+  const auto nested = [](size_t depth) {
+    return "<plist>" + Repeated("<array>", depth) + Repeated("</array>", depth) + "</plist>";
+  };
+  EXPECT_EQ(ParseXmlPlist("deep.plist", nested(PLIST_MAX_DEPTH)).items.size(), 1U);
+  const std::string deeper = nested(PLIST_MAX_DEPTH + 1);
+  EXPECT_THAT([&deeper] { ParseXmlPlist("deep.plist", deeper); },
+              ThrowsMentioning<FormatError>("deep.plist", "nest deeper than 256"));
+}
+
 // What the writers put around a document and escape in it reads back as written.
 TEST(XmlPlist, ReadsWhatTheWritersHeaderAndEscapingMake) {
   const std::string text =

@@ -95,7 +95,11 @@ class PlistParser {
     return text;
   }
 
-  PlistValue ParseValue(const std::string& tag) {
+  // `depth` counts the arrays and dictionaries around the value.
+  PlistValue ParseValue(const std::string& tag, size_t depth = 0) {
+    if ((tag == "array" || tag == "dict") && depth == PLIST_MAX_DEPTH) {
+      Fail("arrays and dictionaries nest deeper than " + std::to_string(PLIST_MAX_DEPTH));
+    }
     PlistValue value;
     if (tag == "string") {
       value.text = ElementText(tag);
@@ -111,14 +115,15 @@ class PlistParser {
       value.text = DecodeBase64(source_, ElementText(tag));
     } else if (tag == "array") {
       value.kind = PlistValue::Kind::Array;
-      for (std::string next = NextTag(); next != "/array"; next = NextTag()) value.items.push_back(ParseValue(next));
+      for (std::string next = NextTag(); next != "/array"; next = NextTag())
+        value.items.push_back(ParseValue(next, depth + 1));
     } else if (tag == "dict") {
       value.kind = PlistValue::Kind::Dict;
       for (std::string next = NextTag(); next != "/dict"; next = NextTag()) {
         if (next != "key") Fail("expected <key> in <dict>");
         std::string key = ElementText("key");
         if (value.Find(key) != nullptr) Fail("key '" + key + "' appears twice");
-        value.entries.push_back({key, ParseValue(NextTag())});
+        value.entries.push_back({key, ParseValue(NextTag(), depth + 1)});
       }
     } else if (tag == "array/" || tag == "dict/") {
       value.kind = tag == "array/" ? PlistValue::Kind::Array : PlistValue::Kind::Dict;

@@ -29,7 +29,11 @@ struct PlistEntry {
   PlistValue value;
 };
 
-// Throws FormatError naming `source` for anything that is not a well-formed property list.
+// Deep enough for any real property list; a crafted one must not exhaust the stack.
+inline constexpr size_t PLIST_MAX_DEPTH = 256;
+
+// Throws FormatError naming `source` for anything that is not a well-formed property list, or
+// one whose arrays and dictionaries nest deeper than PLIST_MAX_DEPTH.
 PlistValue ParseXmlPlist(const std::string& source, std::string_view text);
 std::string DecodeBase64(const std::string& source, std::string_view text);
 
