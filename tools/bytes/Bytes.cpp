@@ -74,6 +74,11 @@ void ByteWriter::Number(uint64_t value, size_t width) {
   for (size_t i = 0; i < width; ++i) bytes_.push_back(ByteOf(value, i, width, order_));
 }
 
+void ByteWriter::ZerosTo(size_t size) {
+  if (size < bytes_.size()) throw std::logic_error("zero fill to " + std::to_string(size) + " would cut written bytes");
+  bytes_.resize(size);
+}
+
 void ByteWriter::Patch(size_t offset, uint64_t value, size_t width) {
   for (size_t i = 0; i < width; ++i) bytes_.at(offset + i) = ByteOf(value, i, width, order_);
 }

@@ -62,7 +62,8 @@ class ByteWriter {
   void Text(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
   void Bytes(std::span<const uint8_t> bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
   void ZerosToMultipleOf(size_t alignment) { bytes_.resize((bytes_.size() + alignment - 1) / alignment * alignment); }
-  void ZerosTo(size_t size) { bytes_.resize(size); }
+  // Zeros up to `size`, which must not be less than what is written.
+  void ZerosTo(size_t size);
   // Overwrites a number written earlier, for offsets and sizes known only later.
   void PatchU32(size_t offset, uint32_t value) { Patch(offset, value, 4); }
   void PatchU64(size_t offset, uint64_t value) { Patch(offset, value, 8); }
