@@ -3,6 +3,9 @@
 #include <map>
 #include <stdexcept>
 
+#include "Files.h"
+#include "ResourceFile.h"
+
 namespace pelund {
 
 const std::filesystem::path& BundleRoot() {
@@ -15,13 +18,12 @@ const std::vector<uint8_t>& BundleFile(const std::string& pathInContents) {
   auto found = files.find(pathInContents);
   if (found != files.end()) return found->second;
   const std::filesystem::path path = BundleRoot() / "Contents" / pathInContents;
-  if (!std::filesystem::exists(path)) throw std::runtime_error(path.string() + " is missing; run `make macos` first");
-  return files[pathInContents] = ReadWholeFile(path);
+  return files[pathInContents] = ReadFile(path);
 }
 
 std::string BundleText(const std::string& pathInContents) {
   const auto& bytes = BundleFile(pathInContents);
-  return {bytes.begin(), bytes.end()};
+  return std::string(AsText(bytes));
 }
 
 const PlistValue& InfoPlist() {
@@ -43,9 +45,22 @@ const std::string& ExecutablePath() {
   return path;
 }
 
+const std::vector<uint8_t>& MacPiplBytes() {
+  static const std::vector<uint8_t> bytes = [] {
+    const std::string path = "Resources/" + ExecutableName() + ".rsrc";
+    const ResourceFile file = ParseResourceFile(ByteReader(path, BundleFile(path)));
+    const Resource* pipl = file.Find("PiPL", 16000);
+    if (pipl == nullptr) throw std::runtime_error(path + " has no PiPL 16000");
+    return pipl->data;
+  }();
+  return bytes;
+}
+
+Pipl MacPipl() { return ParsePipl(ByteReader("macOS PiPL", MacPiplBytes()), ByteOrder::Big); }
+
 std::vector<ExpectedSlice> ExpectedSlices() {
-  std::vector<ExpectedSlice> slices = {{"x86_64", macho::kCpuX86_64, 0x000a0d00}};
-  if (PELUND_MACOS_UNIVERSAL) slices.push_back({"arm64", macho::kCpuArm64, 0x000b0000});
+  std::vector<ExpectedSlice> slices = {{"x86_64", macho::CPU_X86_64, 0x000a0d00}};
+  if (PELUND_MACOS_UNIVERSAL) slices.push_back({"arm64", macho::CPU_ARM64, 0x000b0000});
   return slices;
 }
 

@@ -5,16 +5,15 @@
 #include "BundleFiles.h"
 #include "Hashes.h"
 #include "PelundPlugin.h"
+#include "PluginReport.h"
+#include "XmlPlist.h"
 
 namespace pelund {
 namespace {
 
-std::string Version() {
-  return std::to_string(PELUND_MAJOR_VERSION) + "." + std::to_string(PELUND_MINOR_VERSION) + "." +
-         std::to_string(PELUND_BUG_VERSION);
-}
+using MacBundle = BuiltBundleTest<>;
 
-TEST(MacBundle, HoldsExactlyItsFiveFiles) {
+TEST_F(MacBundle, HoldsExactlyItsFiveFiles) {
   std::set<std::string> found;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(BundleRoot())) {
     if (!entry.is_directory()) found.insert(entry.path().lexically_relative(BundleRoot()).generic_string());
@@ -25,18 +24,28 @@ TEST(MacBundle, HoldsExactlyItsFiveFiles) {
   EXPECT_EQ(found, expected);
 }
 
-TEST(MacBundle, InfoPlistHoldsExactlyTheIdentityOfThePlugin) {
+// Info.plist says what the plug-in says of itself at run time, what its property list and
+// PkgInfo say, and names the executable that is there.
+TEST_F(MacBundle, InfoPlistAgreesWithThePluginAndTheBundle) {
+  const PluginReport& plugin = ReportOfThePlugin();
+  const std::string pkgInfo = BundleText("PkgInfo");
+  ASSERT_EQ(pkgInfo.size(), 8U);
+  std::vector<std::string> executables;
+  for (const auto& entry : std::filesystem::directory_iterator(BundleRoot() / "Contents" / "MacOS")) {
+    executables.push_back(entry.path().filename().string());
+  }
+  ASSERT_EQ(executables.size(), 1U);
   const std::pair<std::string, std::string> expected[] = {
       {"CFBundleDevelopmentRegion", "en"},
-      {"CFBundleExecutable", PELUND_EFFECT_NAME},
+      {"CFBundleExecutable", executables[0]},
       {"CFBundleIdentifier", PELUND_BUNDLE_IDENTIFIER},
       {"CFBundleInfoDictionaryVersion", "6.0"},
-      {"CFBundleName", PELUND_EFFECT_NAME},
-      {"CFBundlePackageType", "eFKT"},
-      {"CFBundleShortVersionString", Version()},
-      {"CFBundleSignature", "FXTC"},
-      {"CFBundleVersion", Version()},
-      {"NSHumanReadableCopyright", PELUND_NOTICE},
+      {"CFBundleName", plugin.name},
+      {"CFBundlePackageType", pkgInfo.substr(0, 4)},
+      {"CFBundleShortVersionString", VersionText(plugin.version)},
+      {"CFBundleSignature", pkgInfo.substr(4)},
+      {"CFBundleVersion", VersionText(plugin.version)},
+      {"NSHumanReadableCopyright", plugin.notice},
   };
   const PlistValue& plist = InfoPlist();
   ASSERT_EQ(plist.kind, PlistValue::Kind::Dict);
@@ -50,9 +59,15 @@ TEST(MacBundle, InfoPlistHoldsExactlyTheIdentityOfThePlugin) {
   }
 }
 
-TEST(MacBundle, PkgInfoIsTypeThenCreator) { EXPECT_EQ(BundleText("PkgInfo"), "eFKTFXTC"); }
+// The package type is the property list's kind; the creator is the host's.
+TEST_F(MacBundle, PkgInfoIsTheKindThenTheHostCreator) {
+  const Pipl pipl = MacPipl();
+  const PiplProperty* kind = pipl.Find("kind");
+  ASSERT_NE(kind, nullptr);
+  EXPECT_EQ(BundleText("PkgInfo"), std::string(kind->data.begin(), kind->data.end()) + "FXTC");
+}
 
-TEST(MacBundle, ResourceSealListsEveryResourceWithBothHashes) {
+TEST_F(MacBundle, ResourceSealListsEveryResourceWithBothHashes) {
   const PlistValue seal = ParseXmlPlist("CodeResources", BundleText("_CodeSignature/CodeResources"));
   const PlistValue* files = seal.Find("files");
   const PlistValue* files2 = seal.Find("files2");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Bytes.h"
 #include "Hashes.h"
+#include "ThrowsMentioning.h"
 #include "XmlPlist.h"
 
 namespace pelund {
@@ -71,7 +73,7 @@ TEST(Base64, EncodesAndDecodesTheStandardVectors) {
 TEST(Base64, RejectsMalformedText) {
   for (const char* bad : {"Zm9v!", "Zg==Zg", "Zm9vY", "Z==="}) {
     SCOPED_TRACE(bad);
-    EXPECT_THROW(DecodeBase64("seal", bad), std::runtime_error);
+    EXPECT_THAT([&] { DecodeBase64("seal", bad); }, ThrowsMentioning<FormatError>("seal: "));
   }
 }
 

@@ -4,6 +4,7 @@
 #include "EmbeddedSignature.h"
 #include "MachOFile.h"
 #include "MachOFormat.h"
+#include "ThrowsMentioning.h"
 
 namespace pelund {
 namespace {
@@ -13,7 +14,7 @@ void PutLittle(std::vector<uint8_t>& out, uint64_t value, int width) {
 }
 
 void PutSegment(std::vector<uint8_t>& out, const char* name, uint64_t offset, uint64_t size) {
-  PutLittle(out, macho::kSegment64, 4);
+  PutLittle(out, macho::LC_SEGMENT_64, 4);
   PutLittle(out, 72, 4);
   std::string padded(name);
   padded.resize(16, '\0');
@@ -26,12 +27,12 @@ void PutSegment(std::vector<uint8_t>& out, const char* name, uint64_t offset, ui
 // 16-byte signature placeholder, as the linker leaves it.
 std::vector<uint8_t> SyntheticSlice(uint32_t cpuType, uint32_t codeSize) {
   std::vector<uint8_t> out;
-  for (uint32_t field : {macho::kMagic64, cpuType, 3u, macho::kFileTypeBundle, 3u, 72u + 72 + 16, 0u, 0u}) {
+  for (uint32_t field : {macho::MAGIC_64, cpuType, 3u, macho::FILE_TYPE_BUNDLE, 3u, 72u + 72 + 16, 0u, 0u}) {
     PutLittle(out, field, 4);
   }
   PutSegment(out, "__TEXT", 0, codeSize);
   PutSegment(out, "__LINKEDIT", codeSize, 16);
-  for (uint32_t field : {macho::kCodeSignature, 16u, codeSize, 16u}) PutLittle(out, field, 4);
+  for (uint32_t field : {macho::LC_CODE_SIGNATURE, 16u, codeSize, 16u}) PutLittle(out, field, 4);
   for (size_t i = out.size(); i < codeSize + 16; ++i) out.push_back(static_cast<uint8_t>(i * 7));
   return out;
 }
@@ -41,7 +42,7 @@ std::vector<uint8_t> Fat(const std::vector<std::pair<uint32_t, std::vector<uint8
   auto big = [&](uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
   };
-  big(macho::kFatMagic);
+  big(macho::FAT_MAGIC);
   big(static_cast<uint32_t>(slices.size()));
   uint32_t offset = 0x4000;
   for (const auto& [cpu, bytes] : slices) {
@@ -65,43 +66,46 @@ TEST(ExportTrie, CollectsEveryTerminalName) {
 }
 
 TEST(ExportTrie, RejectsLoopsAndEscapingChildren) {
-  const std::vector<std::vector<uint8_t>> tries = {{0, 1, 'a', 0, 0}, {0, 1, 'a', 0, 40}, {0, 1, 'a', 0}};
-  for (size_t i = 0; i < tries.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_THROW(ReadExportTrie(ByteReader("trie", tries[i])), FormatError);
+  const std::pair<std::vector<uint8_t>, const char*> tries[] = {{{0, 1, 'a', 0, 0}, "revisits a node"},
+                                                                {{0, 1, 'a', 0, 40}, "child lies outside the trie"},
+                                                                {{0, 1, 'a', 0}, "needs 1 bytes"}};
+  for (const auto& [trie, expected] : tries) {
+    SCOPED_TRACE(expected);
+    const ByteReader reader("trie", trie);
+    EXPECT_THAT([&reader] { ReadExportTrie(reader); }, ThrowsMentioning<FormatError>("trie", expected));
   }
 }
 
 TEST(MachOReader, RejectsBrokenHeadersNamingTheFile) {
-  std::vector<std::vector<uint8_t>> files;
-  files.push_back({0xce, 0xfa, 0xed, 0xfe});  // 32-bit magic
-  files.push_back(SyntheticSlice(macho::kCpuX86_64, 0x400));
-  files.back()[20] = 0xff;  // load commands larger than the file
-  files.push_back(SyntheticSlice(macho::kCpuX86_64, 0x400));
-  files.back()[36] = 4;  // a load command too short for its own header
-  for (size_t i = 0; i < files.size(); ++i) {
-    SCOPED_TRACE(i);
-    try {
-      ParseMachOFile(ByteReader("broken.macho", files[i]));
-      ADD_FAILURE() << "accepted";
-    } catch (const FormatError& error) {
-      EXPECT_NE(std::string(error.what()).find("broken.macho"), std::string::npos) << error.what();
-    }
+  std::vector<std::pair<std::vector<uint8_t>, const char*>> files;
+  files.emplace_back(std::vector<uint8_t>{0xce, 0xfa, 0xed, 0xfe}, "not a little-endian 64-bit Mach-O header");
+  files.emplace_back(SyntheticSlice(macho::CPU_X86_64, 0x400), "load commands do not fill the size");
+  files.back().first[20] = 0xff;  // load commands larger than the commands
+  files.emplace_back(SyntheticSlice(macho::CPU_X86_64, 0x400), "load command 0 has a bad size 4");
+  files.back().first[36] = 4;  // a load command too short for its own header
+  for (const auto& [file, expected] : files) {
+    SCOPED_TRACE(expected);
+    const ByteReader reader("broken.macho", file);
+    EXPECT_THAT([&reader] { ParseMachOFile(reader); }, ThrowsMentioning<FormatError>("broken.macho", expected));
   }
 }
 
 TEST(Signer, RefusesASliceWithoutSignatureSpace) {
-  std::vector<uint8_t> slice = SyntheticSlice(macho::kCpuX86_64, 0x400);
+  std::vector<uint8_t> slice = SyntheticSlice(macho::CPU_X86_64, 0x400);
   slice[16] = 2;  // drop LC_CODE_SIGNATURE from the command count
   slice[20] = 144;
-  EXPECT_THROW(SignMachO("unsigned", slice, {"id", {}, {}}), FormatError);
+  EXPECT_THAT(
+      [&] {
+        SignMachO("unsigned", slice, {"id", {}, {}});
+      },
+      ThrowsMentioning<FormatError>("unsigned", "has no LC_CODE_SIGNATURE"));
 }
 
 // A fat file whose slices end mid-page: each slice is resized, re-aligned and sealed alone.
 TEST(Signer, SealsEveryFatSliceAtItsAlignment) {
   const BundleSeal seal{"com.example.test", Sha256(std::vector<uint8_t>{1}), Sha256(std::vector<uint8_t>{2})};
-  const std::vector<uint8_t> file = Fat({{macho::kCpuX86_64, SyntheticSlice(macho::kCpuX86_64, 0x2345)},
-                                         {macho::kCpuArm64, SyntheticSlice(macho::kCpuArm64, 0x1001)}});
+  const std::vector<uint8_t> file = Fat({{macho::CPU_X86_64, SyntheticSlice(macho::CPU_X86_64, 0x2345)},
+                                         {macho::CPU_ARM64, SyntheticSlice(macho::CPU_ARM64, 0x1001)}});
   const std::vector<uint8_t> sealed = SignMachO("fat", file, seal);
   const ByteReader reader("sealed", sealed);
   const MachOFile parsed = ParseMachOFile(reader);

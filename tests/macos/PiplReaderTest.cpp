@@ -1,21 +1,21 @@
 #include <gtest/gtest.h>
 
-#include "MacResources.h"
-#include "PelundPlugin.h"
+#include "PelundProperties.h"
 #include "PiplReader.h"
+#include "ThrowsMentioning.h"
 
 namespace pelund {
 namespace {
 
-std::vector<uint8_t> Encoded(bool withArm64, Endian endian) {
-  return EncodePropertyList(MacProperties(withArm64), endian);
+std::vector<uint8_t> Encoded(bool withArm64, ByteOrder order) {
+  return EncodePropertyList(MacProperties(withArm64), order);
 }
 
 TEST(MacProperties, Arm64AddsItsDescriptorRightAfterTheX86One) {
   const auto thin = MacProperties(false);
   const auto universal = MacProperties(true);
   ASSERT_EQ(universal.size(), thin.size() + 1);
-  const Pipl pipl = ParsePipl(ByteReader("universal", Encoded(true, Endian::Big)), ByteOrder::Big);
+  const Pipl pipl = ParsePipl(ByteReader("universal", Encoded(true, ByteOrder::Big)), ByteOrder::Big);
   ASSERT_EQ(pipl.properties.size(), 13u);
   EXPECT_EQ(pipl.properties[3].key, "mi64");
   EXPECT_EQ(pipl.properties[4].key, "ma64");
@@ -26,8 +26,8 @@ TEST(MacProperties, Arm64AddsItsDescriptorRightAfterTheX86One) {
 TEST(PiplReader, ReadsBothByteOrdersToTheSameValues) {
   for (bool withArm64 : {false, true}) {
     SCOPED_TRACE(withArm64 ? "universal" : "x86-64");
-    const auto little = Encoded(withArm64, Endian::Little);
-    const auto big = Encoded(withArm64, Endian::Big);
+    const auto little = Encoded(withArm64, ByteOrder::Little);
+    const auto big = Encoded(withArm64, ByteOrder::Big);
     ASSERT_EQ(little.size(), big.size());
     EXPECT_NE(little, big);
     const Pipl a = ParsePipl(ByteReader("little", little), ByteOrder::Little);
@@ -43,44 +43,46 @@ TEST(PiplReader, ReadsBothByteOrdersToTheSameValues) {
 }
 
 TEST(PiplReader, RejectsAListReadInTheWrongByteOrder) {
-  EXPECT_THROW(ParsePipl(ByteReader("swapped", Encoded(false, Endian::Little)), ByteOrder::Big), FormatError);
+  EXPECT_THAT([] { ParsePipl(ByteReader("swapped", Encoded(false, ByteOrder::Little)), ByteOrder::Big); },
+              ThrowsMentioning<FormatError>("swapped"));
 }
 
 struct Corruption {
   const char* name;
   void (*apply)(std::vector<uint8_t>& bytes);
+  const char* expected;
 };
 
 TEST(PiplReader, RejectsBrokenListsNamingTheSource) {
   // eINF, the 8th property, sits at 178 in the 12-property list: its 2 uncounted fill bytes at 196.
   const Corruption corruptions[] = {
-      {"fill byte not zero", [](std::vector<uint8_t>& b) { b[196] = 1; }},
-      {"one property more than present", [](std::vector<uint8_t>& b) { b[9] = 13; }},
-      {"trailing byte", [](std::vector<uint8_t>& b) { b.push_back(0); }},
-      {"length past the end", [](std::vector<uint8_t>& b) { b[270 + 15] = 200; }},
-      {"cut short", [](std::vector<uint8_t>& b) { b.resize(b.size() - 3); }},
+      {"fill byte not zero", [](std::vector<uint8_t>& b) { b[196] = 1; }, "fill after property 'eINF' is not zero"},
+      {"one property more than present", [](std::vector<uint8_t>& b) { b[9] = 13; }, "at offset 290: needs 4 bytes"},
+      {"trailing byte", [](std::vector<uint8_t>& b) { b.push_back(0); }, "bytes after its last property"},
+      {"length past the end", [](std::vector<uint8_t>& b) { b[270 + 15] = 200; }, "needs 200 bytes"},
+      {"cut short", [](std::vector<uint8_t>& b) { b.resize(b.size() - 3); }, "needs 4 bytes"},
   };
   for (const Corruption& corruption : corruptions) {
     SCOPED_TRACE(corruption.name);
-    std::vector<uint8_t> bytes = Encoded(false, Endian::Big);
+    std::vector<uint8_t> bytes = Encoded(false, ByteOrder::Big);
     ASSERT_EQ(bytes.size(), 290u);
     corruption.apply(bytes);
-    try {
-      ParsePipl(ByteReader("broken.pipl", bytes), ByteOrder::Big);
-      ADD_FAILURE() << "accepted";
-    } catch (const FormatError& error) {
-      EXPECT_NE(std::string(error.what()).find("broken.pipl"), std::string::npos) << error.what();
-    }
+    EXPECT_THAT([&] { ParsePipl(ByteReader("broken.pipl", bytes), ByteOrder::Big); },
+                ThrowsMentioning<FormatError>("broken.pipl", corruption.expected));
   }
 }
 
 TEST(PiplValue, RejectsUnknownKeysAndWrongLengths) {
-  const PiplProperty unknown{"8BIM", "zzzz", 0, {0, 0, 0, 0}, 10};
-  const PiplProperty shortVersion{"8BIM", "eVER", 0, {0, 0}, 10};
-  const PiplProperty overrunName{"8BIM", "name", 0, {5, 'a', 'b'}, 10};
-  for (const PiplProperty* property : {&unknown, &shortVersion, &overrunName}) {
-    SCOPED_TRACE(property->key);
-    EXPECT_THROW(DecodePiplValue(*property, ByteOrder::Big, "test"), FormatError);
+  const std::pair<PiplProperty, const char*> cases[] = {
+      {{"8BIM", "zzzz", 0, {0, 0, 0, 0}, 10}, "unknown property key 'zzzz'"},
+      {{"8BIM", "eVER", 0, {0, 0}, 10}, "length is 2, not 4"},
+      {{"8BIM", "name", 0, {5, 'a', 'b'}, 10}, "counted string overruns its data"},
+  };
+  for (const auto& [property, expected] : cases) {
+    SCOPED_TRACE(property.key);
+    const PiplProperty& broken = property;
+    EXPECT_THAT([&broken] { DecodePiplValue(broken, ByteOrder::Big, "test"); },
+                ThrowsMentioning<FormatError>("test", expected));
   }
 }
 

@@ -2,41 +2,33 @@
 
 #include "BundleFiles.h"
 #include "PelundPlugin.h"
+#include "PelundProperties.h"
 #include "PiplReader.h"
+#include "PluginReport.h"
 #include "PropertyList.h"
 #include "ResourceFile.h"
 
 namespace pelund {
 namespace {
 
-constexpr int16_t kPiplId = 16000;
+constexpr int16_t PIPL_ID = 16000;
 
-const std::vector<uint8_t>& MacPiplBytes() {
-  static const std::vector<uint8_t> bytes = [] {
-    const std::string path = "Resources/" + ExecutableName() + ".rsrc";
-    const ResourceFile file = ParseResourceFile(ByteReader(path, BundleFile(path)));
-    const Resource* pipl = file.Find("PiPL", kPiplId);
-    if (pipl == nullptr) throw std::runtime_error(path + " has no PiPL 16000");
-    return pipl->data;
-  }();
-  return bytes;
-}
+using MacResourceFile = BuiltBundleTest<>;
+using MacPropertyList = BuiltBundleTest<>;
 
-Pipl MacPipl() { return ParsePipl(ByteReader("macOS PiPL", MacPiplBytes()), ByteOrder::Big); }
-
-TEST(MacResourceFile, HoldsOnlyTheUnnamedPiPL) {
+TEST_F(MacResourceFile, HoldsOnlyTheUnnamedPiPL) {
   const std::string path = "Resources/" + ExecutableName() + ".rsrc";
   const ResourceFile file = ParseResourceFile(ByteReader(path, BundleFile(path)));
   ASSERT_EQ(file.resources.size(), 1u);
   EXPECT_EQ(file.resources[0].type, "PiPL");
-  EXPECT_EQ(file.resources[0].id, kPiplId);
+  EXPECT_EQ(file.resources[0].id, PIPL_ID);
   EXPECT_FALSE(file.resources[0].name.has_value());
   EXPECT_EQ(file.dataOffset, 256u);
   EXPECT_EQ(file.mapOffset, file.dataOffset + file.dataLength);
   EXPECT_EQ(file.mapOffset + file.mapLength, BundleFile(path).size());
 }
 
-TEST(MacPropertyList, IsStoredBigEndianWithCodesInReadingOrder) {
+TEST_F(MacPropertyList, IsStoredBigEndianWithCodesInReadingOrder) {
   const auto& bytes = MacPiplBytes();
   ASSERT_GE(bytes.size(), 30u);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10),
@@ -51,9 +43,9 @@ TEST(MacPropertyList, IsStoredBigEndianWithCodesInReadingOrder) {
 
 // Equal to the Windows list but for byte order and the code descriptor, which on macOS is
 // mi64 and, in the universal build only, ma64 right after it.
-TEST(MacPropertyList, MatchesTheWindowsListPropertyByProperty) {
+TEST_F(MacPropertyList, MatchesTheWindowsListPropertyByProperty) {
   const std::vector<uint8_t> windowsBytes =
-      EncodePropertyList(PelundProperties(WINDOWS_X64_CODE_DESCRIPTOR), Endian::Little);
+      EncodePropertyList(PelundProperties(WINDOWS_X64_CODE_DESCRIPTOR), ByteOrder::Little);
   const Pipl windows = ParsePipl(ByteReader("Windows PIPL", windowsBytes), ByteOrder::Little);
   const Pipl mac = MacPipl();
   EXPECT_EQ(mac.reserved, windows.reserved);
@@ -84,15 +76,16 @@ TEST(MacPropertyList, MatchesTheWindowsListPropertyByProperty) {
   }
 }
 
-TEST(MacPropertyList, AgreesWithWhatGlobalSetupReports) {
+// The host trusts the list before it loads any code, so it must say what the code says.
+TEST_F(MacPropertyList, AgreesWithWhatGlobalSetupAndAboutReport) {
+  const PluginReport& plugin = ReportOfThePlugin();
   const Pipl mac = MacPipl();
   const std::pair<const char*, PiplValue> expected[] = {
-      {"eVER", std::vector<uint32_t>{PELUND_VERSION}},
-      {"eGLO", std::vector<uint32_t>{static_cast<uint32_t>(PELUND_OUT_FLAGS)}},
-      {"eGL2", std::vector<uint32_t>{static_cast<uint32_t>(PELUND_OUT_FLAGS2)}},
-      {"name", std::string(PELUND_EFFECT_NAME)},
-      {"eMNA", std::string(PELUND_MATCH_NAME)},
-      {"mi64", std::string(PELUND_ENTRY_POINT_NAME)},
+      {"eVER", std::vector<uint32_t>{plugin.version}},
+      {"eGLO", std::vector<uint32_t>{plugin.outFlags}},
+      {"eGL2", std::vector<uint32_t>{plugin.outFlags2}},
+      {"name", plugin.name},
+      {"eMNA", plugin.name},
   };
   for (const auto& [key, value] : expected) {
     SCOPED_TRACE(key);
@@ -100,8 +93,22 @@ TEST(MacPropertyList, AgreesWithWhatGlobalSetupReports) {
     ASSERT_NE(property, nullptr);
     EXPECT_EQ(DecodePiplValue(*property, ByteOrder::Big, "macOS PiPL"), value);
   }
+}
+
+// Each code descriptor names the symbol that its slice exports, less the leading underscore.
+TEST_F(MacPropertyList, CodeDescriptorsNameTheExportedEntryPoint) {
+  const Pipl mac = MacPipl();
   EXPECT_EQ(mac.Find("8664"), nullptr);
   EXPECT_EQ(mac.Find("ma64") != nullptr, PELUND_MACOS_UNIVERSAL);
+  const std::pair<const char*, uint32_t> descriptors[] = {{"mi64", macho::CPU_X86_64}, {"ma64", macho::CPU_ARM64}};
+  for (const auto& [key, cpuType] : descriptors) {
+    const PiplProperty* property = mac.Find(key);
+    if (property == nullptr) continue;
+    SCOPED_TRACE(key);
+    const MachOSlice slice = ExecutableSlice(cpuType);
+    ASSERT_EQ(slice.exportedSymbols.size(), 1U);
+    EXPECT_EQ(DecodePiplValue(*property, ByteOrder::Big, "macOS PiPL"), PiplValue{slice.exportedSymbols[0].substr(1)});
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "BundleFiles.h"
 #include "CodeSignature.h"
 #include "EmbeddedSignature.h"
@@ -11,41 +13,45 @@ namespace {
 
 std::vector<uint8_t> Bytes(const Sha256Digest& digest) { return {digest.begin(), digest.end()}; }
 
-class MacSignature : public testing::TestWithParam<ExpectedSlice> {
+class MacSignature : public BuiltBundleTest<testing::TestWithParam<ExpectedSlice>> {
  protected:
-  MacSignature() : slice_(ExecutableSlice(GetParam().cpuType)) {
-    if (!slice_.codeSignature) throw std::runtime_error("slice has no LC_CODE_SIGNATURE");
-    signature_ = ParseCodeSignature(slice_.bytes.Sub(slice_.codeSignature->dataOffset, slice_.codeSignature->dataSize));
+  void SetUp() override {
+    BuiltBundleTest::SetUp();
+    if (IsSkipped()) return;
+    slice_.emplace(ExecutableSlice(GetParam().cpuType));
+    ASSERT_TRUE(slice_->codeSignature) << "slice has no LC_CODE_SIGNATURE";
+    signature_ =
+        ParseCodeSignature(slice_->bytes.Sub(slice_->codeSignature->dataOffset, slice_->codeSignature->dataSize));
   }
 
-  MachOSlice slice_;
+  std::optional<MachOSlice> slice_;
   CodeSignature signature_;
 };
 
 TEST_P(MacSignature, IsAnAdHocSha256DirectoryForTheBundle) {
   const CodeDirectory& directory = signature_.directory;
   EXPECT_EQ(directory.identifier, PELUND_BUNDLE_IDENTIFIER);
-  EXPECT_EQ(directory.flags, macho::kFlagAdhoc);
-  EXPECT_EQ(directory.hashType, macho::kHashTypeSha256);
+  EXPECT_EQ(directory.flags, codesign::FLAG_ADHOC);
+  EXPECT_EQ(directory.hashType, codesign::HASH_TYPE_SHA256);
   EXPECT_EQ(directory.hashSize, 32);
   EXPECT_EQ(directory.pageSizeLog2, 12);
-  EXPECT_GE(directory.version, macho::kCodeDirectoryExecSegVersion);
-  const Segment* text = slice_.FindSegment("__TEXT");
+  EXPECT_GE(directory.version, codesign::CODE_DIRECTORY_EXEC_SEG_VERSION);
+  const Segment* text = slice_->FindSegment("__TEXT");
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(directory.execSegmentBase, text->fileOffset);
   EXPECT_EQ(directory.execSegmentLimit, text->fileSize);
-  ASSERT_NE(signature_.FindBlob(macho::kSlotRequirements), nullptr);
-  ASSERT_NE(signature_.FindBlob(macho::kSlotSignature), nullptr);
-  EXPECT_EQ(signature_.FindBlob(macho::kSlotSignature)->magic, macho::kSignatureWrapperMagic);
+  ASSERT_NE(signature_.FindBlob(codesign::SLOT_REQUIREMENTS), nullptr);
+  ASSERT_NE(signature_.FindBlob(codesign::SLOT_SIGNATURE), nullptr);
+  EXPECT_EQ(signature_.FindBlob(codesign::SLOT_SIGNATURE)->magic, codesign::SIGNATURE_WRAPPER_MAGIC);
 }
 
 TEST_P(MacSignature, CoversTheWholeSliceUpToItself) {
-  const LinkeditRange& range = *slice_.codeSignature;
+  const LinkeditRange& range = *slice_->codeSignature;
   EXPECT_EQ(signature_.directory.codeLimit, range.dataOffset);
-  EXPECT_EQ(range.dataOffset + range.dataSize, slice_.bytes.size());
-  const Segment* linkedit = slice_.FindSegment("__LINKEDIT");
+  EXPECT_EQ(range.dataOffset + range.dataSize, slice_->bytes.size());
+  const Segment* linkedit = slice_->FindSegment("__LINKEDIT");
   ASSERT_NE(linkedit, nullptr);
-  EXPECT_EQ(linkedit->fileOffset + linkedit->fileSize, slice_.bytes.size());
+  EXPECT_EQ(linkedit->fileOffset + linkedit->fileSize, slice_->bytes.size());
   EXPECT_GE(linkedit->vmSize, linkedit->fileSize);
 }
 
@@ -57,23 +63,26 @@ TEST_P(MacSignature, EveryPageHashMatches) {
     SCOPED_TRACE("page " + std::to_string(i));
     const size_t begin = i * page;
     const size_t length = std::min<size_t>(page, directory.codeLimit - begin);
-    EXPECT_EQ(directory.codeHashes[i], Bytes(Sha256(slice_.bytes.Span(begin, length))));
+    EXPECT_EQ(directory.codeHashes[i], Bytes(Sha256(slice_->bytes.Span(begin, length))));
   }
 }
 
 TEST_P(MacSignature, SpecialSlotsBindInfoPlistRequirementsAndResourceSeal) {
   const auto& special = signature_.directory.specialSlotHashes;
   ASSERT_EQ(special.size(), 3u);
-  EXPECT_EQ(special[macho::kSlotInfoPlist - 1], Bytes(Sha256(BundleFile("Info.plist"))));
-  EXPECT_EQ(special[macho::kSlotRequirements - 1], Bytes(Sha256(signature_.FindBlob(macho::kSlotRequirements)->bytes)));
-  EXPECT_EQ(special[macho::kSlotResourceDirectory - 1], Bytes(Sha256(BundleFile("_CodeSignature/CodeResources"))));
+  EXPECT_EQ(special[codesign::SLOT_INFO_PLIST - 1], Bytes(Sha256(BundleFile("Info.plist"))));
+  EXPECT_EQ(special[codesign::SLOT_REQUIREMENTS - 1],
+            Bytes(Sha256(signature_.FindBlob(codesign::SLOT_REQUIREMENTS)->bytes)));
+  EXPECT_EQ(special[codesign::SLOT_RESOURCE_DIRECTORY - 1], Bytes(Sha256(BundleFile("_CodeSignature/CodeResources"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Slices, MacSignature, testing::ValuesIn(ExpectedSlices()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Sealing again must reproduce the file: the signer is deterministic and reads its own output.
-TEST(MacSigner, ResealingTheSealedExecutableChangesNothing) {
+using MacSigner = BuiltBundleTest<>;
+
+TEST_F(MacSigner, ResealingTheSealedExecutableChangesNothing) {
   const BundleSeal seal{PELUND_BUNDLE_IDENTIFIER, Sha256(BundleFile("Info.plist")),
                         Sha256(BundleFile("_CodeSignature/CodeResources"))};
   const auto& executable = BundleFile(ExecutablePath());

@@ -1,18 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "Bytes.h"
+#include "ThrowsMentioning.h"
 #include "XmlPlist.h"
 
 namespace pelund {
 namespace {
 
-constexpr char kHeader[] =
+// As Apple's tools write it, so that the reader is shown to skip what the writers' header holds.
+constexpr char PROLOG[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
 
 TEST(XmlPlist, ReadsNestedValuesOfEveryKind) {
   const std::string text =
-      std::string(kHeader) +
+      std::string(PROLOG) +
       "<plist version=\"1.0\"><dict>\n"
       "  <key>name</key><string>a &amp; &lt;b&gt;</string>\n"
       "  <key>empty</key><string/>\n"
@@ -36,24 +38,43 @@ TEST(XmlPlist, ReadsNestedValuesOfEveryKind) {
 }
 
 TEST(XmlPlist, RejectsMalformedDocumentsNamingTheFile) {
-  const char* bodies[] = {
-      "<plist><dict><key>a</key><string>x</string>",                         // unclosed
-      "<plist><dict><key>a</key><true/><key>a</key><true/></dict></plist>",  // duplicate key
-      "<plist><dict><string>x</string></dict></plist>",                      // value without key
-      "<plist><string>x &bogus; y</string></plist>",
-      "<plist><true/></plist> trailing",
-      "<plist><date>2026</date></plist>",
-      "<plist><data>@@</data></plist>",
+  const std::pair<const char*, const char*> cases[] = {
+      {"<plist><dict><key>a</key><string>x</string>", "expected a tag"},
+      {"<plist><dict><key>a</key><true/><key>a</key><true/></dict></plist>", "key 'a' appears twice"},
+      {"<plist><dict><string>x</string></dict></plist>", "expected <key> in <dict>"},
+      {"<plist><string>x &bogus; y</string></plist>", "unknown character entity"},
+      {"<plist><true/></plist> trailing", "text after </plist>"},
+      {"<plist><date>2026</date></plist>", "unexpected <date>"},
+      {"<plist><data>@@</data></plist>", "'@' is not a base64 digit"},
   };
-  for (const char* body : bodies) {
+  for (const auto& [body, expected] : cases) {
     SCOPED_TRACE(body);
-    try {
-      ParseXmlPlist("bad.plist", std::string(kHeader) + body);
-      ADD_FAILURE() << "accepted";
-    } catch (const FormatError& error) {
-      EXPECT_NE(std::string(error.what()).find("bad.plist"), std::string::npos) << error.what();
-    }
+    const std::string text = std::string(PROLOG) + body;
+    EXPECT_THAT([&text] { ParseXmlPlist("bad.plist", text); }, ThrowsMentioning<FormatError>("bad.plist", expected));
   }
+}
+
+std::string Repeated(const std::string& text, size_t count) {
+  std::string repeated;
+  for (size_t i = 0; i < count; ++i) repeated += text;
+  return repeated;
+}
+
+TEST(XmlPlist, RefusesNestingDeeperThanItsLimit) {
+  const auto nested = [](size_t depth) {
+    return "<plist>" + Repeated("<array>", depth) + Repeated("</array>", depth) + "</plist>";
+  };
+  EXPECT_EQ(ParseXmlPlist("deep.plist", nested(PLIST_MAX_DEPTH)).items.size(), 1U);
+  const std::string deeper = nested(PLIST_MAX_DEPTH + 1);
+  EXPECT_THAT([&deeper] { ParseXmlPlist("deep.plist", deeper); },
+              ThrowsMentioning<FormatError>("deep.plist", "nest deeper than 256"));
+}
+
+// What the writers put around a document and escape in it reads back as written.
+TEST(XmlPlist, ReadsWhatTheWritersHeaderAndEscapingMake) {
+  const std::string text =
+      std::string(PLIST_HEADER) + "<string>" + XmlEscaped("a&b <c> \"d\"") + "</string>\n" + std::string(PLIST_FOOTER);
+  EXPECT_EQ(ParseXmlPlist("written.plist", text).text, "a&b <c> \"d\"");
 }
 
 }  // namespace

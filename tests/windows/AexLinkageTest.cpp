@@ -11,6 +11,7 @@
 #include "PeImports.h"
 #include "PelundPlugin.h"
 
+namespace pelund {
 namespace {
 
 std::string Lower(std::string text) {
@@ -18,24 +19,26 @@ std::string Lower(std::string text) {
   return text;
 }
 
-TEST(AexLinkage, IsA64BitDll) {
+using AexLinkage = BuiltAexTest<>;
+
+TEST_F(AexLinkage, IsA64BitDll) {
   const pe::PeFile aex = LoadBuiltAex();
-  EXPECT_EQ(aex.machine(), pe::MACHINE_AMD64);
-  EXPECT_NE(aex.characteristics() & pe::FILE_IS_DLL, 0);
+  EXPECT_EQ(aex.machine(), 0x8664);  // AMD64
+  EXPECT_NE(aex.characteristics() & 0x2000, 0) << "not a DLL";
 }
 
-TEST(AexLinkage, ExportsTheEntryPointAloneIntoCode) {
+TEST_F(AexLinkage, ExportsTheEntryPointAloneIntoCode) {
   const pe::PeFile aex = LoadBuiltAex();
   const pe::ExportTable table = pe::ReadExports(aex);
   EXPECT_EQ(table.dllName, "PelundComposite.aex");
-  ASSERT_EQ(table.exports.size(), 1u);
+  ASSERT_EQ(table.exports.size(), 1U);
   EXPECT_EQ(table.exports[0].name, PELUND_ENTRY_POINT_NAME);
   const pe::Section* section = aex.SectionAt(table.exports[0].rva);
   ASSERT_NE(section, nullptr);
-  EXPECT_NE(section->characteristics & pe::SECTION_EXECUTABLE, 0u) << section->name;
+  EXPECT_NE(section->characteristics & pe::SECTION_EXECUTABLE, 0U) << section->name;
 }
 
-TEST(AexLinkage, ImportsFromSystemDllsOnly) {
+TEST_F(AexLinkage, ImportsFromSystemDllsOnly) {
   // The compiler's runtime DLLs (libstdc++, libgcc, winpthread) must not appear.
   const std::set<std::string> system{"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "ntdll.dll"};
   const auto dlls = pe::ReadImports(LoadBuiltAex());
@@ -48,3 +51,4 @@ TEST(AexLinkage, ImportsFromSystemDllsOnly) {
 }
 
 }  // namespace
+}  // namespace pelund

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "BuiltAex.h"
+#include "Bytes.h"
 #include "Host.h"
 #include "PeExports.h"
 
+namespace pelund {
 namespace {
+
+constexpr ByteOrder LE = ByteOrder::Little;
 
 constexpr size_t PIPL_SIZE = 290;
 constexpr size_t HEADER_SIZE = 10;
@@ -22,7 +26,7 @@ struct PropertyRow {
 using namespace std::string_literals;
 
 // The layout the host reads; the data of each row as the bytes of the file.
-const PropertyRow ROWS[] = {
+const std::vector<PropertyRow> ROWS = {
     {10, "dnik", 4, "TKFe"s},
     {30, "eman", 16,
      "\x0F"
@@ -42,76 +46,80 @@ const PropertyRow ROWS[] = {
      "PelundComposite"s},
     {270, "LFea", 4, "\x08\0\0\0"s},
 };
-constexpr size_t PROPERTY_COUNT = std::size(ROWS);
+const size_t PROPERTY_COUNT = ROWS.size();
 
-std::vector<uint8_t> BuiltPipl() { return OnlyResource(LoadBuiltAex(), "PIPL", 16000).data; }
+// The PIPL resource's bytes and a reader over them.
+class AexPipl : public BuiltAexTest<> {
+ protected:
+  void SetUp() override {
+    BuiltAexTest::SetUp();
+    if (IsSkipped()) return;
+    bytes_ = OnlyResource(LoadBuiltAex(), "PIPL", 16000).data;
+  }
+  ByteReader Pipl() const { return {"PIPL", bytes_}; }
+  uint32_t PropertyNumber(size_t row) const { return Pipl().U32(ROWS.at(row).offset + PROPERTY_HEADER_SIZE, LE); }
 
-uint32_t PropertyNumber(const std::vector<uint8_t>& pipl, size_t row) {
-  return LittleU32(pipl, ROWS[row].offset + PROPERTY_HEADER_SIZE);
+  std::vector<uint8_t> bytes_;
+};
+
+TEST_F(AexPipl, HeaderCountsTwelveProperties) {
+  ASSERT_EQ(Pipl().size(), PIPL_SIZE);
+  EXPECT_EQ(Pipl().U16(0, LE), 1);
+  EXPECT_EQ(Pipl().U32(2, LE), 0U);
+  EXPECT_EQ(Pipl().U32(6, LE), PROPERTY_COUNT);
+  EXPECT_EQ(ROWS.at(0).offset, HEADER_SIZE);
 }
 
-TEST(AexPipl, HeaderCountsTwelveProperties) {
-  const auto pipl = BuiltPipl();
-  ASSERT_EQ(pipl.size(), PIPL_SIZE);
-  EXPECT_EQ(LittleU16(pipl, 0), 1);
-  EXPECT_EQ(LittleU32(pipl, 2), 0u);
-  EXPECT_EQ(LittleU32(pipl, 6), PROPERTY_COUNT);
-  EXPECT_EQ(ROWS[0].offset, HEADER_SIZE);
-}
-
-class AexPiplProperty : public testing::TestWithParam<size_t> {};
+class AexPiplProperty : public BuiltAexTest<testing::TestWithParam<size_t>> {};
 
 TEST_P(AexPiplProperty, MatchesTheLayoutTable) {
-  const PropertyRow& row = ROWS[GetParam()];
-  SCOPED_TRACE(row.storedKey);
-  const auto pipl = BuiltPipl();
+  const PropertyRow& row = ROWS.at(GetParam());
+  const std::vector<uint8_t> bytes = OnlyResource(LoadBuiltAex(), "PIPL", 16000).data;
+  const ByteReader pipl("PIPL", bytes);
   ASSERT_EQ(pipl.size(), PIPL_SIZE);
-  EXPECT_EQ(Characters(pipl, row.offset, 4), "MIB8");
-  EXPECT_EQ(Characters(pipl, row.offset + 4, 4), row.storedKey);
-  EXPECT_EQ(LittleU32(pipl, row.offset + 8), 0u) << "property id";
-  EXPECT_EQ(LittleU32(pipl, row.offset + 12), row.length);
-  EXPECT_EQ(Characters(pipl, row.offset + PROPERTY_HEADER_SIZE, row.data.size()), row.data);
+  EXPECT_EQ(pipl.Chars(row.offset, 4), "MIB8");
+  EXPECT_EQ(pipl.Chars(row.offset + 4, 4), row.storedKey);
+  EXPECT_EQ(pipl.U32(row.offset + 8, LE), 0U) << "property id";
+  EXPECT_EQ(pipl.U32(row.offset + 12, LE), row.length);
+  EXPECT_EQ(pipl.Chars(row.offset + PROPERTY_HEADER_SIZE, row.data.size()), row.data);
 
   // Whatever lies between the declared data and the next property is zero fill, fewer than four bytes.
-  const size_t next = GetParam() + 1 < PROPERTY_COUNT ? ROWS[GetParam() + 1].offset : PIPL_SIZE;
+  const size_t next = GetParam() + 1 < PROPERTY_COUNT ? ROWS.at(GetParam() + 1).offset : PIPL_SIZE;
   const size_t dataEnd = row.offset + PROPERTY_HEADER_SIZE + row.length;
   ASSERT_LE(dataEnd, next);
-  EXPECT_LT(next - dataEnd, 4u);
-  EXPECT_EQ((next - row.offset - PROPERTY_HEADER_SIZE) % 4, 0u);
-  EXPECT_EQ(Characters(pipl, dataEnd, next - dataEnd), std::string(next - dataEnd, '\0'));
+  EXPECT_LT(next - dataEnd, 4U);
+  EXPECT_EQ((next - row.offset - PROPERTY_HEADER_SIZE) % 4, 0U);
+  EXPECT_EQ(pipl.Chars(dataEnd, next - dataEnd), std::string(next - dataEnd, '\0'));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachProperty, AexPiplProperty, testing::Range(size_t{0}, PROPERTY_COUNT),
-                         [](const auto& info) { return std::string(ROWS[info.param].storedKey); });
+                         [](const auto& info) { return std::string(ROWS.at(info.param).storedKey); });
 
-TEST(AexPipl, InformationFlagsFillIsNotCounted) {
-  const auto pipl = BuiltPipl();
+TEST_F(AexPipl, InformationFlagsFillIsNotCounted) {
   constexpr size_t eINF = 7;
-  EXPECT_EQ(LittleU32(pipl, ROWS[eINF].offset + 12), 2u);
-  EXPECT_EQ(ROWS[eINF + 1].offset - ROWS[eINF].offset, PROPERTY_HEADER_SIZE + 4);
+  EXPECT_EQ(Pipl().U32(ROWS.at(eINF).offset + 12, LE), 2U);
+  EXPECT_EQ(ROWS.at(eINF + 1).offset - ROWS.at(eINF).offset, PROPERTY_HEADER_SIZE + 4);
 }
 
 // The host trusts the list before it loads any code, so it must say what the code says.
-TEST(AexPipl, VersionAndFlagsAreWhatGlobalSetupReports) {
+TEST_F(AexPipl, VersionAndFlagsAreWhatGlobalSetupReports) {
   simhost::Host host(PELUND_PLUGIN_PATH);
   const simhost::CommandResult setup = host.globalSetup();
   ASSERT_EQ(setup.err, PF_Err_NONE) << host.report();
   host.finish();
 
-  const auto pipl = BuiltPipl();
-  EXPECT_EQ(PropertyNumber(pipl, 6), setup.out.my_version);
-  EXPECT_EQ(PropertyNumber(pipl, 8), static_cast<uint32_t>(setup.out.out_flags));
-  EXPECT_EQ(PropertyNumber(pipl, 9), static_cast<uint32_t>(setup.out.out_flags2));
+  EXPECT_EQ(PropertyNumber(6), setup.out.my_version);
+  EXPECT_EQ(PropertyNumber(8), static_cast<uint32_t>(setup.out.out_flags));
+  EXPECT_EQ(PropertyNumber(9), static_cast<uint32_t>(setup.out.out_flags2));
 }
 
-TEST(AexPipl, CodeDescriptorNamesTheExportedFunction) {
-  const pe::PeFile aex = LoadBuiltAex();
-  const auto exports = pe::ReadExports(aex).exports;
-  ASSERT_EQ(exports.size(), 1u);
-  const auto pipl = OnlyResource(aex, "PIPL", 16000).data;
+TEST_F(AexPipl, CodeDescriptorNamesTheExportedFunction) {
+  const auto exports = pe::ReadExports(LoadBuiltAex()).exports;
+  ASSERT_EQ(exports.size(), 1U);
   constexpr size_t codeDescriptor = 3;
-  EXPECT_EQ(Characters(pipl, ROWS[codeDescriptor].offset + PROPERTY_HEADER_SIZE, exports[0].name.size() + 1),
+  EXPECT_EQ(Pipl().Chars(ROWS.at(codeDescriptor).offset + PROPERTY_HEADER_SIZE, exports[0].name.size() + 1),
             exports[0].name + '\0');
 }
 
 }  // namespace
+}  // namespace pelund

@@ -6,7 +6,9 @@
 #include "BuiltAex.h"
 #include "PeExports.h"
 #include "PeImports.h"
+#include "ThrowsMentioning.h"
 
+namespace pelund {
 namespace {
 
 constexpr char DAMAGED_NAME[] = "damaged.aex";
@@ -16,6 +18,12 @@ void PutU32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes.at(offset + i) = static_cast<uint8_t>(value >> 8 * i);
 }
 
+uint32_t LittleU32(const std::vector<uint8_t>& bytes, size_t offset) {
+  return ByteReader("", bytes).U32(offset, ByteOrder::Little);
+}
+uint16_t LittleU16(const std::vector<uint8_t>& bytes, size_t offset) {
+  return ByteReader("", bytes).U16(offset, ByteOrder::Little);
+}
 uint32_t PeHeader(const std::vector<uint8_t>& bytes) { return LittleU32(bytes, 0x3C); }
 uint32_t OptionalHeader(const std::vector<uint8_t>& bytes) { return PeHeader(bytes) + 24; }
 
@@ -35,24 +43,34 @@ struct Damage {
 
 const Damage DAMAGES[] = {
     {"Empty", [](auto& bytes, auto&) { bytes.clear(); },
-     "DOS header at offset 0x0 runs past the end of the file (0 bytes)"},
+     "at offset 0: DOS header needs 64 bytes but the data ends at 0"},
     {"NoMz", [](auto& bytes, auto&) { bytes[0] = 'X'; }, "no MZ signature"},
-    {"PeOffsetPastEnd", [](auto& bytes, auto&) { PutU32(bytes, 0x3C, bytes.size()); }, "PE signature at offset"},
+    {"PeOffsetPastEnd", [](auto& bytes, auto&) { PutU32(bytes, 0x3C, bytes.size()); }, "PE signature needs 4 bytes"},
     {"NoPeSignature", [](auto& bytes, auto&) { bytes[PeHeader(bytes)] = 'X'; }, "no PE signature at offset"},
     {"Pe32Magic",
      [](auto& bytes, auto&) { bytes[OptionalHeader(bytes)] = 0x0B, bytes[OptionalHeader(bytes) + 1] = 0x01; },
      "optional header magic 0x10b is not PE32+"},
     {"SectionTableCut",
      [](auto& bytes, auto&) { bytes.resize(OptionalHeader(bytes) + LittleU16(bytes, PeHeader(bytes) + 20) + 8); },
-     "section table at offset"},
+     "section table needs 480 bytes"},
     {"SectionDataCut", [](auto& bytes, auto&) { bytes.resize(bytes.size() - 1); }, "raw data of section"},
     {"TooManyResourceTypes",
      [](auto& bytes, const pe::PeFile& file) {
        bytes[file.FileOffset(file.directory(pe::RESOURCE_DIRECTORY).rva, 16, "") + 14] = 0xFF;
      },
      "past the end of section .rsrc"},
-    {"ResourceLoop", [](auto& bytes, const pe::PeFile& file) { PutU32(bytes, FirstEntry(file, 1) + 4, HIGH_BIT); },
+    {"LanguageEntryIsADirectory",
+     [](auto& bytes, const pe::PeFile& file) { PutU32(bytes, FirstEntry(file, 2) + 4, HIGH_BIT); },
      "nests deeper than type, id and language"},
+    {"IdDirectoryLoopsToTheRoot",
+     [](auto& bytes, const pe::PeFile& file) { PutU32(bytes, FirstEntry(file, 1) + 4, HIGH_BIT); },
+     "directory at resource offset 0 is reached twice"},
+    // Shared subdirectories multiply: N entries on each level would give N^3 resources.
+    {"TypesShareAnIdDirectory",
+     [](auto& bytes, const pe::PeFile& file) {
+       PutU32(bytes, FirstEntry(file, 0) + 8 + 4, LittleU32(bytes, FirstEntry(file, 0) + 4));
+     },
+     "is reached twice"},
     {"DataAboveLanguage", [](auto& bytes, const pe::PeFile& file) { PutU32(bytes, FirstEntry(file, 0) + 4, 0); },
      "is data above the language level"},
     {"ResourceDataNowhere",
@@ -76,35 +94,28 @@ const Damage DAMAGES[] = {
 
 void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 
-class PeReaderDamage : public testing::TestWithParam<Damage> {};
+class PeReaderDamage : public BuiltAexTest<testing::TestWithParam<Damage>> {};
 
 TEST_P(PeReaderDamage, NamesTheFileAndTheFault) {
   const pe::PeFile intact = LoadBuiltAex();
   std::vector<uint8_t> bytes = intact.bytes();
   GetParam().apply(bytes, intact);
-  try {
-    const pe::PeFile damaged(DAMAGED_NAME, std::move(bytes));
+  const auto readAll = [&] {
+    const pe::PeFile damaged(DAMAGED_NAME, bytes);
     pe::ReadResources(damaged);
     pe::ReadExports(damaged);
     pe::ReadImports(damaged);
-    FAIL() << "read without complaint";
-  } catch (const pe::PeError& error) {
-    const std::string message = error.what();
-    EXPECT_EQ(message.rfind(std::string(DAMAGED_NAME) + ": ", 0), 0u) << message;
-    EXPECT_NE(message.find(GetParam().expected), std::string::npos) << message;
-  }
+  };
+  EXPECT_THAT(readAll, ThrowsMentioning<FormatError>(std::string(DAMAGED_NAME) + ": ", GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDamage, PeReaderDamage, testing::ValuesIn(DAMAGES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PeReader, MissingFileIsNamed) {
-  try {
-    pe::PeFile::Load("/nonexistent/PelundComposite.aex");
-    FAIL() << "loaded a missing file";
-  } catch (const pe::PeError& error) {
-    EXPECT_STREQ(error.what(), "/nonexistent/PelundComposite.aex: cannot open file: No such file or directory");
-  }
+  EXPECT_THAT([] { pe::PeFile::Load("/nonexistent/PelundComposite.aex"); },
+              ThrowsMentioning<FormatError>("/nonexistent/PelundComposite.aex: cannot be opened: No such file"));
 }
 
 }  // namespace
+}  // namespace pelund

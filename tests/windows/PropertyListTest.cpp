@@ -2,13 +2,16 @@
 // with four-character codes in their natural order.
 #include <gtest/gtest.h>
 
+#include "PelundProperties.h"
 #include "PropertyList.h"
+#include "ThrowsMentioning.h"
 
+namespace pelund {
 namespace {
 
 struct Encoding {
   const char* name;
-  Endian endian;
+  ByteOrder order;
   FourCharCode codeDescriptor;
   std::string header;
   std::string firstProperty;  // vendor, key, id, length, the kind value
@@ -18,20 +21,20 @@ struct Encoding {
 using namespace std::string_literals;
 
 const Encoding ENCODINGS[] = {
-    {"Windows", Endian::Little, WINDOWS_X64_CODE_DESCRIPTOR, "\x01\0\0\0\0\0\x0C\0\0\0"s,
+    {"Windows", ByteOrder::Little, WINDOWS_X64_CODE_DESCRIPTOR, "\x01\0\0\0\0\0\x0C\0\0\0"s,
      "MIB8dnik\0\0\0\0\x04\0\0\0TKFe"s, "4668"},
-    {"MacX64", Endian::Big, MACOS_X64_CODE_DESCRIPTOR, "\0\x01\0\0\0\0\0\0\0\x0C"s,
+    {"MacX64", ByteOrder::Big, MACOS_X64_CODE_DESCRIPTOR, "\0\x01\0\0\0\0\0\0\0\x0C"s,
      "8BIMkind\0\0\0\0\0\0\0\x04"
      "eFKT"s,
      "mi64"},
-    {"MacArm64", Endian::Big, MACOS_ARM64_CODE_DESCRIPTOR, "\0\x01\0\0\0\0\0\0\0\x0C"s,
+    {"MacArm64", ByteOrder::Big, MACOS_ARM64_CODE_DESCRIPTOR, "\0\x01\0\0\0\0\0\0\0\x0C"s,
      "8BIMkind\0\0\0\0\0\0\0\x04"
      "eFKT"s,
      "ma64"},
 };
 
 std::string Text(const std::vector<uint8_t>& bytes, size_t offset, size_t count) {
-  return {bytes.begin() + offset, bytes.begin() + offset + count};
+  return ByteReader("encoded", bytes).Chars(offset, count);
 }
 
 void PrintTo(const Encoding& encoding, std::ostream* out) { *out << encoding.name; }
@@ -40,7 +43,7 @@ class PropertyListEncoding : public testing::TestWithParam<Encoding> {};
 
 TEST_P(PropertyListEncoding, KeepsOneLayoutInEitherByteOrder) {
   const Encoding& encoding = GetParam();
-  const auto bytes = EncodePropertyList(PelundProperties(encoding.codeDescriptor), encoding.endian);
+  const auto bytes = EncodePropertyList(PelundProperties(encoding.codeDescriptor), encoding.order);
   ASSERT_EQ(bytes.size(), 290u);
   EXPECT_EQ(Text(bytes, 0, 10), encoding.header);
   EXPECT_EQ(Text(bytes, 10, 20), encoding.firstProperty);
@@ -52,10 +55,9 @@ INSTANTIATE_TEST_SUITE_P(EachPlatform, PropertyListEncoding, testing::ValuesIn(E
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PropertyList, BigEndianNumbersAndPairsSwapWithinTheirWidth) {
-  const std::vector<Property> properties{{{{'e', 'S', 'V', 'R'}}, Version16Pair{13, 2}},
-                                         {{{'e', 'I', 'N', 'F'}}, Number16{0x0102}},
-                                         {{{'e', 'V', 'E', 'R'}}, Number32{0x00080E01}}};
-  const auto bytes = EncodePropertyList(properties, Endian::Big);
+  const std::vector<Property> properties{
+      {Code("eSVR"), Version16Pair{13, 2}}, {Code("eINF"), Number16{0x0102}}, {Code("eVER"), Number32{0x00080E01}}};
+  const auto bytes = EncodePropertyList(properties, ByteOrder::Big);
   ASSERT_EQ(bytes.size(), 10u + 3 * 16 + 4 + 4 + 4);
   EXPECT_EQ(Text(bytes, 10 + 16, 4), "\0\x0D\0\x02"s);
   EXPECT_EQ(Text(bytes, 30 + 12, 8), "\0\0\0\x02\x01\x02\0\0"s);
@@ -63,7 +65,7 @@ TEST(PropertyList, BigEndianNumbersAndPairsSwapWithinTheirWidth) {
 }
 
 TEST(PropertyList, CountedStringPaddingIsCountedInTheLength) {
-  const auto bytes = EncodePropertyList({{{{'c', 'a', 't', 'g'}}, CountedString{"ab"}}}, Endian::Little);
+  const auto bytes = EncodePropertyList({{Code("catg"), CountedString{"ab"}}}, ByteOrder::Little);
   ASSERT_EQ(bytes.size(), 10u + 16 + 4);
   EXPECT_EQ(Text(bytes, 10 + 12, 8),
             "\x04\0\0\0\x02"
@@ -71,9 +73,13 @@ TEST(PropertyList, CountedStringPaddingIsCountedInTheLength) {
 }
 
 TEST(PropertyList, RejectsCountedStringsOverLengthByte) {
-  EXPECT_THROW(EncodePropertyList({{{{'n', 'a', 'm', 'e'}}, CountedString{std::string(256, 'x')}}}, Endian::Little),
-               std::invalid_argument);
-  EXPECT_NO_THROW(EncodePropertyList({{{{'n', 'a', 'm', 'e'}}, CountedString{std::string(255, 'x')}}}, Endian::Little));
+  EXPECT_THAT(
+      [] {
+        EncodePropertyList({{Code("name"), CountedString{std::string(256, 'x')}}}, ByteOrder::Little);
+      },
+      ThrowsMentioning<std::invalid_argument>("longer than 255"));
+  EXPECT_NO_THROW(EncodePropertyList({{Code("name"), CountedString{std::string(255, 'x')}}}, ByteOrder::Little));
 }
 
 }  // namespace
+}  // namespace pelund

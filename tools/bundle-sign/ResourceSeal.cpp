@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "Bytes.h"
+#include "Files.h"
 #include "Hashes.h"
+#include "XmlPlist.h"
 
 namespace pelund {
 namespace {
@@ -16,14 +18,14 @@ struct Rule {
 };
 
 // The rules that Apple's codesign writes for a bundle, so that its verifier reads our seal alike.
-constexpr Rule kRules[] = {
+constexpr Rule RULES[] = {
     {"^Resources/", false, false, false, 0},
     {"^Resources/.*\\.lproj/", false, true, false, 1000},
     {"^Resources/.*\\.lproj/locversion.plist$", true, false, false, 1100},
     {"^Resources/Base\\.lproj/", false, false, false, 1010},
     {"^version.plist$", false, false, false, 0},
 };
-constexpr Rule kRules2[] = {
+constexpr Rule RULES2[] = {
     {".*\\.dSYM($|/)", false, false, false, 11},
     {"^(.*/)?\\.DS_Store$", true, false, false, 2000},
     {"^(Frameworks|SharedFrameworks|PlugIns|Plug-ins|XPCServices|Helpers|MacOS|Library/"
@@ -41,23 +43,8 @@ constexpr Rule kRules2[] = {
     {"^version\\.plist$", false, false, false, 20},
 };
 
-std::string Escaped(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    if (c == '&')
-      escaped += "&amp;";
-    else if (c == '<')
-      escaped += "&lt;";
-    else if (c == '>')
-      escaped += "&gt;";
-    else
-      escaped += c;
-  }
-  return escaped;
-}
-
 std::string Key(const std::string& indent, const std::string& key) {
-  return indent + "<key>" + Escaped(key) + "</key>\n";
+  return indent + "<key>" + XmlEscaped(key) + "</key>\n";
 }
 
 std::string Data(const std::string& indent, std::span<const uint8_t> bytes) {
@@ -111,16 +98,13 @@ std::string EncodeCodeResources(const std::filesystem::path& bundle, const std::
   std::string files = Key("\t", "files") + "\t<dict>\n";
   std::string files2 = Key("\t", "files2") + "\t<dict>\n";
   for (const std::string& path : ResourceFiles(contents, executable)) {
-    const std::vector<uint8_t> bytes = ReadWholeFile(contents / path);
+    const std::vector<uint8_t> bytes = ReadFile(contents / path);
     files += Key("\t\t", path) + Data("\t\t", Sha1(bytes));
     files2 += Key("\t\t", path) + "\t\t<dict>\n" + Key("\t\t\t", "hash") + Data("\t\t\t", Sha1(bytes)) +
               Key("\t\t\t", "hash2") + Data("\t\t\t", Sha256(bytes)) + "\t\t</dict>\n";
   }
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-         "<plist version=\"1.0\">\n<dict>\n" +
-         files + "\t</dict>\n" + files2 + "\t</dict>\n" + RulesDict("rules", kRules) + RulesDict("rules2", kRules2) +
-         "</dict>\n</plist>\n";
+  return std::string(PLIST_HEADER) + "<dict>\n" + files + "\t</dict>\n" + files2 + "\t</dict>\n" +
+         RulesDict("rules", RULES) + RulesDict("rules2", RULES2) + "</dict>\n" + std::string(PLIST_FOOTER);
 }
 
 }  // namespace pelund

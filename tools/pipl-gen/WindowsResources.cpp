@@ -4,23 +4,13 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "ByteWriter.h"
+#include "Bytes.h"
+#include "PeFormat.h"
 
+namespace pelund {
 namespace {
 
-constexpr uint32_t NAME_IS_STRING = 0x80000000;
-constexpr uint32_t ENTRY_IS_DIRECTORY = 0x80000000;
-constexpr uint32_t DIRECTORY_HEADER_SIZE = 16;
-constexpr uint32_t DIRECTORY_ENTRY_SIZE = 8;
-constexpr uint32_t DATA_ENTRY_SIZE = 16;
 constexpr size_t DATA_ALIGNMENT = 8;
-
-constexpr uint16_t MACHINE_AMD64 = 0x8664;
-constexpr uint32_t FILE_HEADER_SIZE = 20;
-constexpr uint32_t SECTION_HEADER_SIZE = 40;
-constexpr uint32_t SECTION_INITIALIZED_READABLE = 0x40000040;
-constexpr uint16_t RELOCATION_RVA32 = 3;  // IMAGE_REL_AMD64_ADDR32NB
-constexpr uint8_t SYMBOL_CLASS_STATIC = 3;
 
 auto Key(const WindowsResource& r) { return std::tie(r.type, r.id, r.language); }
 
@@ -53,43 +43,44 @@ Section ResourceSection(const std::vector<const WindowsResource*>& sorted) {
   const auto byType = GroupBy(sorted, [](const WindowsResource& r) { return r.type; });
 
   // Directories first, then data entries, type names and data, each part's offsets known in advance.
-  uint32_t offset = DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * byType.size();
+  uint32_t offset = pe::RESOURCE_DIRECTORY_HEADER_SIZE + pe::RESOURCE_DIRECTORY_ENTRY_SIZE * byType.size();
   std::vector<uint32_t> typeDirectories, languageDirectories;
   std::vector<std::vector<std::vector<const WindowsResource*>>> byTypeAndId;
   for (const auto& typeGroup : byType) {
     byTypeAndId.push_back(GroupBy(typeGroup, [](const WindowsResource& r) { return r.id; }));
     typeDirectories.push_back(offset);
-    offset += DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * byTypeAndId.back().size();
+    offset += pe::RESOURCE_DIRECTORY_HEADER_SIZE + pe::RESOURCE_DIRECTORY_ENTRY_SIZE * byTypeAndId.back().size();
   }
   for (const auto& idGroups : byTypeAndId) {
     for (const auto& idGroup : idGroups) {
       languageDirectories.push_back(offset);
-      offset += DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * idGroup.size();
+      offset += pe::RESOURCE_DIRECTORY_HEADER_SIZE + pe::RESOURCE_DIRECTORY_ENTRY_SIZE * idGroup.size();
     }
   }
   const uint32_t dataEntries = offset;
-  offset += DATA_ENTRY_SIZE * sorted.size();
+  offset += pe::RESOURCE_DATA_ENTRY_SIZE * sorted.size();
   std::vector<uint32_t> typeNames;
   for (const auto& typeGroup : byType) {
     typeNames.push_back(offset);
     if (const auto* name = std::get_if<std::string>(&typeGroup.front()->type)) offset += 2 + 2 * name->size();
   }
 
-  ByteWriter out(Endian::Little);
+  ByteWriter out(ByteOrder::Little);
   uint16_t namedTypes = 0;
   for (const auto& typeGroup : byType) namedTypes += std::holds_alternative<std::string>(typeGroup.front()->type);
   DirectoryHeader(out, namedTypes, static_cast<uint16_t>(byType.size() - namedTypes));
   for (size_t t = 0; t < byType.size(); ++t) {
     const auto& type = byType[t].front()->type;
-    out.U32(std::holds_alternative<std::string>(type) ? NAME_IS_STRING | typeNames[t] : std::get<uint16_t>(type));
-    out.U32(ENTRY_IS_DIRECTORY | typeDirectories[t]);
+    out.U32(std::holds_alternative<std::string>(type) ? pe::RESOURCE_NAME_IS_STRING | typeNames[t]
+                                                      : std::get<uint16_t>(type));
+    out.U32(pe::RESOURCE_ENTRY_IS_DIRECTORY | typeDirectories[t]);
   }
   size_t languageDirectory = 0;
   for (const auto& idGroups : byTypeAndId) {
     DirectoryHeader(out, 0, static_cast<uint16_t>(idGroups.size()));
     for (const auto& idGroup : idGroups) {
       out.U32(idGroup.front()->id);
-      out.U32(ENTRY_IS_DIRECTORY | languageDirectories[languageDirectory++]);
+      out.U32(pe::RESOURCE_ENTRY_IS_DIRECTORY | languageDirectories[languageDirectory++]);
     }
   }
   uint32_t dataEntry = dataEntries;
@@ -99,7 +90,7 @@ Section ResourceSection(const std::vector<const WindowsResource*>& sorted) {
       for (const WindowsResource* r : idGroup) {
         out.U32(r->language);
         out.U32(dataEntry);
-        dataEntry += DATA_ENTRY_SIZE;
+        dataEntry += pe::RESOURCE_DATA_ENTRY_SIZE;
       }
     }
   }
@@ -121,7 +112,7 @@ Section ResourceSection(const std::vector<const WindowsResource*>& sorted) {
   }
   for (size_t i = 0; i < sorted.size(); ++i) {
     out.ZerosToMultipleOf(DATA_ALIGNMENT);
-    out.PatchU32(dataEntryFields + DATA_ENTRY_SIZE * i, static_cast<uint32_t>(out.size()));
+    out.PatchU32(dataEntryFields + pe::RESOURCE_DATA_ENTRY_SIZE * i, static_cast<uint32_t>(out.size()));
     out.Bytes(sorted[i]->data);
   }
   out.ZerosToMultipleOf(DATA_ALIGNMENT);
@@ -131,13 +122,13 @@ Section ResourceSection(const std::vector<const WindowsResource*>& sorted) {
 
 // One section, its relocations against the section's own symbol, and that symbol.
 std::vector<uint8_t> CoffObject(const Section& section) {
-  const uint32_t rawData = FILE_HEADER_SIZE + SECTION_HEADER_SIZE;
+  const uint32_t rawData = pe::FILE_HEADER_SIZE + pe::SECTION_HEADER_SIZE;
   const uint32_t relocations = rawData + static_cast<uint32_t>(section.bytes.size());
-  const uint32_t symbols = relocations + 10 * static_cast<uint32_t>(section.rvaFieldOffsets.size());
+  const uint32_t symbols = relocations + pe::RELOCATION_SIZE * static_cast<uint32_t>(section.rvaFieldOffsets.size());
   const auto relocationCount = static_cast<uint16_t>(section.rvaFieldOffsets.size());
 
-  ByteWriter out(Endian::Little);
-  out.U16(MACHINE_AMD64);
+  ByteWriter out(ByteOrder::Little);
+  out.U16(pe::MACHINE_AMD64);
   out.U16(1);  // sections
   out.U32(0);  // time stamp, left out for reproducible builds
   out.U32(symbols);
@@ -154,20 +145,20 @@ std::vector<uint8_t> CoffObject(const Section& section) {
   out.U32(0);  // line numbers
   out.U16(relocationCount);
   out.U16(0);
-  out.U32(SECTION_INITIALIZED_READABLE);
+  out.U32(pe::SECTION_INITIALIZED_READABLE);
 
   out.Bytes(section.bytes);
   for (uint32_t field : section.rvaFieldOffsets) {
     out.U32(field);
     out.U32(0);  // symbol index of the section symbol
-    out.U16(RELOCATION_RVA32);
+    out.U16(pe::RELOCATION_AMD64_ADDR32NB);
   }
 
   out.Text(std::string_view(".rsrc\0\0\0", 8));
   out.U32(0);  // value
   out.U16(1);  // section number
   out.U16(0);  // type
-  out.U8(SYMBOL_CLASS_STATIC);
+  out.U8(pe::SYMBOL_CLASS_STATIC);
   out.U8(1);  // auxiliary records
   out.U32(static_cast<uint32_t>(section.bytes.size()));
   out.U16(relocationCount);
@@ -182,8 +173,9 @@ std::vector<uint8_t> CoffObject(const Section& section) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeResourceObject(std::vector<WindowsResource> resources) {
+std::vector<uint8_t> EncodeResourceObject(const std::vector<WindowsResource>& resources) {
   std::vector<const WindowsResource*> sorted;
+  sorted.reserve(resources.size());
   for (const WindowsResource& r : resources) sorted.push_back(&r);
   std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return Key(*a) < Key(*b); });
   const auto duplicate =
@@ -194,3 +186,5 @@ std::vector<uint8_t> EncodeResourceObject(std::vector<WindowsResource> resources
   }
   return CoffObject(ResourceSection(sorted));
 }
+
+}  // namespace pelund

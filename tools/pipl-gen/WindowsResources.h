@@ -8,9 +8,7 @@
 #include <variant>
 #include <vector>
 
-inline constexpr uint16_t RESOURCE_TYPE_MANIFEST = 24;
-inline constexpr uint16_t LANGUAGE_US_ENGLISH = 1033;
-inline constexpr uint32_t CODE_PAGE_WESTERN = 1252;
+namespace pelund {
 
 struct WindowsResource {
   std::variant<std::string, uint16_t> type;  // a name of ASCII letters, or a number
@@ -21,4 +19,6 @@ struct WindowsResource {
 };
 
 // Throws std::invalid_argument when two resources share type, id and language.
-std::vector<uint8_t> EncodeResourceObject(std::vector<WindowsResource> resources);
+std::vector<uint8_t> EncodeResourceObject(const std::vector<WindowsResource>& resources);
+
+}  // namespace pelund

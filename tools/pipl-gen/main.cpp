@@ -3,35 +3,26 @@
 // files that outputs read.
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
 
+#include "Files.h"
 #include "MacResources.h"
+#include "PeFormat.h"
 #include "PelundPlugin.h"
-#include "PropertyList.h"
+#include "PelundProperties.h"
+#include "ResourceFile.h"
 #include "WindowsResources.h"
 
 namespace {
+
+using namespace pelund;
 
 constexpr uint16_t PIPL_RESOURCE_ID = 16000;
 constexpr uint16_t MANIFEST_RESOURCE_ID = 2;  // the one a DLL's loader reads
 
 using Arguments = std::map<std::string, std::string>;
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write " + path);
-}
 
 const std::string& Required(const Arguments& arguments, const std::string& option, const std::string& neededBy) {
   const auto found = arguments.find(option);
@@ -40,27 +31,24 @@ const std::string& Required(const Arguments& arguments, const std::string& optio
 }
 
 std::vector<uint8_t> WindowsPipl() {
-  return EncodePropertyList(PelundProperties(WINDOWS_X64_CODE_DESCRIPTOR), Endian::Little);
+  return EncodePropertyList(PelundProperties(WINDOWS_X64_CODE_DESCRIPTOR), ByteOrder::Little);
 }
 
 void WriteWindowsPipl(const std::string& path, const Arguments&) { WriteFile(path, WindowsPipl()); }
 
 void WriteWindowsResources(const std::string& path, const Arguments& arguments) {
   const std::string& manifest = Required(arguments, "--manifest", "--windows-resources");
-  WriteFile(
-      path,
-      EncodeResourceObject({
-          {"PIPL", PIPL_RESOURCE_ID, LANGUAGE_US_ENGLISH, CODE_PAGE_WESTERN, WindowsPipl()},
-          {RESOURCE_TYPE_MANIFEST, MANIFEST_RESOURCE_ID, LANGUAGE_US_ENGLISH, CODE_PAGE_WESTERN, ReadFile(manifest)},
-      }));
+  WriteFile(path, EncodeResourceObject({
+                      {"PIPL", PIPL_RESOURCE_ID, pe::LANGUAGE_US_ENGLISH, pe::CODE_PAGE_WESTERN, WindowsPipl()},
+                      {pe::RESOURCE_TYPE_MANIFEST, MANIFEST_RESOURCE_ID, pe::LANGUAGE_US_ENGLISH, pe::CODE_PAGE_WESTERN,
+                       ReadFile(manifest)},
+                  }));
 }
 
 void WriteMacResourceFile(const std::string& path, const Arguments& arguments) {
   const bool withArm64 = arguments.contains("--arm64");
-  WriteFile(
-      path,
-      EncodeResourceFile(
-          {{{{'P', 'i', 'P', 'L'}}, PIPL_RESOURCE_ID, EncodePropertyList(MacProperties(withArm64), Endian::Big)}}));
+  WriteFile(path, EncodeResourceFile({{"PiPL", PIPL_RESOURCE_ID, std::nullopt, 0,
+                                       EncodePropertyList(MacProperties(withArm64), ByteOrder::Big)}}));
 }
 
 void WriteInfoPlist(const std::string& path, const Arguments&) { WriteFile(path, EncodeInfoPlist()); }
@@ -68,10 +56,10 @@ void WritePkgInfo(const std::string& path, const Arguments&) { WriteFile(path, E
 void WriteMacExports(const std::string& path, const Arguments&) { WriteFile(path, EncodeExportedSymbols()); }
 
 struct Option {
-  const char* name;
-  const char* help;
-  void (*write)(const std::string& path, const Arguments& arguments);  // null for inputs
-  bool isFlag = false;                                                 // takes no file
+  const char* name = nullptr;
+  const char* help = nullptr;
+  void (*write)(const std::string& path, const Arguments& arguments) = nullptr;  // null for inputs
+  bool isFlag = false;                                                           // takes no file
 };
 
 // Outputs are written in this order.

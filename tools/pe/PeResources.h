@@ -1,0 +1,31 @@
+// The resource directory of a PE file, flattened to one record per type, id and language.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "PeFile.h"
+
+namespace pelund::pe {
+
+// A resource type or id: a name (UTF-8 here, UTF-16 in the file) or a number.
+using ResourceKey = std::variant<std::string, uint16_t>;
+
+struct Resource {
+  ResourceKey type;
+  ResourceKey id;
+  uint16_t language = 0;
+  uint32_t dataRva = 0;
+  uint32_t codePage = 0;
+  std::vector<uint8_t> data;
+};
+
+// In directory order; empty when the file has no resource directory.
+std::vector<Resource> ReadResources(const PeFile& file);
+
+// Resource type names match without regard to case.
+bool SameType(const ResourceKey& type, const ResourceKey& wanted);
+
+}  // namespace pelund::pe
