@@ -115,9 +115,9 @@ TEST_F(ContactSheet, CheckerBackdropKeepsOpaquePixelsAndMakesTheSheetOpaque) {
   EXPECT_EQ(AlphaKinds(sheet), (std::array<int, 3>{0, 0, sheet.width * sheet.height}));
 }
 
-TEST(Samples, WithoutImagesTheToolWritesSampleLayersAndASheetPerPlacement) {
+TEST(Samples, WritesSampleLayersAndASheetPerPlacement) {
   TempFolder folder;
-  const ToolRun run = RunTool({"--out-dir", folder.path().string()});
+  const ToolRun run = RunTool({"--samples", "--out-dir", folder.path().string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find(std::string(PELUND_EFFECT_NAME) + ", v1.01"), std::string::npos) << run.out;
   const std::vector<std::string> names = {"contact-sheet-behind.png", "contact-sheet-on-top.png", "sample-input.png",

@@ -2,6 +2,7 @@
 
 #include <OpenImageIO/imageio.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -49,14 +50,26 @@ std::string Slurp(const fs::path& file) {
 
 }  // namespace
 
-ToolRun RunTool(const std::vector<std::string>& arguments, const fs::path& program) {
+namespace {
+
+ToolRun RunCommand(const std::string& prefix, const std::vector<std::string>& arguments, const fs::path& program) {
   TempFolder capture;
-  std::string command = ShellQuoted(program.string());
+  std::string command = prefix + ShellQuoted(program.string());
   for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
   command +=
       " >" + ShellQuoted((capture / "out").string()) + " 2>" + ShellQuoted((capture / "err").string()) + " </dev/null";
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(capture / "out"), Slurp(capture / "err")};
+}
+
+}  // namespace
+
+ToolRun RunTool(const std::vector<std::string>& arguments, const fs::path& program) {
+  return RunCommand("", arguments, program);
+}
+
+ToolRun RunToolWithMemoryCap(const std::vector<std::string>& arguments, std::size_t bytes) {
+  return RunCommand("ulimit -v " + std::to_string(bytes / 1024) + "; exec ", arguments, PELUND_RENDER_PATH);
 }
 
 Picture PatternPicture(int width, int height, int seed) {
@@ -162,6 +175,40 @@ simhost::Image DirectRender(const DirectFrame& frame) {
 }
 
 std::string FileBytes(const fs::path& file) { return Slurp(file); }
+
+namespace {
+
+void AppendBigEndian(std::string& bytes, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xff);
+}
+
+void AppendChunk(std::string& png, const std::string& type, const std::string& data) {
+  AppendBigEndian(png, static_cast<std::uint32_t>(data.size()));
+  const std::string body = type + data;
+  png += body;
+  AppendBigEndian(png, static_cast<std::uint32_t>(
+                           crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+}  // namespace
+
+void WriteOversizedPng(const fs::path& file, std::uint32_t width, std::uint32_t height) {
+  std::string header;
+  AppendBigEndian(header, width);
+  AppendBigEndian(header, height);
+  header += std::string{8, 6, 0, 0, 0};  // 8 bits, RGBA, deflate, no filter, no interlace
+  const std::string rowStart(16, '\0');
+  std::string data(compressBound(rowStart.size()), '\0');
+  uLongf size = data.size();
+  compress(reinterpret_cast<Bytef*>(data.data()), &size, reinterpret_cast<const Bytef*>(rowStart.data()),
+           rowStart.size());
+  data.resize(size);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  AppendChunk(png, "IHDR", header);
+  AppendChunk(png, "IDAT", data);
+  AppendChunk(png, "IEND", "");
+  std::ofstream(file, std::ios::binary) << png;
+}
 
 std::vector<std::string> ModeMenuItems() {
   std::vector<std::string> items;

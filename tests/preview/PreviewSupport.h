@@ -5,6 +5,7 @@
 #include <OpenImageIO/typedesc.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ struct ToolRun {
 };
 // Runs the built tool, or the copy of it at program.
 ToolRun RunTool(const std::vector<std::string>& arguments, const fs::path& program = PELUND_RENDER_PATH);
+// Runs the built tool with its address space capped, so that large allocations fail.
+ToolRun RunToolWithMemoryCap(const std::vector<std::string>& arguments, std::size_t bytes);
 
 // A picture as a test draws it: straight RGBA, row by row.
 struct Picture {
@@ -81,6 +84,10 @@ simhost::Image DirectRender(const DirectFrame& frame);
                                        float tolerance);
 
 std::string FileBytes(const fs::path& file);
+
+// An RGBA PNG whose header declares width x height while its data holds almost nothing: a
+// file of a few dozen bytes that asks a reader for gigabytes.
+void WriteOversizedPng(const fs::path& file, std::uint32_t width, std::uint32_t height);
 
 // The plug-in's mode menu split into its items, dividers ("(-") included.
 std::vector<std::string> ModeMenuItems();
