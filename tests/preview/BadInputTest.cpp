@@ -156,3 +156,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace preview_test
+
+namespace preview_test {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kUnderAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
+TEST(AllocationFailure, NamesTheStepAndTheFileInsteadOfBadAlloc) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than the cap allows";
+  TempFolder folder;
+  WriteOversizedPng(folder / "big.png", 12000, 12000);
+  WritePicture(folder / "orig.png", PatternPicture(8, 6, 1), 4, OIIO::TypeDesc::UINT8);
+  // Past the memory check, so that the allocation itself fails under the cap.
+  const ToolRun run =
+      RunToolWithMemoryCap({"--input", (folder / "big.png").string(), "--original", (folder / "orig.png").string(),
+                            "-o", (folder / "out.png").string(), "--max-memory", "1T"},
+                           std::size_t{1} << 30);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "pelund-render: out of memory while reading --input '" + (folder / "big.png").string() + "'\n");
+  EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"big.png", "orig.png"}));
+}
+
+}  // namespace
+}  // namespace preview_test

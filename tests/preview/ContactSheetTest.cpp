@@ -24,7 +24,7 @@ std::vector<NamedMode> NamedModes() {
 }
 
 FileImage Region(const FileImage& image, int left, int top, int width, int height) {
-  FileImage region{width, height, image.channels, image.type, {}};
+  FileImage region{width, height, image.channels, 0, 0, image.type, {}};
   for (int y = top; y < top + height; ++y) {
     const auto row = image.values.begin() + (static_cast<size_t>(y) * image.width + left) * image.channels;
     region.values.insert(region.values.end(), row, row + static_cast<size_t>(width) * image.channels);

@@ -85,7 +85,8 @@ Picture PatternPicture(int width, int height, int seed) {
   return picture;
 }
 
-void WritePicture(const fs::path& file, const Picture& picture, int channels, OIIO::TypeDesc type, bool premultiply) {
+void WritePicture(const fs::path& file, const Picture& picture, int channels, OIIO::TypeDesc type, bool premultiply,
+                  int originX, int originY) {
   std::vector<float> values;
   for (const simhost::Rgba& p : picture.pixels) {
     const float scale = premultiply ? p.a : 1.0f;
@@ -99,6 +100,8 @@ void WritePicture(const fs::path& file, const Picture& picture, int channels, OI
   auto output = OIIO::ImageOutput::create(file.string());
   ASSERT_TRUE(output) << file;
   OIIO::ImageSpec layout(picture.width, picture.height, channels, type);
+  layout.x = originX;
+  layout.y = originY;
   if (channels == 2 || channels == 4) layout.alpha_channel = channels - 1;
   if (!premultiply) layout.attribute("oiio:UnassociatedAlpha", 1);
   ASSERT_TRUE(output->open(file.string(), layout) && output->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
@@ -112,7 +115,7 @@ FileImage ReadFile(const fs::path& file) {
   auto input = OIIO::ImageInput::open(file.string(), &config);
   if (!input) throw std::runtime_error("cannot read " + file.string() + ": " + OIIO::geterror());
   const OIIO::ImageSpec& layout = input->spec();
-  FileImage image{layout.width, layout.height, layout.nchannels, layout.format, {}};
+  FileImage image{layout.width, layout.height, layout.nchannels, layout.x, layout.y, layout.format, {}};
   image.values.resize(static_cast<size_t>(layout.width) * layout.height * layout.nchannels);
   if (!input->read_image(0, 0, 0, layout.nchannels, OIIO::TypeDesc::FLOAT, image.values.data()))
     throw std::runtime_error("cannot read " + file.string() + ": " + input->geterror());
