@@ -23,6 +23,7 @@ std::string Expanded(std::string text, const fs::path& folder) {
 
 std::vector<std::string> Expanded(const std::vector<std::string>& arguments, const fs::path& folder) {
   std::vector<std::string> expanded;
+  expanded.reserve(arguments.size());
   for (const std::string& argument : arguments) expanded.push_back(Expanded(argument, folder));
   return expanded;
 }

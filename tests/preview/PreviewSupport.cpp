@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -85,8 +86,8 @@ Picture PatternPicture(int width, int height, int seed) {
   return picture;
 }
 
-void WritePicture(const fs::path& file, const Picture& picture, int channels, OIIO::TypeDesc type, bool premultiply,
-                  int originX, int originY) {
+void WritePicture(const fs::path& file, const Picture& picture, int channels, const OIIO::TypeDesc& type,
+                  bool premultiply, int originX, int originY) {
   std::vector<float> values;
   for (const simhost::Rgba& p : picture.pixels) {
     const float scale = premultiply ? p.a : 1.0f;
@@ -167,12 +168,14 @@ simhost::Image DirectRender(const DirectFrame& frame) {
     for (int x = 0; x < file.width; ++x) {
       const simhost::Rgba p = expected.get(x, y);
       const float scale = premultiplied || !hasAlpha ? p.a : 1.0f;
-      const float want[] = {p.r * scale, p.g * scale, p.b * scale, p.a};
-      const float* got = &file.values[(static_cast<size_t>(y) * file.width + x) * file.channels];
-      for (int c = 0; c < file.channels; ++c)
-        if (!(std::fabs(got[c] - want[c]) <= tolerance))
+      const std::array<float, 4> want = {p.r * scale, p.g * scale, p.b * scale, p.a};
+      const size_t first = (static_cast<size_t>(y) * file.width + x) * file.channels;
+      for (int c = 0; c < file.channels; ++c) {
+        const float got = file.values.at(first + c);
+        if (!(std::fabs(got - want.at(c)) <= tolerance))
           return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") channel " << c << ": file holds "
-                                               << got[c] << ", render " << want[c];
+                                               << got << ", render " << want.at(c);
+      }
     }
   return ::testing::AssertionSuccess();
 }

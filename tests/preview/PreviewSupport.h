@@ -51,7 +51,7 @@ Picture PatternPicture(int width, int height, int seed);
 // Writes channels 0..channels-1 of the picture (grey takes red) as type; colour is
 // multiplied by alpha when premultiply is set, as OpenEXR files hold it. The origin goes
 // where the format keeps one (OpenEXR data window, TIFF position).
-void WritePicture(const fs::path& file, const Picture& picture, int channels, OIIO::TypeDesc type,
+void WritePicture(const fs::path& file, const Picture& picture, int channels, const OIIO::TypeDesc& type,
                   bool premultiply = false, int originX = 0, int originY = 0);
 
 // The file's channel values as stored (alpha not divided out), as floats.

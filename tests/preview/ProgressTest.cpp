@@ -22,8 +22,11 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& arguments, int width) 
   const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
   if (child < 0) throw std::runtime_error("forkpty failed");
   if (child == 0) {
-    std::vector<char*> argv = {const_cast<char*>(PELUND_RENDER_PATH)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    std::vector<std::string> words = {PELUND_RENDER_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     execv(PELUND_RENDER_PATH, argv.data());
     _exit(127);

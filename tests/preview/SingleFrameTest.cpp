@@ -99,7 +99,7 @@ DirectFrame Settings(int mode, int placement = 2, double opacity = 100, bool rgb
 const LayerFile kInput{.name = "input.png", .seed = 1};
 const LayerFile kOriginal{.name = "original.png", .seed = 2};
 
-LayerFile With(LayerFile layer, std::string name, int channels, TypeDesc type) {
+LayerFile With(LayerFile layer, std::string name, int channels, const TypeDesc& type) {
   layer.name = std::move(name);
   layer.channels = channels;
   layer.type = type;

@@ -23,7 +23,7 @@ Span Placed(long long origin, int size, int downsample) {
 double LayerBytes(const ImageHeader& header, const FrameShape& shape) {
   const double pixels = static_cast<double>(header.width) * header.height;
   const double placed = pixels / (static_cast<double>(shape.downsample) * shape.downsample);
-  const double decoded = header.channels * (header.bytesPerChannel + sizeof(float));
+  const double decoded = header.channels * (header.bytesPerChannel + static_cast<double>(sizeof(float)));
   return pixels * (decoded + static_cast<double>(simhost::pixelBytes(header.depth))) +
          placed * 2 * static_cast<double>(simhost::pixelBytes(shape.renderDepth));
 }

@@ -35,6 +35,7 @@ int Distance(const MenuItem& item, const std::string& key) {
 std::string Suggestions(const std::vector<MenuItem>& named, std::string_view typed) {
   const std::string key = Normalized(typed);
   std::vector<std::pair<int, const MenuItem*>> ranked;
+  ranked.reserve(named.size());
   for (const MenuItem& item : named) ranked.emplace_back(Distance(item, key), &item);
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   // Only the near ones: a name far off the best guess is no help.
