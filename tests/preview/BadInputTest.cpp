@@ -1,5 +1,7 @@
 // Bad input: a one-line message naming the culprit, the exit status scripts rely on, and
 // nothing written: the output that was there before is still there, byte for byte.
+#include <unistd.h>
+
 #include "PreviewSupport.h"
 
 namespace preview_test {
@@ -182,6 +184,27 @@ TEST(AllocationFailure, NamesTheStepAndTheFileInsteadOfBadAlloc) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "pelund-render: out of memory while reading --input '" + (folder / "big.png").string() + "'\n");
   EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"big.png", "orig.png"}));
+}
+
+}  // namespace
+}  // namespace preview_test
+
+namespace preview_test {
+namespace {
+
+TEST(MemoryLimit, DefaultsToHalfThePhysicalMemory) {
+  const auto physical = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
+  // A frame of two 30000 x 30000 layers needs far more than 100 GiB.
+  if (physical / 2 > 100.0 * (1 << 30)) GTEST_SKIP() << "a machine this large would take the frame";
+  TempFolder folder;
+  WriteOversizedPng(folder / "big.png", 30000, 30000);
+  const ToolRun run = RunTool({"--input", (folder / "big.png").string(), "--original", (folder / "big.png").string(),
+                               "-o", (folder / "out.png").string()});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("--input '" + (folder / "big.png").string() + "' (30000 x 30000 pixels)"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("(half the physical memory; --max-memory)"), std::string::npos) << run.err;
+  EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"big.png"});
 }
 
 }  // namespace
