@@ -128,6 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--input", "{dir}/seq.%d.png", "--original", "{dir}/orig.png", "--frames", "1,3", "-o",
                       "{dir}/hard-link-to-seq.%d.png"},
                      {"-o '{dir}/hard-link-to-seq.3.png'", "--input '{dir}/seq.3.png'"}},
+        BadInputCase{
+            "FramesFoundOnDiskThenRefusedSaysOnlyTheRefusal",
+            {"--input", "{dir}/seq.%d.png", "--original", "{dir}/orig.png", "-o", "{dir}/hard-link-to-seq.%d.png"},
+            {"-o '{dir}/hard-link-to-seq.3.png'"}},
         BadInputCase{"OutputAndContactSheetTheSameFile",
                      {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/new.png",
                       "--contact-sheet", "{dir}/new.png"},

@@ -30,10 +30,11 @@ std::string Named(std::string_view option, const std::string& file) { return std
 struct FoundFrames {
   std::vector<int> frames;
   bool sequence = false;
+  std::string foundOnDisk;  // what to say once the plan holds, or nothing
 };
 
 FoundFrames FramesOf(const Options& options) {
-  if (options.frames) return {*options.frames, true};
+  if (options.frames) return {*options.frames, true, ""};
   for (const auto& [pattern, option] : {std::pair{*options.input, "--input"}, {*options.original, "--original"}}) {
     if (!HasFrameNumber(pattern, option)) continue;
     std::vector<int> found = FramesOnDisk(pattern, option);
@@ -44,11 +45,10 @@ FoundFrames FramesOf(const Options& options) {
                                    : "";
       throw BadInput(Named(option, pattern) + ": no frames of this pattern on disk; give --frames" + hint);
     }
-    std::cerr << "pelund-render: frames " << FrameListText(found) << " of " << Named(option, pattern)
-              << " found on disk\n";
-    return {found, true};
+    std::string said = "frames " + FrameListText(found) + " of " + Named(option, pattern) + " found on disk";
+    return {std::move(found), true, std::move(said)};
   }
-  return {{0}, false};
+  return {{0}, false, ""};
 }
 
 // Headers read once per file: a name without a frame number is the same file every frame.
@@ -137,6 +137,8 @@ FramePlan PlanFrames(const Options& options) {
         options.contactSheet ? SheetTiles() : 0};
     CheckMemory(options, files, shape);
   }
+  // Only now: a refused plan's one line is the refusal.
+  if (!found.foundOnDisk.empty()) std::cerr << "pelund-render: " << found.foundOnDisk << "\n";
   return plan;
 }
 

@@ -42,7 +42,8 @@ Usage:
   pelund-render --input FILE --original FILE -o FILE [settings]
   pelund-render --input FILE --original FILE --contact-sheet FILE [settings]
   pelund-render --input a.####.png --original b.####.png [--frames 1-48] -o out.####.exr
-  pelund-render --samples [--out-dir DIR] [--opacity P] [--rgb-only on|off] [--depth D] [--downsample N]
+  pelund-render --samples [--out-dir DIR] [--opacity P] [--rgb-only on|off] [--depth D]
+                [--downsample N]
   pelund-render --list-modes | --help
 
 Images:
@@ -71,12 +72,13 @@ Settings (defaults are the effect's own, as the plug-in declares them):
                           behind: the input is the source, blended over the original;
                           )" +
          placementDefault + R"(
-  --rgb-only on|off       blend colour only (ignored by the plug-in for matte and alpha modes);
+  --rgb-only on|off       blend colour only (the plug-in ignores it for matte and alpha modes);
                           )" +
          rgbOnlyDefault + R"(
   --depth 8|16|32         render depth; default the deeper of the two inputs (32 is float)
   --downsample N          render at 1/N of full resolution
-  --plugin FILE           plug-in to load (default )" +
+  --plugin FILE           plug-in to load
+                          (default )" +
          defaultPlugin.string() + R"()
 
 Sequences:
