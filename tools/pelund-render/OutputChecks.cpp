@@ -47,7 +47,8 @@ void OutputChecks::addOutput(std::string_view option, const std::string& file) {
       throw BadInput(Named(option, file) + " is the same file as " + input->second + "; it would overwrite an input");
   }
   std::error_code error;
-  const fs::path path = fs::weakly_canonical(fs::absolute(file), error);
+  fs::path path = fs::weakly_canonical(fs::absolute(file), error);
+  if (error) path = fs::absolute(file).lexically_normal();
   const auto [earlier, added] = outputs_.emplace(path, Named(option, file));
   if (!added && earlier->second != Named(option, file))
     throw BadInput(Named(option, file) + " is the same file as " + earlier->second + "; each output needs its own");
