@@ -8,6 +8,9 @@ namespace pelund::render {
 namespace {
 
 constexpr double FLOAT_RGBA_BYTES = 16;
+// Copies at the render depth: the placed layer or the result, the frame request's copy and
+// the host's world.
+constexpr double RENDER_COPIES = 3;
 
 long long FloorDiv(long long value, long long divisor) { return value / divisor - (value % divisor < 0 ? 1 : 0); }
 
@@ -25,7 +28,7 @@ double LayerBytes(const ImageHeader& header, const FrameShape& shape) {
   const double placed = pixels / (static_cast<double>(shape.downsample) * shape.downsample);
   const double decoded = header.channels * (header.bytesPerChannel + static_cast<double>(sizeof(float)));
   return pixels * (decoded + static_cast<double>(simhost::pixelBytes(header.depth))) +
-         placed * 2 * static_cast<double>(simhost::pixelBytes(shape.renderDepth));
+         placed * RENDER_COPIES * static_cast<double>(simhost::pixelBytes(shape.renderDepth));
 }
 
 }  // namespace
@@ -44,7 +47,7 @@ FrameMemory EstimateFrameMemory(const FrameShape& shape) {
   const Extent extent = OutputExtent(shape);
   const double outputPixels = static_cast<double>(extent.width) * static_cast<double>(extent.height);
   const auto renderPixel = static_cast<double>(simhost::pixelBytes(shape.renderDepth));
-  const double perOutput = outputPixels * (2 * renderPixel + 2 * FLOAT_RGBA_BYTES);
+  const double perOutput = outputPixels * (RENDER_COPIES * renderPixel + 2 * FLOAT_RGBA_BYTES);
   FrameMemory memory{LayerBytes(shape.input, shape), LayerBytes(shape.original, shape), shape.single ? perOutput : 0,
                      0};
   if (shape.sheetTiles > 0) {

@@ -19,9 +19,10 @@ struct FrameShape {
 };
 
 // An upper bound, in bytes, of what a frame holds at once and in turn: for each layer the
-// decoder's copy, the decoded channels, the image read and the placed layer with the host's
-// world of it; for the output (the extent of both layers) the host's world, the result and
-// its file channels; for a contact sheet every tile and the sheet.
+// decoder's copy, the decoded channels, the image read and three copies at the render depth
+// (placed, the frame request's, the host's world); for the output (the extent of both
+// layers) three such copies and two of float channels for the file; for a contact sheet
+// every tile and the sheet.
 struct FrameMemory {
   double input = 0, original = 0, output = 0, contactSheet = 0;
   double total() const { return input + original + output + contactSheet; }
