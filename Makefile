@@ -36,7 +36,7 @@ macos: native
 	@cmake --build $(BUILD)/macos -j $(JOBS)
 
 main-job: native
-	@dist/bin/pelund-render --out-dir dist/preview
+	@dist/bin/pelund-render --samples --out-dir dist/preview
 
 test: native asan windows macos tsan
 	@ctest --test-dir $(BUILD)/native --output-on-failure -j $(JOBS)

@@ -1,5 +1,7 @@
 // Bad input: a one-line message naming the culprit, the exit status scripts rely on, and
 // nothing written: the output that was there before is still there, byte for byte.
+#include <unistd.h>
+
 #include "PreviewSupport.h"
 
 namespace preview_test {
@@ -7,20 +9,23 @@ namespace {
 
 struct BadInputCase {
   std::string title;
-  std::vector<std::string> arguments;  // "{dir}" stands for the scratch folder
-  std::string mentions;
+  std::vector<std::string> arguments;
+  std::vector<std::string> mentions;  // each somewhere in the message
   int exitCode = 2;
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.title; }
 
+// "{dir}" stands for the scratch folder, "{leaf}" for its last name.
 std::string Expanded(std::string text, const fs::path& folder) {
-  for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, folder.string());
+  for (const auto& [key, value] : {std::pair{"{dir}", folder.string()}, {"{leaf}", folder.filename().string()}})
+    for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, std::string_view(key).size(), value);
   return text;
 }
 
 std::vector<std::string> Expanded(const std::vector<std::string>& arguments, const fs::path& folder) {
   std::vector<std::string> expanded;
+  expanded.reserve(arguments.size());
   for (const std::string& argument : arguments) expanded.push_back(Expanded(argument, folder));
   return expanded;
 }
@@ -35,6 +40,11 @@ class BadInput : public ::testing::TestWithParam<BadInputCase> {
     const std::string png = FileBytes(folder_ / "in.png");
     std::ofstream(folder_ / "truncated.png", std::ios::binary) << png.substr(0, png.size() / 2);
     std::ofstream(folder_ / "out.png", std::ios::binary) << "the earlier render";
+    fs::create_symlink(folder_ / "orig.png", folder_ / "link-to-orig.png");
+    fs::create_hard_link(folder_ / "seq.3.png", folder_ / "hard-link-to-seq.3.png");
+    WriteOversizedPng(folder_ / "wide.png", 100000, 8);
+    WriteOversizedPng(folder_ / "tall.png", 8, 30001);
+    WriteOversizedPng(folder_ / "big.png", 20000, 20000);
   }
 
   TempFolder folder_;
@@ -45,7 +55,8 @@ TEST_P(BadInput, FailsWithOneLineNamingItAndTouchesNoOutput) {
   const std::vector<std::string> before = folder_.fileNames();
   const ToolRun run = RunTool(Expanded(c.arguments, folder_.path()));
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-  EXPECT_NE(run.err.find(Expanded(c.mentions, folder_.path())), std::string::npos) << run.err;
+  for (const std::string& text : c.mentions)
+    EXPECT_NE(run.err.find(Expanded(text, folder_.path())), std::string::npos) << text << " in " << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_TRUE(run.err.ends_with("\n")) << run.err;
   EXPECT_EQ(FileBytes(folder_ / "out.png"), "the earlier render");
@@ -64,53 +75,141 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadInputCase{"MissingInput",
                      {"--input", "{dir}/missing.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"},
-                     "missing.png"},
+                     {"missing.png"}},
         BadInputCase{"MissingOriginal",
                      {"--input", "{dir}/in.png", "--original", "{dir}/gone.png", "-o", "{dir}/out.png"},
-                     "gone.png"},
+                     {"gone.png"}},
         BadInputCase{
-            "FolderAsImage", {"--input", "{dir}", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"}, "folder"},
+            "FolderAsImage", {"--input", "{dir}", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"}, {"folder"}},
         BadInputCase{"TextFileAsImage",
                      {"--input", "{dir}/notimage.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"},
-                     "notimage.png"},
+                     {"notimage.png"}},
         BadInputCase{"TruncatedImage",
                      {"--input", "{dir}/in.png", "--original", "{dir}/truncated.png", "-o", "{dir}/out.png"},
-                     "truncated.png"},
-        BadInputCase{"UnknownModeSuggestsNearest", Render({"--mode", "Hard Mx"}), "\"Hard Mix\""},
-        BadInputCase{"ModeMisspeltAsTheSpellingUsuallyGoes", Render({"--mode", "Exclusion"}), "\"Exclution\""},
-        BadInputCase{"DividerItem", Render({"--mode", "10"}), "divider"},
-        BadInputCase{"ItemBeyondTheMenu", Render({"--mode", "42"}), "--mode '42'"},
-        BadInputCase{"ItemZero", Render({"--mode", "0"}), "--mode '0'"},
-        BadInputCase{"OpacityAbove100", Render({"--opacity", "100.5"}), "--opacity '100.5'"},
-        BadInputCase{"OpacityBelow0", Render({"--opacity", "-0.1"}), "--opacity '-0.1'"},
-        BadInputCase{"OpacityNotANumber", Render({"--opacity", "half"}), "--opacity 'half'"},
-        BadInputCase{"FramesReversed", Render({"--frames", "5-2"}), "--frames '5-2'"},
-        BadInputCase{"FramesMalformed", Render({"--frames", "1-x"}), "--frames '1-x'"},
-        BadInputCase{"FramesNegative", Render({"--frames", "-3"}), "--frames '-3'"},
-        BadInputCase{"OriginWithoutComma", Render({"--input-origin", "4"}), "--input-origin '4'"},
-        BadInputCase{"OriginNotANumber", Render({"--original-origin", "1,y"}), "--original-origin '1,y'"},
-        BadInputCase{"OriginWithThreeNumbers", Render({"--original-origin", "1,2,3"}), "--original-origin"},
-        BadInputCase{"OriginBeyondCoordinates", Render({"--input-origin", "2147483600,0"}),
-                     "--input-origin '2147483600,0'"},
-        BadInputCase{"RgbOnlyNeitherOnNorOff", Render({"--rgb-only", "yes"}), "--rgb-only 'yes'"},
-        BadInputCase{"DepthNotOffered", Render({"--depth", "12"}), "--depth '12'"},
-        BadInputCase{"PlacementUnknown", Render({"--placement", "top"}), "\"On Top\""},
-        BadInputCase{"UnknownOption", Render({"--colour", "red"}), "--colour"},
-        BadInputCase{"OptionWithoutValue", Render({"--mode"}), "--mode"},
+                     {"truncated.png"}},
+        BadInputCase{"UnknownModeSuggestsNearest", Render({"--mode", "Hard Mx"}), {"\"Hard Mix\""}},
+        BadInputCase{"ModeMisspeltSuggestsTheMenuText", Render({"--mode", "Exclusoin"}), {"\"Exclution\""}},
+        BadInputCase{"DividerItem", Render({"--mode", "10"}), {"divider"}},
+        BadInputCase{"ItemBeyondTheMenu", Render({"--mode", "42"}), {"--mode '42'"}},
+        BadInputCase{"ItemZero", Render({"--mode", "0"}), {"--mode '0'"}},
+        BadInputCase{"OpacityAbove100", Render({"--opacity", "100.5"}), {"--opacity '100.5'"}},
+        BadInputCase{"OpacityBelow0", Render({"--opacity", "-0.1"}), {"--opacity '-0.1'"}},
+        BadInputCase{"OpacityNotANumber", Render({"--opacity", "half"}), {"--opacity 'half'"}},
+        BadInputCase{"FramesReversed", Render({"--frames", "5-2"}), {"--frames '5-2'"}},
+        BadInputCase{"FramesMalformed", Render({"--frames", "1-x"}), {"--frames '1-x'"}},
+        BadInputCase{"FramesNegative", Render({"--frames", "-3"}), {"--frames '-3'"}},
+        BadInputCase{"OriginWithoutComma", Render({"--input-origin", "4"}), {"--input-origin '4'"}},
+        BadInputCase{"OriginNotANumber", Render({"--original-origin", "1,y"}), {"--original-origin '1,y'"}},
+        BadInputCase{"OriginWithThreeNumbers", Render({"--original-origin", "1,2,3"}), {"--original-origin"}},
+        BadInputCase{
+            "OriginBeyondCoordinates", Render({"--input-origin", "2147483600,0"}), {"--input-origin '2147483600,0'"}},
+        BadInputCase{"RgbOnlyNeitherOnNorOff", Render({"--rgb-only", "yes"}), {"--rgb-only 'yes'"}},
+        BadInputCase{"DepthNotOffered", Render({"--depth", "12"}), {"--depth '12'"}},
+        BadInputCase{"PlacementUnknown", Render({"--placement", "top"}), {"\"On Top\""}},
+        BadInputCase{"UnknownOption", Render({"--colour", "red"}), {"--colour"}},
+        BadInputCase{"OptionWithoutValue", Render({"--mode"}), {"--mode"}},
         BadInputCase{"OutputFormatUnknown",
                      {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.xyz"},
-                     "out.xyz"},
+                     {"out.xyz"}},
         BadInputCase{"OutputFolderMissing",
                      {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/nowhere/out.png"},
-                     "nowhere"},
-        BadInputCase{"SequenceIntoOneFile", Render({"--frames", "1-2"}), "-o '{dir}/out.png'"},
+                     {"nowhere"}},
+        BadInputCase{"OutputIsTheInput",
+                     {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/in.png"},
+                     {"-o '{dir}/in.png'", "--input '{dir}/in.png'"}},
+        BadInputCase{"OutputSpeltDifferentlyIsTheOriginal",
+                     {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/../{leaf}/./orig.png"},
+                     {"-o", "--original"}},
+        BadInputCase{
+            "ContactSheetIsALinkToTheOriginal",
+            {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "--contact-sheet", "{dir}/link-to-orig.png"},
+            {"--contact-sheet '{dir}/link-to-orig.png'", "--original '{dir}/orig.png'"}},
+        BadInputCase{"SequenceOutputFrameIsAnInputFrame",
+                     {"--input", "{dir}/seq.%d.png", "--original", "{dir}/orig.png", "--frames", "1,3", "-o",
+                      "{dir}/hard-link-to-seq.%d.png"},
+                     {"-o '{dir}/hard-link-to-seq.3.png'", "--input '{dir}/seq.3.png'"}},
+        BadInputCase{
+            "FramesFoundOnDiskThenRefusedSaysOnlyTheRefusal",
+            {"--input", "{dir}/seq.%d.png", "--original", "{dir}/orig.png", "-o", "{dir}/hard-link-to-seq.%d.png"},
+            {"-o '{dir}/hard-link-to-seq.3.png'"}},
+        BadInputCase{"OutputAndContactSheetTheSameFile",
+                     {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/new.png",
+                      "--contact-sheet", "{dir}/new.png"},
+                     {"-o", "--contact-sheet", "new.png"}},
+        BadInputCase{"ImageWiderThanTheHostsLargestLayer",
+                     {"--input", "{dir}/wide.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"},
+                     {"--input '{dir}/wide.png'", "100000 x 8", "30000"}},
+        BadInputCase{"ImageTallerThanTheHostsLargestLayer",
+                     {"--input", "{dir}/in.png", "--original", "{dir}/tall.png", "-o", "{dir}/out.png"},
+                     {"--original '{dir}/tall.png'", "8 x 30001", "30000"}},
+        BadInputCase{
+            "FrameNeedsMoreMemoryThanTheLimit",
+            {"--input", "{dir}/big.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.png", "--max-memory", "512M"},
+            {"--input '{dir}/big.png'", "20000 x 20000", "512 MiB"}},
+        BadInputCase{"MemoryLimitMalformed", Render({"--max-memory", "8Q"}), {"--max-memory '8Q'"}},
+        BadInputCase{"MemoryLimitZero", Render({"--max-memory", "0"}), {"--max-memory '0'"}},
+        BadInputCase{"OutputFolderTakesNoFiles",
+                     {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/new.png",
+                      "--contact-sheet", "/proc/pelund-sheet.png"},
+                     {"--contact-sheet '/proc/pelund-sheet.png'", "/proc"}},
+        BadInputCase{"SequenceIntoOneFile", Render({"--frames", "1-2"}), {"-o '{dir}/out.png'"}},
         BadInputCase{"SequenceFrameMissing",
                      {"--input", "{dir}/seq.%d.png", "--original", "{dir}/orig.png", "--frames", "1-3", "-o",
                       "{dir}/out.%d.png"},
-                     "seq.2.png"},
-        BadInputCase{"PluginMissing", Render({"--plugin", "{dir}/none.so"}), "none.so"},
-        BadInputCase{"PluginNotLoadable", Render({"--plugin", "{dir}/notimage.png"}), "notimage.png", 1}),
+                     {"seq.2.png"}},
+        BadInputCase{"PluginMissing", Render({"--plugin", "{dir}/none.so"}), {"none.so"}},
+        BadInputCase{"PluginNotLoadable", Render({"--plugin", "{dir}/notimage.png"}), {"notimage.png"}, 1}),
     [](const auto& info) { return info.param.title; });
+
+}  // namespace
+}  // namespace preview_test
+
+namespace preview_test {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kUnderAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
+TEST(AllocationFailure, NamesTheStepAndTheFileInsteadOfBadAlloc) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than the cap allows";
+  TempFolder folder;
+  WriteOversizedPng(folder / "big.png", 12000, 12000);
+  WritePicture(folder / "orig.png", PatternPicture(8, 6, 1), 4, OIIO::TypeDesc::UINT8);
+  // Past the memory check, so that the allocation itself fails under the cap.
+  const ToolRun run =
+      RunToolWithMemoryCap({"--input", (folder / "big.png").string(), "--original", (folder / "orig.png").string(),
+                            "-o", (folder / "out.png").string(), "--max-memory", "1T"},
+                           std::size_t{1} << 30);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "pelund-render: out of memory while reading --input '" + (folder / "big.png").string() + "'\n");
+  EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"big.png", "orig.png"}));
+}
+
+}  // namespace
+}  // namespace preview_test
+
+namespace preview_test {
+namespace {
+
+TEST(MemoryLimit, DefaultsToHalfThePhysicalMemory) {
+  const auto physical = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
+  // A frame of two 30000 x 30000 layers needs far more than 100 GiB.
+  if (physical / 2 > 100.0 * (1 << 30)) GTEST_SKIP() << "a machine this large would take the frame";
+  TempFolder folder;
+  WriteOversizedPng(folder / "big.png", 30000, 30000);
+  const ToolRun run = RunTool({"--input", (folder / "big.png").string(), "--original", (folder / "big.png").string(),
+                               "-o", (folder / "out.png").string()});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("--input '" + (folder / "big.png").string() + "' (30000 x 30000 pixels)"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("(half the physical memory; --max-memory)"), std::string::npos) << run.err;
+  EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"big.png"});
+}
 
 }  // namespace
 }  // namespace preview_test

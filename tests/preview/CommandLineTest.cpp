@@ -1,34 +1,212 @@
-// What the tool tells a person or a script without rendering.
+// What the tool does with a command line as a whole: the exit status, the files it leaves
+// and the first line it prints, and what it tells a person or a script without rendering.
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "PelundPlugin.h"
 #include "PreviewSupport.h"
 
 namespace preview_test {
 namespace {
 
-TEST(CommandLine, ListModesShowsTheMenuAsThePluginDeclaredIt) {
-  const ToolRun run = RunTool({"--list-modes"});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  std::stringstream lines(run.out);
-  const std::vector<std::string> items = ModeMenuItems();
-  ASSERT_EQ(items.size(), 41u);
-  std::string line;
-  for (size_t i = 0; i < items.size(); ++i) {
-    ASSERT_TRUE(std::getline(lines, line)) << "item " << i + 1 << " missing";
-    EXPECT_EQ(line, std::to_string(i + 1) + "\t" + (items[i] == "(-" ? "(divider)" : items[i]));
-  }
-  EXPECT_FALSE(std::getline(lines, line)) << "extra line: " << line;
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Every file under folder, by its path relative to it.
+std::vector<std::string> FilesUnder(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-TEST(CommandLine, HelpDocumentsEveryOptionAndTheExitStatuses) {
+struct CommandCase {
+  std::string title;
+  std::vector<std::string> arguments;  // "{dir}/" stands for the scratch folder
+  int exitCode = 0;
+  std::string firstOut, firstErr;     // the first line each stream must start with ("" for empty)
+  std::vector<std::string> newFiles;  // besides in.png and orig.png
+};
+
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.title; }
+
+class CommandLine : public ::testing::TestWithParam<CommandCase> {
+ protected:
+  void SetUp() override {
+    WritePicture(folder_ / "in.png", PatternPicture(8, 6, 1), 4, OIIO::TypeDesc::UINT8);
+    WritePicture(folder_ / "orig.png", PatternPicture(8, 6, 2), 4, OIIO::TypeDesc::UINT8);
+  }
+
+  std::vector<std::string> expanded(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> result;
+    for (std::string argument : arguments) {
+      if (argument.starts_with("{dir}/")) argument = (folder_ / argument.substr(6)).string();
+      result.push_back(argument);
+    }
+    return result;
+  }
+
+  TempFolder folder_;
+};
+
+TEST_P(CommandLine, ExitsLeavesFilesAndSaysAsExpected) {
+  const CommandCase& c = GetParam();
+  const ToolRun run = RunTool(expanded(c.arguments));
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  EXPECT_TRUE(c.firstOut.empty() ? run.out.empty() : FirstLine(run.out).starts_with(c.firstOut)) << run.out;
+  EXPECT_TRUE(c.firstErr.empty() ? run.err.empty() : FirstLine(run.err).starts_with(c.firstErr)) << run.err;
+  std::vector<std::string> files = c.newFiles;
+  files.insert(files.end(), {"in.png", "orig.png"});
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(FilesUnder(folder_.path()), files);
+}
+
+const std::vector<std::string> kImages = {"--input", "{dir}/in.png", "--original", "{dir}/orig.png"};
+
+std::vector<std::string> WithImages(std::vector<std::string> extra) {
+  extra.insert(extra.begin(), kImages.begin(), kImages.end());
+  return extra;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandLine,
+    ::testing::Values(
+        CommandCase{.title = "BareCommandPrintsUsage",
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: renders PelundComposite through the simulated host; nothing to do."},
+        CommandCase{.title = "Help",
+                    .arguments = {"--help"},
+                    .firstOut = "pelund-render: renders PelundComposite through the simulated host, frame by frame"},
+        CommandCase{.title = "ListModes", .arguments = {"--list-modes"}, .firstOut = "item  menu text"},
+        CommandCase{.title = "Samples",
+                    .arguments = {"--samples", "--out-dir", "{dir}/samples"},
+                    .firstOut = std::string(PELUND_EFFECT_NAME) + ", v1.01",
+                    .newFiles = {"samples/contact-sheet-behind.png", "samples/contact-sheet-on-top.png",
+                                 "samples/sample-input.png", "samples/sample-original.png"}},
+        CommandCase{.title = "OutDirWithoutSamples",
+                    .arguments = {"--out-dir", "{dir}/samples"},
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --out-dir: only with --samples"},
+        CommandCase{.title = "SettingsWithoutImages",
+                    .arguments = {"--opacity", "50"},
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --input and --original: missing"},
+        CommandCase{.title = "SamplesWithAnImage",
+                    .arguments = {"--samples", "--input", "{dir}/in.png"},
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --input: not with --samples"},
+        CommandCase{.title = "OneFrame", .arguments = WithImages({"-o", "{dir}/out.png"}), .newFiles = {"out.png"}},
+        CommandCase{.title = "AliasAndOiiotoolOrigin",
+                    .arguments = WithImages({"--mode", "color-dodge", "--input-origin", "+2-1", "-o", "{dir}/out.tif"}),
+                    .newFiles = {"out.tif"}},
+        CommandCase{.title = "FrameListIntoASequence",
+                    .arguments = WithImages({"--frames", "1-5x2", "-o", "{dir}/out.#.png"}),
+                    .firstErr = "frame 1 (1/3) ",
+                    .newFiles = {"out.0001.png", "out.0003.png", "out.0005.png"}},
+        CommandCase{.title = "MemoryLimitAmple",
+                    .arguments = WithImages({"--max-memory", "8G", "--contact-sheet", "{dir}/sheet.png"}),
+                    .newFiles = {"sheet.png"}}),
+    [](const auto& info) { return info.param.title; });
+
+struct ListedItem {
+  int number = 0;
+  std::string text;
+  int hostMode = -1;
+  std::set<std::string> otherNames;
+};
+
+// "   3  In Front              2  normal, over": columns as the header lays them out.
+std::vector<ListedItem> ListedModes() {
+  const ToolRun run = RunTool({"--list-modes"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::stringstream lines(run.out);
+  std::string line;
+  std::getline(lines, line);
+  const size_t textAt = line.find("menu text"), modeEnd = line.find("host mode") + 9, namesAt = modeEnd + 2;
+  std::vector<ListedItem> items;
+  while (std::getline(lines, line)) {
+    ListedItem item{std::stoi(line.substr(0, textAt)),
+                    line.substr(textAt, modeEnd - 9 - textAt),
+                    std::stoi(line.substr(modeEnd - 9, 9)),
+                    {}};
+    item.text.erase(item.text.find_last_not_of(' ') + 1);
+    std::stringstream names(line.size() > namesAt ? line.substr(namesAt) : "");
+    for (std::string name; std::getline(names >> std::ws, name, ',');) item.otherNames.insert(name);
+    items.push_back(item);
+  }
+  return items;
+}
+
+TEST(ModeList, ShowsTheMenuAsThePluginDeclaresItWithTheHostModesTheDocumentGives) {
+  const std::vector<ListedItem> listed = ListedModes();
+  const std::vector<std::string> menu = ModeMenuItems();
+  ASSERT_EQ(listed.size(), menu.size());
+  std::ifstream document(fs::path(PELUND_SOURCE_DIR) / "docs" / "transfer-modes.md");
+  std::map<int, std::pair<std::string, int>> documented;  // item: menu text, host mode
+  for (std::string line; std::getline(document, line);) {
+    std::stringstream cells(line);
+    std::string empty, item, text, mode;
+    if (!std::getline(cells, empty, '|') || !std::getline(cells, item, '|') || !std::getline(cells, text, '|') ||
+        !std::getline(cells, mode, '|') || item.find_first_not_of(" 0123456789") != std::string::npos ||
+        item.find_first_of("0123456789") == std::string::npos)
+      continue;
+    const size_t quote = text.find('"');
+    documented[std::stoi(item)] = {
+        quote == std::string::npos ? "(divider)" : text.substr(quote + 1, text.rfind('"') - quote - 1),
+        std::stoi(mode)};
+  }
+  ASSERT_EQ(documented.size(), menu.size()) << "the document's table of menu items";
+  for (size_t i = 0; i < listed.size(); ++i) {
+    SCOPED_TRACE("item " + std::to_string(i + 1));
+    EXPECT_EQ(listed[i].number, static_cast<int>(i) + 1);
+    EXPECT_EQ(listed[i].text, menu[i] == "(-" ? "(divider)" : menu[i]);
+    EXPECT_EQ(documented[listed[i].number], std::pair(listed[i].text, listed[i].hostMode));
+  }
+}
+
+// The names of each convention for the menu's operations, written from their own
+// documentation: ImageMagick's -compose list, the W3C operators, CSS mix-blend-mode.
+const std::map<std::string, int> kOtherNames = {
+    {"src", 1},           {"dst-over", 2},        {"destination-over", 2}, {"normal", 3},          {"over", 3},
+    {"src-over", 3},      {"source-over", 3},     {"plus-darker", 7},      {"plus", 11},           {"lighter", 11},
+    {"plus-lighter", 14}, {"exclusion", 28},      {"saturate", 31},        {"colorize", 32},       {"luminize", 33},
+    {"dst-in", 35},       {"destination-in", 35}, {"dst-out", 37},         {"destination-out", 37}};
+
+TEST(ModeList, OtherNamesAreTheConventionsNamesEachForOneItem) {
+  std::map<std::string, int> listed;
+  for (const ListedItem& item : ListedModes())
+    for (const std::string& name : item.otherNames) EXPECT_TRUE(listed.emplace(name, item.number).second) << name;
+  EXPECT_EQ(listed, kOtherNames);
+}
+
+TEST(Help, StatesTheDefaultsTheEffectDeclaresAndWhatOnTopMeans) {
   const ToolRun run = RunTool({"--help"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  for (const char* text : {"--input",         "--original",   "--input-origin", "--original-origin", "-o, --output",
-                           "--contact-sheet", "--backdrop",   "--mode",         "--opacity",         "--placement",
-                           "--rgb-only",      "--depth",      "--downsample",   "--plugin",          "--frames",
-                           "--out-dir",       "--list-modes", "0  success",     "1  the plug-in",    "2  bad usage"})
+  for (const char* text :
+       {"default \"In Front\" (item 3)", "0 to 100; default 100", "default Behind", "default on",
+        "on-top: the original is the source, blended over the input", "0 to 32768", "colour under\n  zero alpha"})
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 
-TEST(CommandLine, AnInstalledCopyLoadsThePluginInstalledBesideIt) {
+TEST(Help, DocumentsEveryOptionAndTheExitStatuses) {
+  const ToolRun run = RunTool({"--help"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* text :
+       {"--input",      "--original", "--input-origin", "--original-origin", "-o, --output", "--contact-sheet",
+        "--backdrop",   "--mode",     "--opacity",      "--placement",       "--rgb-only",   "--depth",
+        "--downsample", "--plugin",   "--frames",       "--samples",         "--out-dir",    "--max-memory",
+        "--list-modes", "0  success", "1  the plug-in", "2  bad usage"})
+    EXPECT_NE(run.out.find(text), std::string::npos) << text;
+}
+
+TEST(Help, WithoutAPluginStillHelpsAndSaysWhyTheDefaultsAreMissing) {
+  const ToolRun run = RunTool({"--help", "--plugin", "/nonexistent/plugin.so"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("the plug-in did not load: --plugin '/nonexistent/plugin.so'"), std::string::npos) << run.out;
+}
+
+TEST(Install, AnInstalledCopyLoadsThePluginInstalledBesideIt) {
   const TempFolder install;
   const fs::path root = fs::canonical(install.path());
   fs::create_directories(root / "bin");

@@ -24,7 +24,7 @@ std::vector<NamedMode> NamedModes() {
 }
 
 FileImage Region(const FileImage& image, int left, int top, int width, int height) {
-  FileImage region{width, height, image.channels, image.type, {}};
+  FileImage region{width, height, image.channels, 0, 0, image.type, {}};
   for (int y = top; y < top + height; ++y) {
     const auto row = image.values.begin() + (static_cast<size_t>(y) * image.width + left) * image.channels;
     region.values.insert(region.values.end(), row, row + static_cast<size_t>(width) * image.channels);
@@ -115,9 +115,9 @@ TEST_F(ContactSheet, CheckerBackdropKeepsOpaquePixelsAndMakesTheSheetOpaque) {
   EXPECT_EQ(AlphaKinds(sheet), (std::array<int, 3>{0, 0, sheet.width * sheet.height}));
 }
 
-TEST(Samples, WithoutImagesTheToolWritesSampleLayersAndASheetPerPlacement) {
+TEST(Samples, WritesSampleLayersAndASheetPerPlacement) {
   TempFolder folder;
-  const ToolRun run = RunTool({"--out-dir", folder.path().string()});
+  const ToolRun run = RunTool({"--samples", "--out-dir", folder.path().string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find(std::string(PELUND_EFFECT_NAME) + ", v1.01"), std::string::npos) << run.out;
   const std::vector<std::string> names = {"contact-sheet-behind.png", "contact-sheet-on-top.png", "sample-input.png",

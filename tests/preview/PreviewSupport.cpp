@@ -2,7 +2,9 @@
 
 #include <OpenImageIO/imageio.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -49,14 +51,26 @@ std::string Slurp(const fs::path& file) {
 
 }  // namespace
 
-ToolRun RunTool(const std::vector<std::string>& arguments, const fs::path& program) {
+namespace {
+
+ToolRun RunCommand(const std::string& prefix, const std::vector<std::string>& arguments, const fs::path& program) {
   TempFolder capture;
-  std::string command = ShellQuoted(program.string());
+  std::string command = prefix + ShellQuoted(program.string());
   for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
   command +=
       " >" + ShellQuoted((capture / "out").string()) + " 2>" + ShellQuoted((capture / "err").string()) + " </dev/null";
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(capture / "out"), Slurp(capture / "err")};
+}
+
+}  // namespace
+
+ToolRun RunTool(const std::vector<std::string>& arguments, const fs::path& program) {
+  return RunCommand("", arguments, program);
+}
+
+ToolRun RunToolWithMemoryCap(const std::vector<std::string>& arguments, std::size_t bytes) {
+  return RunCommand("ulimit -v " + std::to_string(bytes / 1024) + "; exec ", arguments, PELUND_RENDER_PATH);
 }
 
 Picture PatternPicture(int width, int height, int seed) {
@@ -72,7 +86,8 @@ Picture PatternPicture(int width, int height, int seed) {
   return picture;
 }
 
-void WritePicture(const fs::path& file, const Picture& picture, int channels, OIIO::TypeDesc type, bool premultiply) {
+void WritePicture(const fs::path& file, const Picture& picture, int channels, const OIIO::TypeDesc& type,
+                  bool premultiply, int originX, int originY) {
   std::vector<float> values;
   for (const simhost::Rgba& p : picture.pixels) {
     const float scale = premultiply ? p.a : 1.0f;
@@ -86,6 +101,8 @@ void WritePicture(const fs::path& file, const Picture& picture, int channels, OI
   auto output = OIIO::ImageOutput::create(file.string());
   ASSERT_TRUE(output) << file;
   OIIO::ImageSpec layout(picture.width, picture.height, channels, type);
+  layout.x = originX;
+  layout.y = originY;
   if (channels == 2 || channels == 4) layout.alpha_channel = channels - 1;
   if (!premultiply) layout.attribute("oiio:UnassociatedAlpha", 1);
   ASSERT_TRUE(output->open(file.string(), layout) && output->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
@@ -99,7 +116,7 @@ FileImage ReadFile(const fs::path& file) {
   auto input = OIIO::ImageInput::open(file.string(), &config);
   if (!input) throw std::runtime_error("cannot read " + file.string() + ": " + OIIO::geterror());
   const OIIO::ImageSpec& layout = input->spec();
-  FileImage image{layout.width, layout.height, layout.nchannels, layout.format, {}};
+  FileImage image{layout.width, layout.height, layout.nchannels, layout.x, layout.y, layout.format, {}};
   image.values.resize(static_cast<size_t>(layout.width) * layout.height * layout.nchannels);
   if (!input->read_image(0, 0, 0, layout.nchannels, OIIO::TypeDesc::FLOAT, image.values.data()))
     throw std::runtime_error("cannot read " + file.string() + ": " + input->geterror());
@@ -151,17 +168,53 @@ simhost::Image DirectRender(const DirectFrame& frame) {
     for (int x = 0; x < file.width; ++x) {
       const simhost::Rgba p = expected.get(x, y);
       const float scale = premultiplied || !hasAlpha ? p.a : 1.0f;
-      const float want[] = {p.r * scale, p.g * scale, p.b * scale, p.a};
-      const float* got = &file.values[(static_cast<size_t>(y) * file.width + x) * file.channels];
-      for (int c = 0; c < file.channels; ++c)
-        if (!(std::fabs(got[c] - want[c]) <= tolerance))
+      const std::array<float, 4> want = {p.r * scale, p.g * scale, p.b * scale, p.a};
+      const size_t first = (static_cast<size_t>(y) * file.width + x) * file.channels;
+      for (int c = 0; c < file.channels; ++c) {
+        const float got = file.values.at(first + c);
+        if (!(std::fabs(got - want.at(c)) <= tolerance))
           return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") channel " << c << ": file holds "
-                                               << got[c] << ", render " << want[c];
+                                               << got << ", render " << want.at(c);
+      }
     }
   return ::testing::AssertionSuccess();
 }
 
 std::string FileBytes(const fs::path& file) { return Slurp(file); }
+
+namespace {
+
+void AppendBigEndian(std::string& bytes, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xff);
+}
+
+void AppendChunk(std::string& png, const std::string& type, const std::string& data) {
+  AppendBigEndian(png, static_cast<std::uint32_t>(data.size()));
+  const std::string body = type + data;
+  png += body;
+  AppendBigEndian(png, static_cast<std::uint32_t>(
+                           crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+}  // namespace
+
+void WriteOversizedPng(const fs::path& file, std::uint32_t width, std::uint32_t height) {
+  std::string header;
+  AppendBigEndian(header, width);
+  AppendBigEndian(header, height);
+  header += std::string{8, 6, 0, 0, 0};  // 8 bits, RGBA, deflate, no filter, no interlace
+  const std::string rowStart(16, '\0');
+  std::string data(compressBound(rowStart.size()), '\0');
+  uLongf size = data.size();
+  compress(reinterpret_cast<Bytef*>(data.data()), &size, reinterpret_cast<const Bytef*>(rowStart.data()),
+           rowStart.size());
+  data.resize(size);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  AppendChunk(png, "IHDR", header);
+  AppendChunk(png, "IDAT", data);
+  AppendChunk(png, "IEND", "");
+  std::ofstream(file, std::ios::binary) << png;
+}
 
 std::vector<std::string> ModeMenuItems() {
   std::vector<std::string> items;

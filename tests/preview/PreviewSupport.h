@@ -5,6 +5,7 @@
 #include <OpenImageIO/typedesc.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ struct ToolRun {
 };
 // Runs the built tool, or the copy of it at program.
 ToolRun RunTool(const std::vector<std::string>& arguments, const fs::path& program = PELUND_RENDER_PATH);
+// Runs the built tool with its address space capped, so that large allocations fail.
+ToolRun RunToolWithMemoryCap(const std::vector<std::string>& arguments, std::size_t bytes);
 
 // A picture as a test draws it: straight RGBA, row by row.
 struct Picture {
@@ -46,13 +49,15 @@ struct Picture {
 Picture PatternPicture(int width, int height, int seed);
 
 // Writes channels 0..channels-1 of the picture (grey takes red) as type; colour is
-// multiplied by alpha when premultiply is set, as OpenEXR files hold it.
-void WritePicture(const fs::path& file, const Picture& picture, int channels, OIIO::TypeDesc type,
-                  bool premultiply = false);
+// multiplied by alpha when premultiply is set, as OpenEXR files hold it. The origin goes
+// where the format keeps one (OpenEXR data window, TIFF position).
+void WritePicture(const fs::path& file, const Picture& picture, int channels, const OIIO::TypeDesc& type,
+                  bool premultiply = false, int originX = 0, int originY = 0);
 
 // The file's channel values as stored (alpha not divided out), as floats.
 struct FileImage {
   int width = 0, height = 0, channels = 0;
+  int originX = 0, originY = 0;
   OIIO::TypeDesc type;
   std::vector<float> values;
 };
@@ -81,6 +86,10 @@ simhost::Image DirectRender(const DirectFrame& frame);
                                        float tolerance);
 
 std::string FileBytes(const fs::path& file);
+
+// An RGBA PNG whose header declares width x height while its data holds almost nothing: a
+// file of a few dozen bytes that asks a reader for gigabytes.
+void WriteOversizedPng(const fs::path& file, std::uint32_t width, std::uint32_t height);
 
 // The plug-in's mode menu split into its items, dividers ("(-") included.
 std::vector<std::string> ModeMenuItems();

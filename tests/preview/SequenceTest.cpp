@@ -7,10 +7,10 @@ namespace {
 constexpr int kFirstFrame = 7;
 constexpr int kLastFrame = 9;
 
-std::string Numbered(const std::string& stem, int frame) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%04d", frame);
-  return stem + "." + number + ".png";
+std::string Numbered(const char* format, int frame) {
+  char name[64];
+  std::snprintf(name, sizeof name, format, frame);
+  return name;
 }
 
 TEST(Sequence, EveryFrameRendersItsOwnInputAndReplacesAnEarlierOutput) {
@@ -18,8 +18,8 @@ TEST(Sequence, EveryFrameRendersItsOwnInputAndReplacesAnEarlierOutput) {
   const Picture original = PatternPicture(12, 8, 100);
   WritePicture(folder / "orig.png", original, 4, OIIO::TypeDesc::UINT8);
   for (int frame = kFirstFrame; frame <= kLastFrame; ++frame)
-    WritePicture(folder / Numbered("in", frame), PatternPicture(12, 8, frame), 4, OIIO::TypeDesc::UINT8);
-  std::ofstream(folder / Numbered("out", 8)) << "an earlier, broken render";
+    WritePicture(folder / Numbered("in.%04d.png", frame), PatternPicture(12, 8, frame), 4, OIIO::TypeDesc::UINT8);
+  std::ofstream(folder / Numbered("out.%04d.png", 8)) << "an earlier, broken render";
 
   const ToolRun run =
       RunTool({"--input", (folder / "in.%04d.png").string(), "--original", (folder / "orig.png").string(), "--frames",
@@ -37,11 +37,156 @@ TEST(Sequence, EveryFrameRendersItsOwnInputAndReplacesAnEarlierOutput) {
                                                   .modeItem = 11,
                                                   .placementItem = 1,
                                                   .time = frame});
-    EXPECT_TRUE(MatchesFile(expected, ReadFile(folder / Numbered("out", frame)), false, 1e-6f));
+    EXPECT_TRUE(MatchesFile(expected, ReadFile(folder / Numbered("out.%04d.png", frame)), false, 1e-6f));
   }
   const std::vector<std::string> expectedFiles = {"in.0007.png",  "in.0008.png",  "in.0009.png", "orig.png",
                                                   "out.0007.png", "out.0008.png", "out.0009.png"};
   EXPECT_EQ(folder.fileNames(), expectedFiles);
+}
+
+struct PatternCase {
+  std::string title;
+  std::string onDisk;  // printf name of the sequence's files
+  std::vector<int> framesOnDisk;
+  std::string input, original;      // as given to the tool; one of them is the sequence
+  std::vector<std::string> frames;  // --frames and its value, or nothing
+  std::string output;
+  std::vector<int> rendered;
+  std::string outputNames;  // printf name of the outputs
+  std::string found;        // what the tool says it found; "" when --frames is given
+};
+
+void PrintTo(const PatternCase& c, std::ostream* out) { *out << c.title; }
+
+class SequencePattern : public ::testing::TestWithParam<PatternCase> {};
+
+TEST_P(SequencePattern, RendersTheFramesOfTheRangeIntoTheirOwnFiles) {
+  const PatternCase& c = GetParam();
+  const bool inputIsTheSequence = c.original == "orig.png";
+  TempFolder folder;
+  const Picture still = PatternPicture(10, 6, 100);
+  WritePicture(folder / (inputIsTheSequence ? "orig.png" : "in.png"), still, 4, OIIO::TypeDesc::UINT8);
+  for (int frame : c.framesOnDisk)
+    WritePicture(folder / Numbered(c.onDisk.c_str(), frame), PatternPicture(10, 6, frame), 4, OIIO::TypeDesc::UINT8);
+  const std::vector<std::string> before = folder.fileNames();
+
+  std::vector<std::string> arguments = {"--input",    (folder / c.input).string(),
+                                        "--original", (folder / c.original).string(),
+                                        "-o",         (folder / c.output).string()};
+  arguments.insert(arguments.end(), c.frames.begin(), c.frames.end());
+  const ToolRun run = RunTool(arguments);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string sequenceOption = inputIsTheSequence ? "--input '" : "--original '";
+  const std::string found = c.found.empty() ? ""
+                                            : "pelund-render: frames " + c.found + " of " + sequenceOption +
+                                                  (folder / (inputIsTheSequence ? c.input : c.original)).string() +
+                                                  "' found on disk";
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+            found.empty() ? "frame " + std::to_string(c.rendered[0]) + " (1/" + std::to_string(c.rendered.size()) +
+                                ") " + (folder / Numbered(c.outputNames.c_str(), c.rendered[0])).string()
+                          : found);
+
+  std::vector<std::string> expectedFiles = before;
+  for (int frame : c.rendered) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    const std::string name = Numbered(c.outputNames.c_str(), frame);
+    expectedFiles.push_back(name);
+    const simhost::Image changing = HostLayer(PatternPicture(10, 6, frame), simhost::Depth::U8);
+    const simhost::Image fixed = HostLayer(still, simhost::Depth::U8);
+    const simhost::Image expected = DirectRender({.input = inputIsTheSequence ? changing : fixed,
+                                                  .original = inputIsTheSequence ? fixed : changing,
+                                                  .time = frame});
+    EXPECT_TRUE(MatchesFile(expected, ReadFile(folder / name), false, 1e-6f));
+  }
+  std::sort(expectedFiles.begin(), expectedFiles.end());
+  EXPECT_EQ(folder.fileNames(), expectedFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SequencePattern,
+                         ::testing::Values(PatternCase{.title = "HashFramesFoundOnDisk",
+                                                       .onDisk = "in.%04d.png",
+                                                       .framesOnDisk = {1, 2, 3, 5},
+                                                       .input = "in.#.png",
+                                                       .original = "orig.png",
+                                                       .output = "out.#.png",
+                                                       .rendered = {1, 2, 3, 5},
+                                                       .outputNames = "out.%04d.png",
+                                                       .found = "1-3,5"},
+                                           PatternCase{.title = "HashFindsOnlyFourDigitNames",
+                                                       .onDisk = "in.%d.png",
+                                                       .framesOnDisk = {7, 12345},
+                                                       .input = "in.#.png",
+                                                       .original = "orig.png",
+                                                       .output = "out.%d.png",
+                                                       .rendered = {12345},
+                                                       .outputNames = "out.%d.png",
+                                                       .found = "12345"},
+                                           PatternCase{.title = "AtOneDigitEachWithRange",
+                                                       .onDisk = "in.%03d.png",
+                                                       .framesOnDisk = {8, 9, 10, 11},
+                                                       .input = "in.@@@.png",
+                                                       .original = "orig.png",
+                                                       .frames = {"--frames", "9-10"},
+                                                       .output = "out.@@.png",
+                                                       .rendered = {9, 10},
+                                                       .outputNames = "out.%02d.png"},
+                                           PatternCase{.title = "HashAndAtCombinedFoundOnDisk",
+                                                       .onDisk = "in.%06d.png",
+                                                       .framesOnDisk = {4, 5},
+                                                       .input = "in.#@@.png",
+                                                       .original = "orig.png",
+                                                       .output = "out.%06d.png",
+                                                       .rendered = {4, 5},
+                                                       .outputNames = "out.%06d.png",
+                                                       .found = "4-5"},
+                                           PatternCase{.title = "PrintfUnpaddedWithStep",
+                                                       .onDisk = "in.%d.png",
+                                                       .framesOnDisk = {9, 10, 11},
+                                                       .input = "in.%d.png",
+                                                       .original = "orig.png",
+                                                       .frames = {"--frames", "9-11x2"},
+                                                       .output = "out.%d.png",
+                                                       .rendered = {9, 11},
+                                                       .outputNames = "out.%d.png"},
+                                           PatternCase{.title = "PrintfPaddedWithList",
+                                                       .onDisk = "in.%04d.png",
+                                                       .framesOnDisk = {1, 2, 3, 5, 6},
+                                                       .input = "in.%04d.png",
+                                                       .original = "orig.png",
+                                                       .frames = {"--frames", "6,1,3"},
+                                                       .output = "out.#.png",
+                                                       .rendered = {6, 1, 3},
+                                                       .outputNames = "out.%04d.png"},
+                                           PatternCase{.title = "ComplementOfAStep",
+                                                       .onDisk = "in.%04d.png",
+                                                       .framesOnDisk = {1, 2, 3, 4},
+                                                       .input = "in.#.png",
+                                                       .original = "orig.png",
+                                                       .frames = {"--frames=1-4y2"},
+                                                       .output = "out.#.png",
+                                                       .rendered = {2, 4},
+                                                       .outputNames = "out.%04d.png"},
+                                           PatternCase{.title = "OriginalsFramesFoundWhenTheInputIsOneImage",
+                                                       .onDisk = "orig.%04d.png",
+                                                       .framesOnDisk = {20, 21},
+                                                       .input = "in.png",
+                                                       .original = "orig.#.png",
+                                                       .output = "out.#.png",
+                                                       .rendered = {20, 21},
+                                                       .outputNames = "out.%04d.png",
+                                                       .found = "20-21"}),
+                         [](const auto& info) { return info.param.title; });
+
+TEST(Sequence, APatternWithNoFramesOnDiskIsRefusedAndSaysWhy) {
+  TempFolder folder;
+  WritePicture(folder / "orig.png", PatternPicture(4, 4, 1), 4, OIIO::TypeDesc::UINT8);
+  WritePicture(folder / "in@2x.png", PatternPicture(4, 4, 2), 4, OIIO::TypeDesc::UINT8);
+  const ToolRun run = RunTool({"--input", (folder / "in@2x.png").string(), "--original", (folder / "orig.png").string(),
+                               "-o", (folder / "out.png").string()});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("no frames of this pattern on disk"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("a file of that very name exists"), std::string::npos) << run.err;
+  EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"in@2x.png", "orig.png"}));
 }
 
 }  // namespace

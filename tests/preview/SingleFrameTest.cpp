@@ -99,7 +99,7 @@ DirectFrame Settings(int mode, int placement = 2, double opacity = 100, bool rgb
 const LayerFile kInput{.name = "input.png", .seed = 1};
 const LayerFile kOriginal{.name = "original.png", .seed = 2};
 
-LayerFile With(LayerFile layer, std::string name, int channels, TypeDesc type) {
+LayerFile With(LayerFile layer, std::string name, int channels, const TypeDesc& type) {
   layer.name = std::move(name);
   layer.channels = channels;
   layer.type = type;
@@ -172,6 +172,16 @@ INSTANTIATE_TEST_SUITE_P(
                         .output = "out.png",
                         .settings = Settings(18, 1),
                         .inputOriginX = 2,
+                        .inputOriginY = 1,
+                        .originalOriginX = 7,
+                        .originalOriginY = -3},
+        SingleFrameCase{.title = "OriginsInOiiotoolForm",
+                        .input = kInput,
+                        .original = LayerFile{.name = "original.png", .width = 14, .height = 9, .seed = 3},
+                        .arguments = {"--mode", "over", "--input-origin", "-2+1", "--original-origin", "+7-3"},
+                        .output = "out.png",
+                        .settings = Settings(3),
+                        .inputOriginX = -2,
                         .inputOriginY = 1,
                         .originalOriginX = 7,
                         .originalOriginY = -3},

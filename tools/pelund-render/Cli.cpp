@@ -4,14 +4,15 @@
 #include <functional>
 #include <map>
 
+#include "ByteSize.h"
 #include "Errors.h"
+#include "FrameList.h"
 #include "Options.h"
 
 namespace pelund::render {
 namespace {
 
 constexpr int MAX_DOWNSAMPLE = 64;
-constexpr int MAX_ORIGIN = 1000000;
 
 BadInput Bad(std::string_view option, std::string_view value, std::string_view problem) {
   return BadInput(std::string(option) + " '" + std::string(value) + "': " + std::string(problem));
@@ -57,24 +58,24 @@ int ParseDownsample(std::string_view option, std::string_view text) {
   return factor;
 }
 
-Point ParseOrigin(std::string_view option, std::string_view text) {
+// "X,Y" or oiiotool's "+X+Y", "-X+Y" and so on.
+std::optional<std::pair<std::string_view, std::string_view>> SplitOrigin(std::string_view text) {
   const size_t comma = text.find(',');
-  const auto x = comma == std::string_view::npos ? std::nullopt : ParseNumber<int>(text.substr(0, comma));
-  const auto y = comma == std::string_view::npos ? std::nullopt : ParseNumber<int>(text.substr(comma + 1));
-  if (!x || !y) throw Bad(option, text, "expected X,Y in whole pixels, for example 10,-20");
-  // Keeps origin plus image size inside the host's 32-bit coordinates.
+  if (comma != std::string_view::npos) return std::pair{text.substr(0, comma), text.substr(comma + 1)};
+  const size_t secondSign = text.find_first_of("+-", 1);
+  if (text.empty() || (text[0] != '+' && text[0] != '-') || secondSign == std::string_view::npos) return std::nullopt;
+  const auto withoutPlus = [](std::string_view part) { return part.starts_with('+') ? part.substr(1) : part; };
+  return std::pair{withoutPlus(text.substr(0, secondSign)), withoutPlus(text.substr(secondSign))};
+}
+
+Point ParseOrigin(std::string_view option, std::string_view text) {
+  const auto parts = SplitOrigin(text);
+  const auto x = parts ? ParseNumber<int>(parts->first) : std::nullopt;
+  const auto y = parts ? ParseNumber<int>(parts->second) : std::nullopt;
+  if (!x || !y) throw Bad(option, text, "expected X,Y or +X+Y in whole pixels, for example 10,-20 or +10-20");
   if (std::abs(*x) > MAX_ORIGIN || std::abs(*y) > MAX_ORIGIN)
     throw Bad(option, text, "origins run from -" + std::to_string(MAX_ORIGIN) + " to " + std::to_string(MAX_ORIGIN));
   return {*x, *y};
-}
-
-FrameRange ParseFrames(std::string_view option, std::string_view text) {
-  const size_t dash = text.find('-');
-  const auto first = ParseNumber<int>(text.substr(0, dash));
-  const auto last = dash == std::string_view::npos ? first : ParseNumber<int>(text.substr(dash + 1));
-  if (!first || !last || *first < 0) throw Bad(option, text, "expected FIRST-LAST, for example 1-48");
-  if (*last < *first) throw Bad(option, text, "the last frame comes before the first");
-  return {*first, *last};
 }
 
 Backdrop ParseBackdrop(std::string_view option, std::string_view text) {
@@ -100,7 +101,8 @@ const std::map<std::string, Setter, std::less<>>& ValueOptions() {
       {"--downsample", [](Options& o, auto n, auto v) { o.downsample = ParseDownsample(n, v); }},
       {"--input-origin", [](Options& o, auto n, auto v) { o.inputOrigin = ParseOrigin(n, v); }},
       {"--original-origin", [](Options& o, auto n, auto v) { o.originalOrigin = ParseOrigin(n, v); }},
-      {"--frames", [](Options& o, auto n, auto v) { o.frames = ParseFrames(n, v); }},
+      {"--frames", [](Options& o, auto n, auto v) { o.frames = ParseFrameList(n, v); }},
+      {"--max-memory", [](Options& o, auto n, auto v) { o.maxMemoryBytes = ParseByteSize(n, v); }},
       {"--out-dir", [](Options& o, auto, auto v) { o.outDir = std::filesystem::path(v); }},
       {"--plugin", [](Options& o, auto, auto v) { o.plugin = std::filesystem::path(v); }},
       {"--backdrop", [](Options& o, auto n, auto v) { o.backdrop = ParseBackdrop(n, v); }},
@@ -108,22 +110,28 @@ const std::map<std::string, Setter, std::less<>>& ValueOptions() {
   return options;
 }
 
+void CheckSamplesCombination(const Options& o) {
+  for (const auto& [given, name] : {std::pair{o.input.has_value(), "--input"},
+                                    {o.original.has_value(), "--original"},
+                                    {o.output.has_value(), "-o"},
+                                    {o.contactSheet.has_value(), "--contact-sheet"},
+                                    {o.mode.has_value(), "--mode"},
+                                    {o.placement.has_value(), "--placement"},
+                                    {o.frames.has_value(), "--frames"},
+                                    {o.inputOrigin.has_value(), "--input-origin"},
+                                    {o.originalOrigin.has_value(), "--original-origin"}})
+    if (given)
+      throw BadInput(std::string(name) + ": not with --samples (the samples render every mode in both placements)");
+}
+
 void CheckCombination(const Options& o) {
   if (o.help || o.listModes) return;
+  if (o.samples) return CheckSamplesCombination(o);
+  if (o.outDir) throw BadInput("--out-dir: only with --samples; name outputs with -o or --contact-sheet");
+  if (!o.input && !o.original)
+    throw BadInput("--input and --original: missing; give both, or --samples for the built-in samples");
   if (o.input.has_value() != o.original.has_value())
     throw BadInput(o.input ? "--original: missing; --input needs it" : "--input: missing; --original needs it");
-  if (o.rendersSamples()) {
-    for (const auto& [given, name] : {std::pair{o.output.has_value(), "-o"},
-                                      {o.contactSheet.has_value(), "--contact-sheet"},
-                                      {o.mode.has_value(), "--mode"},
-                                      {o.placement.has_value(), "--placement"},
-                                      {o.frames.has_value(), "--frames"}})
-      if (given)
-        throw BadInput(std::string(name) +
-                       ": needs --input and --original (the samples render every mode in both placements)");
-    return;
-  }
-  if (o.outDir) throw BadInput("--out-dir: only for the built-in samples; name outputs with -o or --contact-sheet");
   if (!o.output && !o.contactSheet) throw BadInput("-o: missing; give -o FILE, --contact-sheet FILE or both");
 }
 
@@ -140,6 +148,10 @@ Options ParseCommandLine(const std::vector<std::string>& arguments, const std::f
     }
     if (argument == "--list-modes") {
       options.listModes = true;
+      continue;
+    }
+    if (argument == "--samples") {
+      options.samples = true;
       continue;
     }
     const size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;

@@ -1,6 +1,7 @@
 // The two kinds of failure a caller of the tool must tell apart by exit status.
 #pragma once
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -19,5 +20,16 @@ struct BadInput : std::runtime_error {
 struct RenderFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// Runs step; running out of memory in it becomes a RenderFailure that says what step and
+// file it was, in place of the bare std::bad_alloc.
+template <typename Step>
+decltype(auto) NamingAllocationFailure(const std::string& what, Step&& step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    throw RenderFailure("out of memory while " + what);
+  }
+}
 
 }  // namespace pelund::render

@@ -1,19 +1,18 @@
 #include "FrameSequence.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
-#include <iostream>
-#include <numeric>
+#include <filesystem>
 
 #include "Errors.h"
 
 namespace pelund::render {
 namespace {
 
-constexpr int kBarWidth = 40;
-constexpr int kMaxDigits = 9;
+constexpr int MAX_DIGITS = 9;
+constexpr int HASH_DIGITS = 4;
 
 struct FrameField {
   size_t start = std::string_view::npos;
@@ -21,23 +20,46 @@ struct FrameField {
   int width = 0;  // zero-padded to this many digits
 };
 
+BadInput BadPattern(std::string_view option, std::string_view pattern, std::string_view problem) {
+  return BadInput(std::string(option) + " '" + std::string(pattern) + "': " + std::string(problem));
+}
+
+// The printf field starting at the '%' at i.
+FrameField PrintfField(std::string_view pattern, size_t i, std::string_view option) {
+  size_t end = i + 1;
+  while (end < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[end]))) ++end;
+  const std::string_view digits = pattern.substr(i + 1, end - i - 1);
+  const bool valid =
+      end < pattern.size() && pattern[end] == 'd' && (digits.empty() || digits[0] == '0') && digits.size() <= 3;
+  if (!valid) throw BadPattern(option, pattern, "only %d, %0Nd, # or @ may stand for the frame number");
+  return {i, end + 1 - i, digits.empty() ? 0 : std::min(std::stoi(std::string(digits)), MAX_DIGITS)};
+}
+
+// The run of '#' and '@' starting at i.
+FrameField WildcardField(std::string_view pattern, size_t i) {
+  const size_t end = std::min(pattern.find_first_not_of("#@", i), pattern.size());
+  const std::string_view run = pattern.substr(i, end - i);
+  const auto hashes = static_cast<int>(std::count(run.begin(), run.end(), '#'));
+  const int width = hashes * HASH_DIGITS + static_cast<int>(run.size()) - hashes;
+  return {i, run.size(), std::min(width, MAX_DIGITS)};
+}
+
 // Locates the one frame field, or none.
 FrameField FindField(std::string_view pattern, std::string_view option) {
   FrameField field;
-  for (size_t i = pattern.find('%'); i != std::string_view::npos; i = pattern.find('%', i + 1)) {
-    size_t end = i + 1;
-    while (end < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[end]))) ++end;
-    const std::string_view digits = pattern.substr(i + 1, end - i - 1);
-    const bool valid =
-        end < pattern.size() && pattern[end] == 'd' && (digits.empty() || digits[0] == '0') && digits.size() <= 3;
-    if (!valid)
-      throw BadInput(std::string(option) + " '" + std::string(pattern) +
-                     "': only %d or %0Nd may stand for the frame number");
-    if (field.start != std::string_view::npos)
-      throw BadInput(std::string(option) + " '" + std::string(pattern) + "': more than one frame number");
-    field = {i, end + 1 - i, digits.empty() ? 0 : std::min(std::stoi(std::string(digits)), kMaxDigits)};
+  for (size_t i = pattern.find_first_of("%#@"); i != std::string_view::npos;) {
+    const FrameField found = pattern[i] == '%' ? PrintfField(pattern, i, option) : WildcardField(pattern, i);
+    if (field.start != std::string_view::npos) throw BadPattern(option, pattern, "more than one frame number");
+    field = found;
+    i = pattern.find_first_of("%#@", found.start + found.length);
   }
   return field;
+}
+
+std::string Numbered(std::string_view pattern, const FrameField& field, int frame) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%0*d", field.width, frame);
+  return std::string(pattern.substr(0, field.start)) + number + std::string(pattern.substr(field.start + field.length));
 }
 
 }  // namespace
@@ -49,33 +71,38 @@ bool HasFrameNumber(std::string_view pattern, std::string_view option) {
 std::string FileForFrame(std::string_view pattern, int frame, std::string_view option) {
   const FrameField field = FindField(pattern, option);
   if (field.start == std::string_view::npos) return std::string(pattern);
-  char number[16];
-  std::snprintf(number, sizeof number, "%0*d", field.width, frame);
-  return std::string(pattern.substr(0, field.start)) + number + std::string(pattern.substr(field.start + field.length));
+  return Numbered(pattern, field, frame);
 }
 
-std::vector<int> FramesToRender(const Options& options) {
-  if (!options.frames) return {0};
-  std::vector<int> frames(options.frames->last - options.frames->first + 1);
-  std::iota(frames.begin(), frames.end(), options.frames->first);
-  return frames;
-}
-
-ProgressReport::ProgressReport(int total) : total_(total), terminal_(isatty(STDERR_FILENO) != 0) {}
-
-void ProgressReport::frameDone(int frame, std::string_view output) {
-  ++done_;
-  if (!terminal_) {
-    std::cerr << "frame " << frame << " (" << done_ << "/" << total_ << ") " << output << "\n";
-    return;
+std::vector<int> FramesOnDisk(std::string_view pattern, std::string_view option) {
+  namespace fs = std::filesystem;
+  const FrameField field = FindField(pattern, option);
+  if (field.start == std::string_view::npos) return {};
+  const fs::path patternPath{std::string(pattern)};
+  const std::string name = patternPath.filename().string();
+  const FrameField inName = FindField(name, option);
+  if (inName.start == std::string_view::npos)
+    throw BadPattern(option, pattern, "the frame number must be in the file's name, not its folder's");
+  const std::string_view before = std::string_view(name).substr(0, inName.start);
+  const std::string_view after = std::string_view(name).substr(inName.start + inName.length);
+  const fs::path folder = patternPath.has_parent_path() ? patternPath.parent_path() : ".";
+  std::vector<int> frames;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string candidate = entry.path().filename().string();
+    if (candidate.size() <= before.size() + after.size() || !candidate.starts_with(before) ||
+        !candidate.ends_with(after))
+      continue;
+    const std::string_view digits =
+        std::string_view(candidate).substr(before.size(), candidate.size() - before.size() - after.size());
+    int frame = 0;
+    const auto [end, problem] = std::from_chars(digits.data(), digits.data() + digits.size(), frame);
+    if (problem == std::errc() && end == digits.data() + digits.size() && frame >= 0 &&
+        Numbered(name, inName, frame) == candidate)
+      frames.push_back(frame);
   }
-  const int filled = done_ * kBarWidth / total_;
-  std::cerr << "\r[" << std::string(filled, '#') << std::string(kBarWidth - filled, '.') << "] " << done_ << "/"
-            << total_ << " frame " << frame << std::flush;
-}
-
-ProgressReport::~ProgressReport() {
-  if (terminal_ && done_ > 0) std::cerr << "\n";
+  std::sort(frames.begin(), frames.end());
+  return frames;
 }
 
 }  // namespace pelund::render

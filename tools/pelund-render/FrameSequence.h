@@ -1,11 +1,10 @@
-// File names of image sequences: "%d" or "%0Nd" in a name stands for the frame number.
+// File names of image sequences: "%d" or "%0Nd", "#" (four digits) and "@" (one digit; runs
+// combine, "#@@" is six) in a name stand for the frame number.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "Options.h"
 
 namespace pelund::render {
 
@@ -15,20 +14,8 @@ bool HasFrameNumber(std::string_view pattern, std::string_view option);
 // Throws BadInput naming option for any other '%' sequence, or for more than one number.
 std::string FileForFrame(std::string_view pattern, int frame, std::string_view option);
 
-// The frames to render: the range asked for, or the single frame at time 0.
-std::vector<int> FramesToRender(const Options& options);
-
-// Draws a bar on a terminal, prints one line per frame otherwise; both on standard error.
-class ProgressReport {
- public:
-  explicit ProgressReport(int total);
-  void frameDone(int frame, std::string_view output);
-  ~ProgressReport();
-
- private:
-  int total_;
-  int done_ = 0;
-  bool terminal_;
-};
+// The frames whose files exist for pattern, in ascending order: names that FileForFrame
+// gives for them, nothing else ("in.#.png" finds in.0007.png, not in.7.png).
+std::vector<int> FramesOnDisk(std::string_view pattern, std::string_view option);
 
 }  // namespace pelund::render

@@ -146,9 +146,11 @@ simhost::Image ReadImage(const fs::path& file, std::string_view option) {
   return image;
 }
 
-void CheckReadableImage(const fs::path& file, std::string_view option) {
+ImageHeader CheckReadableImage(const fs::path& file, std::string_view option) {
   const SilencedStandardError quiet;
-  OpenForReading(file, option);
+  const ImageSpec spec = OpenForReading(file, option)->spec();
+  return {spec.width,           spec.height,     spec.nchannels, static_cast<int>(spec.format.size()),
+          DepthOf(spec.format), {spec.x, spec.y}};
 }
 
 void CheckWritableImage(const fs::path& file, std::string_view option) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "ImageHeader.h"
 #include "pixels/Image.h"
 
 namespace pelund::render {
@@ -15,8 +16,8 @@ namespace pelund::render {
 simhost::Image ReadImage(const std::filesystem::path& file, std::string_view option);
 
 // The same checks as ReadImage without reading pixels, so that a whole sequence can be
-// vetted before anything is written.
-void CheckReadableImage(const std::filesystem::path& file, std::string_view option);
+// vetted before anything is written; gives the header.
+ImageHeader CheckReadableImage(const std::filesystem::path& file, std::string_view option);
 
 // Throws BadInput when no image format goes by the file's extension, or its folder is missing.
 void CheckWritableImage(const std::filesystem::path& file, std::string_view option);

@@ -8,10 +8,11 @@
 
 #include "ContactSheet.h"
 #include "Errors.h"
-#include "FrameSequence.h"
+#include "FramePlan.h"
 #include "ImageIo.h"
 #include "LayerPlacement.h"
 #include "PelundPlugin.h"
+#include "ProgressBar.h"
 #include "Samples.h"
 
 namespace pelund::render {
@@ -24,10 +25,6 @@ struct SourceFrame {
   simhost::Image original;
 };
 
-simhost::Depth DeeperOf(simhost::Depth a, simhost::Depth b) {
-  return static_cast<int>(a) >= static_cast<int>(b) ? a : b;
-}
-
 std::string DepthText(simhost::Depth depth) {
   return depth == simhost::Depth::F32 ? "32-bit float" : std::to_string(static_cast<int>(depth)) + "-bit";
 }
@@ -38,6 +35,11 @@ std::string Title(const PluginSession& session, const EffectSettings& settings, 
         << "   |   Opacity " << settings.opacityPercent << "%   |   RGB Only " << (settings.rgbOnly ? "on" : "off")
         << "   |   " << DepthText(depth);
   return title.str();
+}
+
+// The file's own origin unless the command line gives one.
+Point OriginOf(const simhost::Image& image, const std::optional<Point>& given) {
+  return given.value_or(Point{image.originX(), image.originY()});
 }
 
 // Renders one frame of source pixels: the single frame and the contact sheet, as asked.
@@ -68,8 +70,9 @@ class FrameRenderer {
  private:
   Layers layers(const SourceFrame& source) const {
     const simhost::Depth depth = depthFor(source);
-    return {PlaceLayer(source.input, options_.inputOrigin, options_.downsample, depth),
-            PlaceLayer(source.original, options_.originalOrigin, options_.downsample, depth)};
+    return {
+        PlaceLayer(source.input, OriginOf(source.input, options_.inputOrigin), options_.downsample, depth),
+        PlaceLayer(source.original, OriginOf(source.original, options_.originalOrigin), options_.downsample, depth)};
   }
 
   // The layer is the original, at full size.
@@ -80,31 +83,6 @@ class FrameRenderer {
   const Options& options_;
   PluginSession& session_;
 };
-
-struct FrameFiles {
-  int frame;
-  std::string input, original, output, contactSheet;
-};
-
-std::vector<FrameFiles> PlanFrames(const Options& options) {
-  const std::vector<int> frames = FramesToRender(options);
-  for (const auto& [name, option] : {std::pair{options.output, "-o"}, {options.contactSheet, "--contact-sheet"}})
-    if (name && frames.size() > 1 && !HasFrameNumber(*name, option))
-      throw BadInput(std::string(option) + " '" + *name + "': several frames need %d or %04d for the frame number");
-  std::vector<FrameFiles> plan;
-  for (int frame : frames) {
-    FrameFiles files{frame, FileForFrame(*options.input, frame, "--input"),
-                     FileForFrame(*options.original, frame, "--original"), "", ""};
-    if (options.output) files.output = FileForFrame(*options.output, frame, "-o");
-    if (options.contactSheet) files.contactSheet = FileForFrame(*options.contactSheet, frame, "--contact-sheet");
-    CheckReadableImage(files.input, "--input");
-    CheckReadableImage(files.original, "--original");
-    if (!files.output.empty()) CheckWritableImage(files.output, "-o");
-    if (!files.contactSheet.empty()) CheckWritableImage(files.contactSheet, "--contact-sheet");
-    plan.push_back(files);
-  }
-  return plan;
-}
 
 int ItemOrDefault(const std::optional<std::string>& typed, const PopupMenu& menu, std::string_view option,
                   int fallback) {
@@ -122,15 +100,24 @@ EffectSettings ResolveSettings(const Options& options, const PluginSession& sess
 
 void RenderImages(const Options& options, PluginSession& session) {
   const EffectSettings settings = ResolveSettings(options, session);
-  const std::vector<FrameFiles> plan = PlanFrames(options);
+  const FramePlan plan = PlanFrames(options);
   FrameRenderer renderer(options, session);
   std::optional<ProgressReport> progress;
-  if (options.frames) progress.emplace(static_cast<int>(plan.size()));
-  for (const FrameFiles& files : plan) {
-    const SourceFrame source{ReadImage(files.input, "--input"), ReadImage(files.original, "--original")};
-    if (!files.output.empty()) WriteImage(files.output, renderer.single(source, files.frame, settings));
+  if (plan.sequence) progress.emplace(static_cast<int>(plan.frames.size()));
+  for (const FrameFiles& files : plan.frames) {
+    const auto read = [](const std::string& file, const char* option) {
+      return NamingAllocationFailure("reading " + std::string(option) + " '" + file + "'",
+                                     [&] { return ReadImage(file, option); });
+    };
+    const SourceFrame source{read(files.input, "--input"), read(files.original, "--original")};
+    const std::string frame = "frame " + std::to_string(files.frame);
+    if (!files.output.empty())
+      NamingAllocationFailure("rendering " + frame + " into -o '" + files.output + "'",
+                              [&] { WriteImage(files.output, renderer.single(source, files.frame, settings)); });
     if (!files.contactSheet.empty())
-      WriteImage(files.contactSheet, renderer.contactSheet(source, files.frame, settings));
+      NamingAllocationFailure("rendering " + frame + " into --contact-sheet '" + files.contactSheet + "'", [&] {
+        WriteImage(files.contactSheet, renderer.contactSheet(source, files.frame, settings));
+      });
     if (progress) progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output);
   }
 }

@@ -2,6 +2,7 @@
 // menus the plug-in declares once it is loaded.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,40 +10,51 @@
 
 namespace pelund::render {
 
+// Keeps an origin plus an image's size inside the host's 32-bit coordinates.
+inline constexpr int MAX_ORIGIN = 1000000;
+
 struct Point {
   int x = 0;
   int y = 0;
 };
 
-struct FrameRange {
-  int first = 0;
-  int last = 0;
-};
-
 enum class Backdrop { Checker, None };
 
 struct Options {
-  std::optional<std::string> input, original;  // file names or %d patterns
+  std::optional<std::string> input, original;  // file names or frame-number patterns
   std::optional<std::string> output, contactSheet;
   std::optional<std::string> mode, placement;
   std::optional<double> opacityPercent;
   std::optional<bool> rgbOnly;
   std::optional<int> depth;  // 8, 16 or 32
   int downsample = 1;
-  Point inputOrigin, originalOrigin;
-  std::optional<FrameRange> frames;
+  std::optional<Point> inputOrigin, originalOrigin;  // without them, the files' own origins
+  std::optional<std::vector<int>> frames;            // in the order given
   std::optional<std::filesystem::path> outDir;
   std::filesystem::path plugin;
   Backdrop backdrop = Backdrop::Checker;
+  std::optional<std::uint64_t> maxMemoryBytes;  // per frame; default half the physical memory
   bool help = false;
   bool listModes = false;
-
-  bool rendersSamples() const { return !input && !original; }
+  bool samples = false;
 };
 
 // Throws BadInput naming the option and what is wrong with it.
 Options ParseCommandLine(const std::vector<std::string>& arguments, const std::filesystem::path& defaultPlugin);
 
-std::string HelpText(const std::filesystem::path& defaultPlugin);
+// The settings of a fresh instance of the effect, as the loaded plug-in declares them.
+struct DeclaredDefaults {
+  std::string mode, placement;
+  int modeItem = 0;
+  double opacityPercent = 0;
+  bool rgbOnly = false;
+};
+
+// Without declared defaults (the plug-in would not load), the help says why in their place.
+std::string HelpText(const std::filesystem::path& defaultPlugin, const std::optional<DeclaredDefaults>& defaults,
+                     const std::string& whyNoDefaults);
+
+// What a bare command prints: how to call the tool and where to read more.
+std::string UsageText();
 
 }  // namespace pelund::render

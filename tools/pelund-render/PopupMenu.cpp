@@ -16,14 +16,27 @@ constexpr size_t MAX_SUGGESTIONS = 3;
 std::string Normalized(std::string_view text) {
   std::string result;
   for (char c : text)
-    result += (c == '-' || c == '_') ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c != '-' && c != '_' && c != ' ') result += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return result;
+}
+
+bool Names(const MenuItem& item, const std::string& key) {
+  if (item.divider) return false;
+  if (Normalized(item.text) == key) return true;
+  return std::any_of(item.aliases.begin(), item.aliases.end(), [&](const auto& a) { return Normalized(a) == key; });
+}
+
+int Distance(const MenuItem& item, const std::string& key) {
+  int nearest = EditDistance(key, Normalized(item.text));
+  for (const std::string& alias : item.aliases) nearest = std::min(nearest, EditDistance(key, Normalized(alias)));
+  return nearest;
 }
 
 std::string Suggestions(const std::vector<MenuItem>& named, std::string_view typed) {
   const std::string key = Normalized(typed);
   std::vector<std::pair<int, const MenuItem*>> ranked;
-  for (const MenuItem& item : named) ranked.emplace_back(EditDistance(key, Normalized(item.text)), &item);
+  ranked.reserve(named.size());
+  for (const MenuItem& item : named) ranked.emplace_back(Distance(item, key), &item);
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   // Only the near ones: a name far off the best guess is no help.
   const int cutoff = ranked.empty() ? 0 : ranked.front().first + 1;
@@ -50,14 +63,19 @@ int EditDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-PopupMenu::PopupMenu(std::string_view itemTexts) {
+PopupMenu::PopupMenu(std::string_view itemTexts, std::span<const ModeAlias> aliases) {
   int number = 1;
   for (size_t start = 0;; ++number) {
     const size_t bar = itemTexts.find('|', start);
     const std::string_view text = itemTexts.substr(start, bar == std::string_view::npos ? bar : bar - start);
-    items_.push_back({number, std::string(text), text == DIVIDER_TEXT});
+    items_.push_back({number, std::string(text), text == DIVIDER_TEXT, {}});
     if (bar == std::string_view::npos) break;
     start = bar + 1;
+  }
+  for (const ModeAlias& alias : aliases) {
+    const auto item =
+        std::find_if(items_.begin(), items_.end(), [&](const MenuItem& i) { return i.text == alias.menuText; });
+    if (item != items_.end()) item->aliases.emplace_back(alias.name);
   }
 }
 
@@ -81,7 +99,7 @@ int PopupMenu::Resolve(std::string_view typed, std::string_view option) const {
   }
   const std::string key = Normalized(typed);
   for (const MenuItem& item : items_)
-    if (!item.divider && Normalized(item.text) == key) return item.number;
+    if (Names(item, key)) return item.number;
   throw BadInput(where + ": no such menu item; nearest: " + Suggestions(namedItems(), typed));
 }
 

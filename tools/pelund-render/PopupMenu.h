@@ -1,9 +1,12 @@
 // A popup's items as the plug-in declares them ("A|B|(-|C"), and lookup of what a user typed.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ModeAliases.h"
 
 namespace pelund::render {
 
@@ -11,18 +14,21 @@ struct MenuItem {
   int number;  // from 1, dividers included, as the host stores the value
   std::string text;
   bool divider;
+  std::vector<std::string> aliases;  // other names accepted for it
 };
 
 class PopupMenu {
  public:
-  explicit PopupMenu(std::string_view itemTexts);
+  // Each alias joins the item whose text it names; one naming no item is left out.
+  explicit PopupMenu(std::string_view itemTexts, std::span<const ModeAlias> aliases = {});
 
   const std::vector<MenuItem>& items() const { return items_; }
   std::vector<MenuItem> namedItems() const;
   const std::string& textOf(int number) const;
 
-  // A named item's text, case-insensitive, with '-', '_' and ' ' alike ("in-front"), or a
-  // named item's number. Anything else throws BadInput naming option and the nearest texts.
+  // A named item's text or alias, regardless of case, spaces, '-' and '_' ("in-front",
+  // "SoftLight"), or a named item's number. Anything else throws BadInput naming option and
+  // the nearest texts.
   int Resolve(std::string_view typed, std::string_view option) const;
 
  private:

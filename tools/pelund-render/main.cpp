@@ -1,9 +1,11 @@
 // pelund-render: previews PelundComposite by rendering through the simulated host.
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
 
 #include "Errors.h"
 #include "Jobs.h"
+#include "ModeMenu.h"
 #include "Options.h"
 #include "PluginSession.h"
 
@@ -11,9 +13,22 @@ namespace {
 
 using namespace pelund::render;
 
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// Columns for people; the aliases come last, being of any length.
 void ListModes(const PluginSession& session) {
-  for (const MenuItem& item : session.modeMenu().items())
-    std::cout << item.number << "\t" << (item.divider ? "(divider)" : item.text) << "\n";
+  constexpr int TEXT_WIDTH = 20;
+  std::cout << "item  " << std::left << std::setw(TEXT_WIDTH) << "menu text"
+            << "  host mode  other names\n";
+  for (const MenuItem& item : session.modeMenu().items()) {
+    std::cout << std::right << std::setw(4) << item.number << "  " << std::left << std::setw(TEXT_WIDTH)
+              << (item.divider ? "(divider)" : item.text) << "  " << std::right << std::setw(9)
+              << TransferModeForItem(item.number) << (item.aliases.empty() ? "" : "  " + Joined(item.aliases)) << "\n";
+  }
 }
 
 // An installed copy (bin/) loads the plug-in installed beside it (lib/), so it keeps working
@@ -28,17 +43,35 @@ std::filesystem::path DefaultPlugin() {
   return PELUND_BUILT_PLUGIN;
 }
 
+std::string Help(const std::filesystem::path& defaultPlugin, const std::filesystem::path& plugin) {
+  try {
+    const PluginSession session(plugin);
+    const EffectSettings d = session.defaults();
+    return HelpText(
+        defaultPlugin,
+        DeclaredDefaults{session.modeMenu().textOf(d.modeItem), session.placementMenu().textOf(d.placementItem),
+                         d.modeItem, d.opacityPercent, d.rgbOnly},
+        "");
+  } catch (const std::exception& error) {
+    return HelpText(defaultPlugin, std::nullopt, std::string("the plug-in did not load: ") + error.what());
+  }
+}
+
 int Run(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) {
+    std::cerr << UsageText();
+    return EXIT_BAD_INPUT;
+  }
   const std::filesystem::path defaultPlugin = DefaultPlugin();
   const Options options = ParseCommandLine(arguments, defaultPlugin);
   if (options.help) {
-    std::cout << HelpText(defaultPlugin);
+    std::cout << Help(defaultPlugin, options.plugin);
     return EXIT_OK;
   }
   PluginSession session(options.plugin);
   if (options.listModes) {
     ListModes(session);
-  } else if (options.rendersSamples()) {
+  } else if (options.samples) {
     std::cout << session.aboutText() << "\n(loaded from " << options.plugin.string() << ")\n";
     RenderSamples(options, session, options.outDir.value_or(PELUND_PREVIEW_DIR));
   } else {
@@ -56,6 +89,9 @@ int main(int argc, char** argv) {
   } catch (const BadInput& error) {
     std::cerr << "pelund-render: " << error.what() << "\n";
     return EXIT_BAD_INPUT;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "pelund-render: out of memory\n";
+    return EXIT_RENDER_FAILED;
   } catch (const std::exception& error) {
     std::cerr << "pelund-render: " << error.what() << "\n";
     return EXIT_RENDER_FAILED;

@@ -1,0 +1,190 @@
+// The tool's command-line parts on their own: mode names, frame lists, memory sizes and the
+// progress line, each against what its users write and read.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ByteSize.h"
+#include "Errors.h"
+#include "FrameList.h"
+#include "ModeAliases.h"
+#include "ModeMenu.h"
+#include "PopupMenu.h"
+#include "ProgressBar.h"
+
+namespace preview_test {
+namespace {
+
+using namespace pelund::render;
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.title;
+}
+
+struct ModeNameCase {
+  std::string title, typed;
+  int item;
+};
+
+void PrintTo(const ModeNameCase& c, std::ostream* out) { *out << c.title; }
+
+class ModeName : public ::testing::TestWithParam<ModeNameCase> {};
+
+TEST_P(ModeName, NamesItsItem) {
+  const PopupMenu menu(MODE_MENU, ModeAliases());
+  EXPECT_EQ(menu.Resolve(GetParam().typed, "--mode"), GetParam().item);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ModeName,
+    ::testing::Values(ModeNameCase{"MenuText", "Classic Color Burn", 9},
+                      ModeNameCase{"MenuTextMisspeltAsTheEffectSpellsIt", "Exclution", 28},
+                      ModeNameCase{"PlainSpelling", "exclusion", 28},
+                      ModeNameCase{"ImageMagickRunTogether", "SoftLight", 19},
+                      ModeNameCase{"ImageMagickLowerCase", "softlight", 19},
+                      ModeNameCase{"CssHyphenated", "color-dodge", 15}, ModeNameCase{"CssNormal", "normal", 3},
+                      ModeNameCase{"OiiotoolOver", "over", 3}, ModeNameCase{"ImageMagickSrcOverAnyCase", "Src_Over", 3},
+                      ModeNameCase{"W3cDestinationOver", "destination-over", 2}, ModeNameCase{"Plus", "plus", 11},
+                      ModeNameCase{"LinearDodgeHyphenated", "linear-dodge", 14},
+                      ModeNameCase{"CssPlusLighter", "plus-lighter", 14}, ModeNameCase{"ImageMagickDstIn", "DstIn", 35},
+                      ModeNameCase{"ItemNumber", "5", 5}),
+    CaseName<ModeNameCase>);
+
+TEST(ModeAliases, EachNamesOneItemAndNoneIsAnotherItemsText) {
+  const PopupMenu plain(MODE_MENU);
+  std::set<std::string> seen;
+  for (const ModeAlias& alias : ModeAliases()) {
+    SCOPED_TRACE(std::string(alias.name));
+    int items = 0;
+    for (const MenuItem& item : plain.items()) items += item.text == alias.menuText ? 1 : 0;
+    EXPECT_EQ(items, 1) << "menu text " << alias.menuText;
+    EXPECT_THROW(plain.Resolve(alias.name, "--mode"), BadInput) << "already a menu text's spelling";
+    EXPECT_TRUE(seen.insert(std::string(alias.name)).second) << "listed twice";
+  }
+}
+
+TEST(ModeAliases, AnUnknownNameSuggestsTheItemOfTheNearestAlias) {
+  const PopupMenu menu(MODE_MENU, ModeAliases());
+  try {
+    menu.Resolve("luminze", "--mode");
+    FAIL() << "resolved";
+  } catch (const BadInput& error) {
+    EXPECT_NE(std::string(error.what()).find("\"Luminosity\""), std::string::npos) << error.what();
+  }
+}
+
+struct FrameListCase {
+  std::string title, text;
+  std::vector<int> frames;  // empty: refused
+};
+
+void PrintTo(const FrameListCase& c, std::ostream* out) { *out << c.title; }
+
+class FrameLists : public ::testing::TestWithParam<FrameListCase> {};
+
+TEST_P(FrameLists, GivesTheFramesInOrderOrIsRefusedNamingTheOption) {
+  const FrameListCase& c = GetParam();
+  if (c.frames.empty()) {
+    EXPECT_THROW(ParseFrameList("--frames", c.text), BadInput);
+    return;
+  }
+  EXPECT_EQ(ParseFrameList("--frames", c.text), c.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, FrameLists,
+    ::testing::Values(FrameListCase{"OneFrame", "7", {7}}, FrameListCase{"Range", "1-4", {1, 2, 3, 4}},
+                      FrameListCase{"Step", "1-10x3", {1, 4, 7, 10}},
+                      FrameListCase{"StepMissesTheEnd", "1-6x2", {1, 3, 5}},
+                      FrameListCase{"Complement", "1-6y2", {2, 4, 6}},
+                      FrameListCase{"ListInGivenOrder", "9,1,3-4", {9, 1, 3, 4}},
+                      FrameListCase{"FrameZero", "0-1", {0, 1}}, FrameListCase{"Reversed", "5-2", {}},
+                      FrameListCase{"Negative", "-3", {}}, FrameListCase{"StepZero", "1-5x0", {}},
+                      FrameListCase{"StepWithoutRange", "5x2", {}}, FrameListCase{"Twice", "1-3,2", {}},
+                      FrameListCase{"EmptyPart", "1,,2", {}}, FrameListCase{"Empty", "", {}},
+                      FrameListCase{"BeyondTheFrameCount", "0-2000000000", {}}),
+    CaseName<FrameListCase>);
+
+TEST(FrameLists, JoinsRunsOfConsecutiveFrames) {
+  EXPECT_EQ(FrameListText({1, 2, 3, 5, 7, 8}), "1-3,5,7-8");
+  EXPECT_EQ(FrameListText({4}), "4");
+}
+
+struct ByteSizeCase {
+  std::string title, text;
+  std::uint64_t bytes;  // 0: refused
+};
+
+void PrintTo(const ByteSizeCase& c, std::ostream* out) { *out << c.title; }
+
+class ByteSizes : public ::testing::TestWithParam<ByteSizeCase> {};
+
+TEST_P(ByteSizes, ReadAsPeopleWriteThem) {
+  const ByteSizeCase& c = GetParam();
+  if (c.bytes == 0) {
+    EXPECT_THROW(ParseByteSize("--max-memory", c.text), BadInput);
+    return;
+  }
+  EXPECT_EQ(ParseByteSize("--max-memory", c.text), c.bytes);
+}
+
+constexpr std::uint64_t KiB = 1024;
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ByteSizes,
+                         ::testing::Values(ByteSizeCase{"Bytes", "4096", 4096},
+                                           ByteSizeCase{"Megabytes", "512M", 512 * KiB* KiB},
+                                           ByteSizeCase{"GigabytesLowerCase", "8g", 8 * KiB* KiB* KiB},
+                                           ByteSizeCase{"FractionWithIb", "1.5GiB", 3 * KiB* KiB* KiB / 2},
+                                           ByteSizeCase{"KilobytesWithB", "2KB", 2 * KiB},
+                                           ByteSizeCase{"Terabyte", "1T", KiB* KiB* KiB* KiB},
+                                           ByteSizeCase{"UnknownUnit", "8Q", 0}, ByteSizeCase{"Zero", "0", 0},
+                                           ByteSizeCase{"Negative", "-1G", 0}, ByteSizeCase{"UnitOnly", "G", 0},
+                                           ByteSizeCase{"SpaceBeforeUnit", "8 G", 0}),
+                         CaseName<ByteSizeCase>);
+
+TEST(ByteSizes, PrintInTheLargestWholeUnit) {
+  EXPECT_EQ(ByteSizeText(512 * KiB * KiB), "512 MiB");
+  EXPECT_EQ(ByteSizeText(3 * KiB * KiB * KiB / 2), "1.5 GiB");
+  EXPECT_EQ(ByteSizeText(100), "100 B");
+}
+
+class ProgressLineWidth : public ::testing::TestWithParam<int> {};
+
+TEST_P(ProgressLineWidth, FitsWithoutWrappingAndShowsTheFigures) {
+  const int width = GetParam();
+  for (const Progress& progress :
+       {Progress{1, 48, 7, std::chrono::milliseconds(500)}, Progress{12, 48, 18, std::chrono::seconds(3)},
+        Progress{9999, 10000, 10005, std::chrono::hours(2)}}) {
+    const std::string line = ProgressLine(progress, width);
+    SCOPED_TRACE(line);
+    EXPECT_LT(static_cast<int>(line.size()), width);
+    EXPECT_NE(line.find(std::to_string(progress.done) + "/" + std::to_string(progress.total)), std::string::npos);
+    EXPECT_NE(line.find(" fps "), std::string::npos);
+    EXPECT_NE(line.find(" left"), std::string::npos);
+    if (progress.total < 1000) {
+      EXPECT_EQ(line.front(), '[') << "a bar, where the figures leave room for one";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, ProgressLineWidth, ::testing::Values(40, 80, 120),
+                         [](const auto& info) { return std::to_string(info.param) + "Columns"; });
+
+TEST(ProgressLine, SaysElapsedRateAndTimeLeft) {
+  const std::string line = ProgressLine({12, 48, 18, std::chrono::seconds(3)}, 120);
+  EXPECT_NE(line.find("12/48 frame 18 0:03 elapsed 4.0 fps 0:09 left"), std::string::npos) << line;
+  EXPECT_EQ(line.size(), 119u) << "the bar takes the room there is";
+}
+
+TEST(ProgressLine, RedrawsTheFirstAndLastFramesAndOthersAtMostFourTimesASecond) {
+  using std::chrono::milliseconds;
+  EXPECT_TRUE(RedrawDue({1, 100, 1, milliseconds(5)}, milliseconds(0)));
+  EXPECT_FALSE(RedrawDue({2, 100, 2, milliseconds(10)}, milliseconds(5)));
+  EXPECT_FALSE(RedrawDue({3, 100, 3, milliseconds(254)}, milliseconds(5)));
+  EXPECT_TRUE(RedrawDue({4, 100, 4, milliseconds(255)}, milliseconds(5)));
+  EXPECT_TRUE(RedrawDue({100, 100, 100, milliseconds(256)}, milliseconds(255)));
+}
+
+}  // namespace
+}  // namespace preview_test

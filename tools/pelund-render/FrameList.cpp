@@ -1,0 +1,75 @@
+#include "FrameList.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <set>
+
+#include "Errors.h"
+
+namespace pelund::render {
+namespace {
+
+std::optional<int> Number(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty() || value < 0) return std::nullopt;
+  return value;
+}
+
+struct Run {
+  int first = 0, last = 0, step = 1;
+  bool complement = false;  // "y": the frames that step skips
+};
+
+std::optional<Run> ParseRun(std::string_view part) {
+  const size_t stepAt = part.find_first_of("xy");
+  const std::string_view range = part.substr(0, stepAt);
+  const size_t dash = range.find('-', 1);
+  const auto first = Number(range.substr(0, dash));
+  const auto last = dash == std::string_view::npos ? first : Number(range.substr(dash + 1));
+  const auto step = stepAt == std::string_view::npos ? std::optional(1) : Number(part.substr(stepAt + 1));
+  if (!first || !last || !step || *step < 1 || (stepAt != std::string_view::npos && dash == std::string_view::npos))
+    return std::nullopt;
+  return Run{*first, *last, *step, stepAt != std::string_view::npos && part[stepAt] == 'y'};
+}
+
+}  // namespace
+
+std::vector<int> ParseFrameList(std::string_view option, std::string_view text) {
+  const auto bad = [&](const std::string& problem) {
+    return BadInput(std::string(option) + " '" + std::string(text) + "': " + problem);
+  };
+  std::vector<int> frames;
+  std::set<int> seen;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    const std::string_view part = text.substr(start, comma - start);
+    const auto run = ParseRun(part);
+    if (!run) throw bad("expected frames like 1-48, 1-48x2 or 1,3,7-9 (no negative numbers)");
+    if (run->last < run->first) throw bad("the last frame comes before the first in '" + std::string(part) + "'");
+    for (long long frame = run->first; frame <= run->last; ++frame) {
+      if (((frame - run->first) % run->step == 0) == run->complement) continue;
+      if (!seen.insert(static_cast<int>(frame)).second) throw bad("frame " + std::to_string(frame) + " comes twice");
+      if (frames.size() == MAX_FRAME_COUNT) throw bad("more than " + std::to_string(MAX_FRAME_COUNT) + " frames");
+      frames.push_back(static_cast<int>(frame));
+    }
+    start = comma + 1;
+  }
+  return frames;
+}
+
+std::string FrameListText(const std::vector<int>& frames) {
+  std::string text;
+  for (size_t i = 0; i < frames.size();) {
+    size_t end = i;
+    while (end + 1 < frames.size() && frames[end + 1] == frames[end] + 1) ++end;
+    if (!text.empty()) text += ',';
+    text += std::to_string(frames[i]);
+    if (end > i) text += "-" + std::to_string(frames[end]);
+    i = end + 1;
+  }
+  return text;
+}
+
+}  // namespace pelund::render

@@ -1,0 +1,68 @@
+#include "FrameMemory.h"
+
+#include <algorithm>
+
+#include "ContactSheetLayout.h"
+
+namespace pelund::render {
+namespace {
+
+constexpr double FLOAT_RGBA_BYTES = 16;
+// Copies at the render depth: the placed layer or the result, the frame request's copy and
+// the host's world.
+constexpr double RENDER_COPIES = 3;
+
+long long FloorDiv(long long value, long long divisor) { return value / divisor - (value % divisor < 0 ? 1 : 0); }
+
+struct Span {
+  long long start, end;
+};
+
+Span Placed(long long origin, int size, int downsample) {
+  const long long start = FloorDiv(origin, downsample);
+  return {start, start + (size + downsample - 1) / downsample};
+}
+
+double LayerBytes(const ImageHeader& header, const FrameShape& shape) {
+  const double pixels = static_cast<double>(header.width) * header.height;
+  const double placed = pixels / (static_cast<double>(shape.downsample) * shape.downsample);
+  const double decoded = header.channels * (header.bytesPerChannel + static_cast<double>(sizeof(float)));
+  return pixels * (decoded + static_cast<double>(simhost::pixelBytes(header.depth))) +
+         placed * RENDER_COPIES * static_cast<double>(simhost::pixelBytes(shape.renderDepth));
+}
+
+}  // namespace
+
+Extent OutputExtent(const FrameShape& shape) {
+  const int d = shape.downsample;
+  const Span inputX = Placed(shape.inputOrigin.x, shape.input.width, d);
+  const Span inputY = Placed(shape.inputOrigin.y, shape.input.height, d);
+  const Span originalX = Placed(shape.originalOrigin.x, shape.original.width, d);
+  const Span originalY = Placed(shape.originalOrigin.y, shape.original.height, d);
+  return {std::max(inputX.end, originalX.end) - std::min(inputX.start, originalX.start),
+          std::max(inputY.end, originalY.end) - std::min(inputY.start, originalY.start)};
+}
+
+FrameMemory EstimateFrameMemory(const FrameShape& shape) {
+  const Extent extent = OutputExtent(shape);
+  const double outputPixels = static_cast<double>(extent.width) * static_cast<double>(extent.height);
+  const auto renderPixel = static_cast<double>(simhost::pixelBytes(shape.renderDepth));
+  const double perOutput = outputPixels * (RENDER_COPIES * renderPixel + 2 * FLOAT_RGBA_BYTES);
+  FrameMemory memory{LayerBytes(shape.input, shape), LayerBytes(shape.original, shape), shape.single ? perOutput : 0,
+                     0};
+  if (shape.sheetTiles > 0) {
+    // Cells are at least as large as their tiles, and sized in doubles: a tile this large
+    // would overflow the layout's ints.
+    const double cellWidth = std::max<double>(static_cast<double>(extent.width), ContactSheetLayout::kMinCellWidth) +
+                             ContactSheetLayout::kMargin;
+    const double cellHeight =
+        static_cast<double>(extent.height) + ContactSheetLayout::kLabelHeight + ContactSheetLayout::kMargin;
+    const double sheetPixels =
+        shape.sheetTiles * cellWidth * cellHeight +
+        (ContactSheetLayout::kTitleHeight + ContactSheetLayout::kMargin) * cellWidth * shape.sheetTiles;
+    memory.contactSheet = shape.sheetTiles * perOutput + sheetPixels * (renderPixel + 2 * FLOAT_RGBA_BYTES);
+  }
+  return memory;
+}
+
+}  // namespace pelund::render

@@ -1,0 +1,38 @@
+// How much memory one frame takes, from the headers alone, so that a frame too large for
+// the machine is refused before any of it is allocated.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ImageHeader.h"
+
+namespace pelund::render {
+
+struct FrameShape {
+  ImageHeader input, original;
+  Point inputOrigin, originalOrigin;  // as the frame uses them
+  simhost::Depth renderDepth = simhost::Depth::U8;
+  int downsample = 1;
+  bool single = false;  // an -o file
+  int sheetTiles = 0;   // tiles of a contact sheet, 0 for none
+};
+
+// An upper bound, in bytes, of what a frame holds at once and in turn: for each layer the
+// decoder's copy, the decoded channels, the image read and three copies at the render depth
+// (placed, the frame request's, the host's world); for the output (the extent of both
+// layers) three such copies and two of float channels for the file; for a contact sheet
+// every tile and the sheet.
+struct FrameMemory {
+  double input = 0, original = 0, output = 0, contactSheet = 0;
+  double total() const { return input + original + output + contactSheet; }
+};
+FrameMemory EstimateFrameMemory(const FrameShape& shape);
+
+// The output extent: both layers placed at their origins, at the render scale.
+struct Extent {
+  long long width = 0, height = 0;
+};
+Extent OutputExtent(const FrameShape& shape);
+
+}  // namespace pelund::render

@@ -1,0 +1,145 @@
+#include "FramePlan.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <tuple>
+
+#include "ByteSize.h"
+#include "Errors.h"
+#include "FrameList.h"
+#include "FrameMemory.h"
+#include "FrameSequence.h"
+#include "ImageIo.h"
+#include "ModeMenu.h"
+#include "OutputChecks.h"
+
+namespace pelund::render {
+namespace {
+
+// A contact sheet has a tile for each named item of the menu.
+constexpr int SheetTiles() {
+  int named = 0;
+  for (const ModeMenuRow& row : MODE_MENU_ROWS) named += std::string_view(row.text) != MODE_DIVIDER_TEXT ? 1 : 0;
+  return named;
+}
+
+std::string Named(std::string_view option, const std::string& file) { return std::string(option) + " '" + file + "'"; }
+
+struct FoundFrames {
+  std::vector<int> frames;
+  bool sequence = false;
+  std::string foundOnDisk;  // what to say once the plan holds, or nothing
+};
+
+FoundFrames FramesOf(const Options& options) {
+  if (options.frames) return {*options.frames, true, ""};
+  for (const auto& [pattern, option] : {std::pair{*options.input, "--input"}, {*options.original, "--original"}}) {
+    if (!HasFrameNumber(pattern, option)) continue;
+    std::vector<int> found = FramesOnDisk(pattern, option);
+    if (found.empty()) {
+      std::error_code error;
+      const std::string hint = std::filesystem::exists(pattern, error)
+                                   ? " (a file of that very name exists: %, # and @ stand for frame numbers)"
+                                   : "";
+      throw BadInput(Named(option, pattern) + ": no frames of this pattern on disk; give --frames" + hint);
+    }
+    std::string said = "frames " + FrameListText(found) + " of " + Named(option, pattern) + " found on disk";
+    return {std::move(found), true, std::move(said)};
+  }
+  return {{0}, false, ""};
+}
+
+// Headers read once per file: a name without a frame number is the same file every frame.
+class Headers {
+ public:
+  const ImageHeader& of(const std::string& file, std::string_view option) {
+    auto known = headers_.find(file);
+    if (known == headers_.end()) {
+      ImageHeader header = CheckReadableImage(file, option);
+      CheckImageBounds(header, file, option);
+      known = headers_.emplace(file, header).first;
+    }
+    return known->second;
+  }
+
+ private:
+  std::map<std::string, ImageHeader> headers_;
+};
+
+std::uint64_t MemoryLimit(const Options& options) {
+  if (options.maxMemoryBytes) return *options.maxMemoryBytes;
+  const std::uint64_t physical = PhysicalMemoryBytes();
+  return physical > 0 ? physical / 2 : UINT64_MAX;
+}
+
+void CheckMemory(const Options& options, const FrameFiles& files, const FrameShape& shape) {
+  const FrameMemory memory = EstimateFrameMemory(shape);
+  const std::uint64_t limit = MemoryLimit(options);
+  if (memory.total() <= static_cast<double>(limit)) return;
+  // Blames the larger layer, or the output when the layers' origins are what make it large.
+  const Extent extent = OutputExtent(shape);
+  const auto area = [](const ImageHeader& h) { return static_cast<double>(h.width) * h.height; };
+  const auto sizeText = [](long long width, long long height) {
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  };
+  std::string culprit =
+      memory.input >= memory.original
+          ? Named("--input", files.input) + " (" + sizeText(shape.input.width, shape.input.height)
+          : Named("--original", files.original) + " (" + sizeText(shape.original.width, shape.original.height);
+  if (static_cast<double>(extent.width) * static_cast<double>(extent.height) > area(shape.input) + area(shape.original))
+    culprit = (files.output.empty() ? Named("--contact-sheet", files.contactSheet) : Named("-o", files.output)) + " (" +
+              sizeText(extent.width, extent.height) + ", the layers at their origins";
+  const std::string limitText =
+      ByteSizeText(limit) + (options.maxMemoryBytes ? " (--max-memory)" : " (half the physical memory; --max-memory)");
+  throw BadInput(culprit + "): the frame would need " + ByteSizeText(static_cast<std::uint64_t>(memory.total())) +
+                 " of working memory, more than the limit of " + limitText);
+}
+
+}  // namespace
+
+FramePlan PlanFrames(const Options& options) {
+  const FoundFrames found = FramesOf(options);
+  for (const auto& [name, option] : {std::pair{options.output, "-o"}, {options.contactSheet, "--contact-sheet"}})
+    if (name && found.frames.size() > 1 && !HasFrameNumber(*name, option))
+      throw BadInput(Named(option, *name) + ": several frames need %d, %04d, # or @ for the frame number");
+  FramePlan plan{{}, found.sequence};
+  Headers headers;
+  OutputChecks outputs;
+  for (int frame : found.frames) {
+    FrameFiles files{frame, FileForFrame(*options.input, frame, "--input"),
+                     FileForFrame(*options.original, frame, "--original"), "", ""};
+    headers.of(files.input, "--input");
+    headers.of(files.original, "--original");
+    outputs.addInput("--input", files.input);
+    outputs.addInput("--original", files.original);
+    plan.frames.push_back(files);
+  }
+  for (FrameFiles& files : plan.frames) {
+    for (const auto& [pattern, option, name] : {std::tuple{options.output, "-o", &files.output},
+                                                {options.contactSheet, "--contact-sheet", &files.contactSheet}}) {
+      if (!pattern) continue;
+      *name = FileForFrame(*pattern, files.frame, option);
+      CheckWritableImage(*name, option);
+      outputs.addOutput(option, *name);
+    }
+    const ImageHeader& input = headers.of(files.input, "--input");
+    const ImageHeader& original = headers.of(files.original, "--original");
+    const FrameShape shape{
+        input,
+        original,
+        options.inputOrigin.value_or(input.origin),
+        options.originalOrigin.value_or(original.origin),
+        options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
+        options.downsample,
+        options.output.has_value(),
+        options.contactSheet ? SheetTiles() : 0};
+    CheckMemory(options, files, shape);
+  }
+  // Only now: a refused plan's one line is the refusal.
+  if (!found.foundOnDisk.empty()) std::cerr << "pelund-render: " << found.foundOnDisk << "\n";
+  return plan;
+}
+
+}  // namespace pelund::render

@@ -1,0 +1,21 @@
+#include "ImageHeader.h"
+
+#include <cstdlib>
+
+#include "Errors.h"
+
+namespace pelund::render {
+
+void CheckImageBounds(const ImageHeader& header, const std::string& file, std::string_view option) {
+  const std::string named = std::string(option) + " '" + file + "'";
+  if (header.width > MAX_IMAGE_SIDE || header.height > MAX_IMAGE_SIDE)
+    throw BadInput(named + ": " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+                   " pixels; the host's layers are at most " + std::to_string(MAX_IMAGE_SIDE) +
+                   " pixels wide and tall");
+  if (std::abs(header.origin.x) > MAX_ORIGIN || std::abs(header.origin.y) > MAX_ORIGIN)
+    throw BadInput(named + ": the file places it at " + std::to_string(header.origin.x) + "," +
+                   std::to_string(header.origin.y) + ", beyond " + std::to_string(MAX_ORIGIN) +
+                   " pixels from 0,0; give its origin with " + std::string(option) + "-origin");
+}
+
+}  // namespace pelund::render

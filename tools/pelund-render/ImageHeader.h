@@ -1,0 +1,30 @@
+// What an image file's header says, read before any pixel, so that a frame can be refused
+// before the memory for it is taken.
+#pragma once
+
+#include "Options.h"
+#include "pixels/Image.h"
+
+namespace pelund::render {
+
+struct ImageHeader {
+  int width = 0, height = 0;
+  int channels = 0;
+  int bytesPerChannel = 0;                    // as the file stores them
+  simhost::Depth depth = simhost::Depth::U8;  // of the image reading it gives
+  Point origin;                               // the OpenEXR data window's or the TIFF position's; 0,0 for other formats
+};
+
+// The render depth a pair of layers gets unless one is asked for.
+inline simhost::Depth DeeperOf(simhost::Depth a, simhost::Depth b) {
+  return static_cast<int>(a) >= static_cast<int>(b) ? a : b;
+}
+
+// The host's largest layer, in either direction.
+inline constexpr int MAX_IMAGE_SIDE = 30000;
+
+// Throws BadInput naming option, the file and its size when either side is beyond
+// MAX_IMAGE_SIDE or the origin beyond MAX_ORIGIN.
+void CheckImageBounds(const ImageHeader& header, const std::string& file, std::string_view option);
+
+}  // namespace pelund::render
