@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "Clip.h"
@@ -95,7 +96,6 @@ void checkCall(PF_Quality quality, PF_ModeFlags flags, PF_Field field, const PF_
   auto fail = [](const std::string& what) { throw HostCallError("transfer_rect: " + what); };
   if (mode == nullptr) fail("composite mode is null");
   if (!isSupported(mode->xfer)) fail("transfer mode " + std::to_string(mode->xfer) + " is not supported");
-  if (mode->opacitySu > 32768) fail("opacitySu " + std::to_string(mode->opacitySu) + " is above 32768");
   if (mask != nullptr) fail("mask worlds are not supported");
   if (flags != PF_MF_Alpha_STRAIGHT) fail("mode flags " + std::to_string(flags) + ": only straight alpha is supported");
   if (quality != PF_Quality_LO && quality != PF_Quality_HI) fail("quality " + std::to_string(quality) + " is unknown");
@@ -133,7 +133,8 @@ PF_Err TransferRect(WorldStore& store, PF_Quality quality, PF_ModeFlags flags, P
   const Placement p =
       clipPlacement(wanted, *src, std::int64_t{destX} - wanted.left, std::int64_t{destY} - wanted.top, *dst);
   if (p.source.empty()) return PF_Err_NONE;
-  const float opacity = dstDepth == Depth::U8 ? mode->opacity / 255.0f : mode->opacitySu / 32768.0f;
+  const float opacity =
+      dstDepth == Depth::U8 ? mode->opacity / 255.0f : std::min<A_u_short>(mode->opacitySu, 32768) / 32768.0f;
   withPixelType(dstDepth, [&]<class Pixel>(PixelTag<Pixel>) {
     transferPlacement<Pixel>(mode->xfer, *src, *dst, p, opacity, mode->rgb_only != 0);
   });

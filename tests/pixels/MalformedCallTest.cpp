@@ -100,12 +100,6 @@ const std::vector<MalformedCase> kCases{
        w.transfer(w.src8, w.dst);
      },
      "transfer mode -1 is not supported"},
-    {"transfer with opacitySu above full",
-     [](Worlds& w) {
-       w.mode.opacitySu = 40000;
-       w.transfer(w.src8, w.dst);
-     },
-     "opacitySu 40000 is above 32768"},
     {"transfer with a mask world",
      [](Worlds& w) { w.transfer(w.src8, w.dst, PF_MF_Alpha_STRAIGHT, PF_Quality_HI, PF_Field_FRAME, &w.mask); },
      "mask worlds are not supported"},
