@@ -37,8 +37,9 @@ struct Setup {
 
 // The first two arguments of a pixel benchmark are the depth and the number of row workers.
 Setup pixelSetup(const benchmark::State& state) {
-  simhost::SetRowWorkers(static_cast<int>(state.range(1)));
-  return Setup(kDepths[state.range(0)]);
+  Setup s(kDepths[state.range(0)]);
+  s.store.setRowWorkers(static_cast<int>(state.range(1)));
+  return s;
 }
 
 void setCounters(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * kWidth * kHeight); }
@@ -81,7 +82,7 @@ void BM_CheckGuards(benchmark::State& state) {
   for (auto _ : state) s.store.checkGuards();
 }
 
-const std::int64_t kWorkerCounts[] = {1, simhost::RowWorkers()};
+const std::int64_t kWorkerCounts[] = {1, simhost::AllRowWorkers()};
 
 void transferArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"depth", "workers", "mode"});
