@@ -45,6 +45,14 @@ template <int N>
 [[gnu::always_inline]] inline Floats<N> abs(Floats<N> v) {
   return reinterpret_cast<Floats<N>>(reinterpret_cast<Ints<N>>(v) & 0x7FFFFFFF);
 }
+// NaN as 0, infinities as the largest finite float of their sign.
+template <int N>
+[[gnu::always_inline]] inline Floats<N> finite(Floats<N> v) {
+  constexpr float kMax = 3.40282347e+38f;
+  const Floats<N> largest = Floats<N>{} + kMax;
+  return min<N>(max<N>(select<N>(v != v, Floats<N>{}, v), -largest), largest);
+}
+
 // Correctly rounded, as std::sqrt.
 template <int N>
 [[gnu::always_inline]] inline Floats<N> sqrt(Floats<N> v) {

@@ -89,23 +89,23 @@ template <int N, std::size_t... I>
   return Floats<N>{(p[I].*channel)...};
 }
 
-// Float channels are used as stored.
+// Float channels are used as stored, but for non-finite values: read and written by finite(),
+// so that no NaN or infinity spreads through a pixel or leaves a blend.
 template <>
 struct PixelLanes<PF_PixelFloat> {
   template <int N>
   [[gnu::always_inline]] static Px<N> load(const PF_PixelFloat* p) {
     const auto lanes = std::make_index_sequence<N>{};
-    return {channelOf<N>(p, &PF_PixelFloat::red, lanes), channelOf<N>(p, &PF_PixelFloat::green, lanes),
-            channelOf<N>(p, &PF_PixelFloat::blue, lanes), channelOf<N>(p, &PF_PixelFloat::alpha, lanes)};
+    auto channel = [&](float PF_PixelFloat::*c) { return finite<N>(channelOf<N>(p, c, lanes)); };
+    return {channel(&PF_PixelFloat::red), channel(&PF_PixelFloat::green), channel(&PF_PixelFloat::blue),
+            channel(&PF_PixelFloat::alpha)};
   }
   template <int N>
   [[gnu::always_inline]] static void store(PF_PixelFloat* p, const Px<N>& v, bool keepAlpha) {
-    for (int i = 0; i < N; ++i) {
-      if (!keepAlpha) p[i].alpha = v.a[i];
-      p[i].red = v.r[i];
-      p[i].green = v.g[i];
-      p[i].blue = v.b[i];
-    }
+    const Floats<N> alpha =
+        finite<N>(keepAlpha ? channelOf<N>(p, &PF_PixelFloat::alpha, std::make_index_sequence<N>{}) : v.a);
+    const Floats<N> r = finite<N>(v.r), g = finite<N>(v.g), b = finite<N>(v.b);
+    for (int i = 0; i < N; ++i) p[i] = {alpha[i], r[i], g[i], b[i]};
   }
 };
 

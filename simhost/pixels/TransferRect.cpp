@@ -51,14 +51,16 @@ template <class Pixel, class Mode, int N>
   }
 }
 
+// Flattened: every helper and lambda inlined, so that no wide vector crosses a call, where
+// the target's calling convention would not hold it.
 template <class Pixel, class Mode>
-void blendRowsSse2(const TransferJob<Pixel>& job, std::int64_t first, std::int64_t end) {
+[[gnu::flatten]] void blendRowsSse2(const TransferJob<Pixel>& job, std::int64_t first, std::int64_t end) {
   blendRows<Pixel, Mode, 4>(job, first, end);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 template <class Pixel, class Mode>
-[[gnu::target("avx2")]] void blendRowsAvx2(const TransferJob<Pixel>& job, std::int64_t first, std::int64_t end) {
+[[gnu::flatten, gnu::target("avx2")]] void blendRowsAvx2(const TransferJob<Pixel>& job, std::int64_t first, std::int64_t end) {
   blendRows<Pixel, Mode, 8>(job, first, end);
 }
 
