@@ -8,7 +8,7 @@ CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 MACOS_KIND := -DPELUND_MACOS_UNIVERSAL=$(MACOS_UNIVERSAL)
 NATIVE_TOOLS := $(abspath $(BUILD)/native/tools)
 
-.PHONY: all test deps native asan windows macos main-job format FORCE
+.PHONY: all test deps native asan windows macos main-job format bench FORCE
 
 all: native windows macos main-job
 
@@ -46,3 +46,9 @@ test: native asan windows macos
 # Applies .clang-format to every C++ file the repository tracks.
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Benchmarks, built only here and in a folder of their own; bench/run prints one table of them.
+bench: deps
+	@cmake -S . -B $(BUILD)/bench $(CMAKE_COMMON) $(MACOS_KIND) -DPELUND_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BUILD)/bench -j $(JOBS) --target bench/all
+	@bench/run $(BUILD)/bench

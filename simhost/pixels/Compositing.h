@@ -45,7 +45,7 @@ template <int N, class Blend>
   const F<N> ab = lanes::unit<N>(d.a);
   const F<N> ao = a + ab * (1.0f - a);
   const Rgb<N> mixed = blend(rgbOf(d), rgbOf(s));
-  auto channel = [&](F<N> cs, F<N> cb, F<N> bl) {
+  auto channel = [&](F<N> cs, F<N> cb, F<N> bl) __attribute__((always_inline)) {
     return (a * (1.0f - ab) * cs + a * ab * bl + (1.0f - a) * ab * cb) / ao;
   };
   const Px<N> out{channel(s.r, d.r, mixed.r), channel(s.g, d.g, mixed.g), channel(s.b, d.b, mixed.b), ao};
@@ -59,7 +59,7 @@ template <int N, class Blend>
   const F<N> a = lanes::unit<N>(s.a) * opacity;
   const F<N> ab = lanes::unit<N>(d.a);
   const Rgb<N> mixed = blend(rgbOf(d), rgbOf(s));
-  auto channel = [&](F<N> cb, F<N> bl) { return cb + a * (bl - cb); };
+  auto channel = [&](F<N> cb, F<N> bl) __attribute__((always_inline)) { return cb + a * (bl - cb); };
   const Px<N> out{channel(d.r, mixed.r), channel(d.g, mixed.g), channel(d.b, mixed.b), a + ab * (1.0f - a)};
   return selectPx<N>(a == 0.0f, d, out);
 }
@@ -69,7 +69,7 @@ template <int N, class Blend>
 template <int N>
 [[gnu::always_inline]] inline Px<N> addPremultiplied(const Px<N>& s, const Px<N>& d, F<N> a, F<N> ao) {
   const F<N> ab = lanes::unit<N>(d.a);
-  auto channel = [&](F<N> cs, F<N> cb) { return (ab * cb + a * cs) / ao; };
+  auto channel = [&](F<N> cs, F<N> cb) __attribute__((always_inline)) { return (ab * cb + a * cs) / ao; };
   return {channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b), ao};
 }
 
@@ -94,7 +94,7 @@ template <int N>
   const F<N> n = min3(c);
   const F<N> x = max3(c);
   Rgb<N> out = c;
-  auto scaleWhere = [&](lanes::Ints<N> mask, F<N> k) {
+  auto scaleWhere = [&](lanes::Ints<N> mask, F<N> k) __attribute__((always_inline)) {
     out = {select<N>(mask, l + (out.r - l) * k, out.r), select<N>(mask, l + (out.g - l) * k, out.g),
            select<N>(mask, l + (out.b - l) * k, out.b)};
   };
@@ -125,13 +125,15 @@ template <int N>
   const Ints rankR = ((c.g < c.r) & one) + ((c.b < c.r) & one);
   const Ints rankG = ((c.r <= c.g) & one) + ((c.b < c.g) & one);
   const Ints rankB = ((c.r <= c.b) & one) + ((c.g <= c.b) & one);
-  auto ranked = [&](int rank) { return select<N>(rankR == rank, c.r, select<N>(rankG == rank, c.g, c.b)); };
+  auto ranked = [&](int rank) __attribute__((always_inline)) {
+    return select<N>(rankR == rank, c.r, select<N>(rankG == rank, c.g, c.b));
+  };
   const F<N> cmin = ranked(0);
   const F<N> cmax = ranked(2);
   const F<N> zero{};
   const F<N> mid = (ranked(1) - cmin) * s / (cmax - cmin);
   const Ints spread = cmax > cmin;
-  auto channel = [&](Ints rank) {
+  auto channel = [&](Ints rank) __attribute__((always_inline)) {
     return select<N>(spread, select<N>(rank == 2, s, select<N>(rank == 1, mid, zero)), zero);
   };
   return {channel(rankR), channel(rankG), channel(rankB)};

@@ -23,14 +23,14 @@ struct PixelLanes<PF_Pixel> {
   [[gnu::always_inline]] static Px<N> load(const PF_Pixel* p) {
     Words<N> w;
     std::memcpy(&w, p, sizeof w);
-    auto channel = [&](int k) {
+    auto channel = [&](int k) __attribute__((always_inline)) {
       return __builtin_convertvector(reinterpret_cast<Ints<N>>((w >> (8 * k)) & 0xFFu), Floats<N>) / 255.0f;
     };
     return {channel(1), channel(2), channel(3), channel(0)};
   }
   template <int N>
   [[gnu::always_inline]] static void store(PF_Pixel* p, const Px<N>& v, bool keepAlpha) {
-    auto level = [](Floats<N> c) {
+    auto level = [](Floats<N> c) __attribute__((always_inline)) {
       const Floats<N> zero{};
       return reinterpret_cast<Words<N>>(
           __builtin_convertvector(min<N>(max<N>(zero, c), zero + 1.0f) * 255.0f + 0.5f, Ints<N>));
@@ -62,14 +62,14 @@ struct PixelLanes<PF_Pixel16> {
     std::memcpy(&w, p, sizeof w);
     const Words<N> ar = oddOrEven<N>(w, std::make_index_sequence<N>{}, 0);
     const Words<N> gb = oddOrEven<N>(w, std::make_index_sequence<N>{}, 1);
-    auto channel = [](Words<N> c) {
+    auto channel = [](Words<N> c) __attribute__((always_inline)) {
       return __builtin_convertvector(reinterpret_cast<Ints<N>>(c), Floats<N>) / 32768.0f;
     };
     return {channel(ar >> 16), channel(gb & 0xFFFFu), channel(gb >> 16), channel(ar & 0xFFFFu)};
   }
   template <int N>
   [[gnu::always_inline]] static void store(PF_Pixel16* p, const Px<N>& v, bool keepAlpha) {
-    auto level = [](Floats<N> c) {
+    auto level = [](Floats<N> c) __attribute__((always_inline)) {
       const Floats<N> zero{};
       return reinterpret_cast<Words<N>>(
           __builtin_convertvector(min<N>(max<N>(zero, c), zero + 1.0f) * 32768.0f + 0.5f, Ints<N>));
@@ -96,7 +96,9 @@ struct PixelLanes<PF_PixelFloat> {
   template <int N>
   [[gnu::always_inline]] static Px<N> load(const PF_PixelFloat* p) {
     const auto lanes = std::make_index_sequence<N>{};
-    auto channel = [&](float PF_PixelFloat::*c) { return finite<N>(channelOf<N>(p, c, lanes)); };
+    auto channel = [&](float PF_PixelFloat::*c) __attribute__((always_inline)) {
+      return finite<N>(channelOf<N>(p, c, lanes));
+    };
     return {channel(&PF_PixelFloat::red), channel(&PF_PixelFloat::green), channel(&PF_PixelFloat::blue),
             channel(&PF_PixelFloat::alpha)};
   }

@@ -141,9 +141,11 @@ template <class B>
 struct Separable {
   template <int N>
   [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
-    return sourceOver<N>(s, d, o, [](const Rgb<N>& cb, const Rgb<N>& cs) {
-      return eachChannel<N>(cb, cs, [](F<N> b, F<N> c) { return B::template blend<N>(b, c); });
-    });
+    return sourceOver<N>(
+        s, d, o, [](const Rgb<N>& cb, const Rgb<N>& cs) __attribute__((always_inline)) {
+          return eachChannel<N>(
+              cb, cs, [](F<N> b, F<N> c) __attribute__((always_inline)) { return B::template blend<N>(b, c); });
+        });
   }
 };
 
@@ -151,9 +153,11 @@ template <class B>
 struct Classic {
   template <int N>
   [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
-    return classicOver<N>(s, d, o, [](const Rgb<N>& cb, const Rgb<N>& cs) {
-      return eachChannel<N>(cb, cs, [](F<N> b, F<N> c) { return B::template blend<N>(b, c); });
-    });
+    return classicOver<N>(
+        s, d, o, [](const Rgb<N>& cb, const Rgb<N>& cs) __attribute__((always_inline)) {
+          return eachChannel<N>(
+              cb, cs, [](F<N> b, F<N> c) __attribute__((always_inline)) { return B::template blend<N>(b, c); });
+        });
   }
 };
 
@@ -161,7 +165,9 @@ template <class B>
 struct NonSeparable {
   template <int N>
   [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
-    return sourceOver<N>(s, d, o, [](const Rgb<N>& cb, const Rgb<N>& cs) { return B::template blend<N>(cb, cs); });
+    return sourceOver<N>(
+        s, d, o,
+        [](const Rgb<N>& cb, const Rgb<N>& cs) __attribute__((always_inline)) { return B::template blend<N>(cb, cs); });
   }
 };
 
@@ -198,7 +204,9 @@ struct Copy {
     const F<N> as = unit<N>(s.a) * o;
     const F<N> ab = unit<N>(d.a) * (1.0f - o);
     const F<N> ao = as + ab;
-    auto channel = [&](F<N> cs, F<N> cb) { return select<N>(ao > 0.0f, (as * cs + ab * cb) / ao, cb + o * (cs - cb)); };
+    auto channel = [&](F<N> cs, F<N> cb) __attribute__((always_inline)) {
+      return select<N>(ao > 0.0f, (as * cs + ab * cb) / ao, cb + o * (cs - cb));
+    };
     return {channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b), ao};
   }
 };
@@ -209,7 +217,9 @@ struct Behind {
     const F<N> a = unit<N>(s.a) * o;
     const F<N> ab = unit<N>(d.a);
     const F<N> ao = ab + a * (1.0f - ab);
-    auto channel = [&](F<N> cs, F<N> cb) { return (ab * cb + a * (1.0f - ab) * cs) / ao; };
+    auto channel = [&](F<N> cs, F<N> cb) __attribute__((always_inline)) {
+      return (ab * cb + a * (1.0f - ab) * cs) / ao;
+    };
     return selectPx<N>(a == 0.0f, d, {channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b), ao});
   }
 };

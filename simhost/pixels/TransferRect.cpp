@@ -64,9 +64,14 @@ template <class Pixel, class Mode>
   blendRows<Pixel, Mode, 8>(job, first, end);
 }
 
+// Windows compilers do not align the stack for spilled AVX registers, so there SSE2 only.
 bool hasAvx2() {
+#if defined(_WIN32)
+  return false;
+#else
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
+#endif
 }
 #endif
 
