@@ -51,4 +51,4 @@ format:
 bench: deps
 	@cmake -S . -B $(BUILD)/bench $(CMAKE_COMMON) $(MACOS_KIND) -DPELUND_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BUILD)/bench -j $(JOBS) --target bench/all
-	@bench/run $(BUILD)/bench
+	@bench/run $(BUILD)/bench --out $(BUILD)/bench/benchmarks.md

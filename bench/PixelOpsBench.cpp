@@ -89,12 +89,15 @@ struct Worlds {
   PF_EffectWorld* src;
   PF_EffectWorld* dst;
   Worlds(Depth depth, int size, int workers)
-      : src(store.createFrom(gradient(depth, size == kSmall ? kSmall : kWidth, size == kSmall ? kSmall : kHeight, 0.3f))),
-        dst(store.createFrom(gradient(depth, size == kSmall ? kSmall : kWidth, size == kSmall ? kSmall : kHeight, 0.7f))) {
+      : src(store.createFrom(
+            gradient(depth, size == kSmall ? kSmall : kWidth, size == kSmall ? kSmall : kHeight, 0.3f))),
+        dst(store.createFrom(
+            gradient(depth, size == kSmall ? kSmall : kWidth, size == kSmall ? kSmall : kHeight, 0.7f))) {
     store.setRowWorkers(workers);
   }
   std::size_t bytes() const {
-    return static_cast<std::size_t>(dst->width) * static_cast<std::size_t>(dst->height) * simhost::pixelBytes(store.depthOf(*dst));
+    return static_cast<std::size_t>(dst->width) * static_cast<std::size_t>(dst->height) *
+           simhost::pixelBytes(store.depthOf(*dst));
   }
 };
 
@@ -216,7 +219,12 @@ std::string args(std::initializer_list<std::int64_t> values) {
 
 void registerAll() {
   auto add = [](const char* name, void (*fn)(benchmark::State&), std::vector<std::int64_t> a) {
-    benchmark::RegisterBenchmark(name, fn)->Args(a)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.1)->Repetitions(3);
+    benchmark::RegisterBenchmark(name, fn)
+        ->Args(a)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.1)
+        ->Repetitions(3);
   };
   for (int d = 0; d < 3; ++d) {
     for (const ModeName& m : kModes) add("BM_Blend", BM_Blend, {d, 1, kWidth, m.xfer});
@@ -242,7 +250,8 @@ void printRows(const std::map<std::string, double>& t) {
   auto row = [](const std::string& goal, const std::string& ours, const std::string& peer, double ratio,
                 const std::string& target, bool met) {
     if (!std::isnan(ratio)) bench::PrintRow(goal, ours, peer, ratio, target, met);
-  };  auto ms = [&](const std::string& name) {
+  };
+  auto ms = [&](const std::string& name) {
     const auto it = t.find(name);
     return it == t.end() ? std::nan("") : it->second;
   };
@@ -252,19 +261,19 @@ void printRows(const std::map<std::string, double>& t) {
     const double loop = ms("BM_TwoReadsOneWrite" + args({d}));
     for (const ModeName& m : kModes) {
       const double ours = ms("BM_Blend" + args({d, 1, kWidth, m.xfer}));
-      row(std::string("blend ") + m.name + ", " + depth + ", 1 thread, vs two-reads-one-write loop",
-                      time(ours), time(loop), ours / loop, "<= 3", ours <= 3 * loop);
+      row(std::string("blend ") + m.name + ", " + depth + ", 1 thread, vs two-reads-one-write loop", time(ours),
+          time(loop), ours / loop, "<= 3", ours <= 3 * loop);
     }
   }
   for (const ModeName& m : kModes) {
     const double ours = ms("BM_Blend" + args({0, 1, kWidth, m.xfer}));
     const double wide = ms("BM_Blend" + args({2, 1, kWidth, m.xfer}));
     row(std::string("blend ") + m.name + ", 8-bit vs 32-bit", time(ours), time(wide), ours / wide, "<= 1",
-                    ours <= wide);
+        ours <= wide);
     if (m.vips < 0) continue;
     const double vips = ms("BM_Vips" + args({0, 1, kWidth, m.vips}));
-    row(std::string("blend ") + m.name + ", 8-bit, 1 thread, vs libvips vips_composite2", time(ours),
-                    time(vips), ours / vips, "<= 0.1", ours <= 0.1 * vips);
+    row(std::string("blend ") + m.name + ", 8-bit, 1 thread, vs libvips vips_composite2", time(ours), time(vips),
+        ours / vips, "<= 0.1", ours <= 0.1 * vips);
   }
   for (int d = 0; d < 3; ++d) {
     for (const int workers : {1, kAll}) {
@@ -272,27 +281,27 @@ void printRows(const std::map<std::string, double>& t) {
       const double fill = ms("BM_Fill" + args({d, workers, kWidth}));
       const double memset = ms("BM_Memset" + args({d, workers}));
       row("fill " + where + ", speed vs memset", time(fill), time(memset), memset / fill, ">= 0.9",
-                      memset >= 0.9 * fill);
+          memset >= 0.9 * fill);
       const double copy = ms("BM_Copy" + args({d, workers, kWidth}));
       const double memcpy = ms("BM_Memcpy" + args({d, workers}));
       row("copy " + where + ", speed vs memcpy", time(copy), time(memcpy), memcpy / copy, ">= 0.9",
-                      memcpy >= 0.9 * copy);
+          memcpy >= 0.9 * copy);
     }
   }
   const double one = ms("BM_Blend" + args({0, 1, kWidth, PF_Xfer_MULTIPLY}));
   const double all = ms("BM_Blend" + args({0, kAll, kWidth, PF_Xfer_MULTIPLY}));
   row("blend Multiply 8-bit 3840x2160, speed-up on " + std::to_string(kAll) + " threads vs linear",
-                  bench::fixed(one / all, 2) + "x", std::to_string(kAll) + "x", one / all / kAll, ">= 0.75",
-                  one / all >= 0.75 * kAll);
+      bench::fixed(one / all, 2) + "x", std::to_string(kAll) + "x", one / all / kAll, ">= 0.75",
+      one / all >= 0.75 * kAll);
   for (int d = 0; d < 3; ++d) {
     for (const char* op : {"BM_Fill", "BM_Copy", "BM_Blend"}) {
       const std::string suffix = std::string(op) == "BM_Blend" ? "/" + std::to_string(PF_Xfer_MULTIPLY) : "";
       const double many = ms(op + args({d, kAll, kSmall}) + suffix);
       const double single = ms(op + args({d, 1, kSmall}) + suffix);
       row(std::string(op + 3) + " " + depthName(kDepths[d]) + " 256x256, " + std::to_string(kAll) +
-                          " threads allowed vs 1",
-                      bench::fixed(many * 1000, 1) + " us", bench::fixed(single * 1000, 1) + " us", many / single,
-                      "<= 1", many <= single);
+              " threads allowed vs 1",
+          bench::fixed(many * 1000, 1) + " us", bench::fixed(single * 1000, 1) + " us", many / single, "<= 1",
+          many <= single);
     }
   }
 }
