@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -178,8 +179,15 @@ void BM_Vips(benchmark::State& state) {
     base[i] = static_cast<unsigned char>(i * 7);
     overlay[i] = static_cast<unsigned char>(i % 4 == 3 ? 100 + i % 100 : i * 13);
   }
-  VipsImage* b = vips_image_new_from_memory(base.data(), bytes, kWidth, kHeight, 4, VIPS_FORMAT_UCHAR);
-  VipsImage* o = vips_image_new_from_memory(overlay.data(), bytes, kWidth, kHeight, 4, VIPS_FORMAT_UCHAR);
+  auto srgb = [&](std::vector<unsigned char>& pixels) {
+    VipsImage* raw = vips_image_new_from_memory(pixels.data(), bytes, kWidth, kHeight, 4, VIPS_FORMAT_UCHAR);
+    VipsImage* tagged = nullptr;
+    vips_copy(raw, &tagged, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
+    g_object_unref(raw);
+    return tagged;
+  };
+  VipsImage* b = srgb(base);
+  VipsImage* o = srgb(overlay);
   for (auto _ : state) {
     VipsImage* out = nullptr;
     if (vips_composite2(b, o, &out, static_cast<VipsBlendMode>(state.range(3)), nullptr) != 0) {
@@ -201,6 +209,7 @@ class Collector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
+      if (run.error_occurred) std::fprintf(stderr, "%s: %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       const std::string name = run.run_name.function_name + "/" + run.run_name.args;
       const double ms = run.GetAdjustedRealTime();
