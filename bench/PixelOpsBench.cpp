@@ -6,6 +6,7 @@
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,7 @@ using simhost::WorldStore;
 
 constexpr int kWidth = 3840, kHeight = 2160;
 constexpr int kSmall = 256;
-const Depth kDepths[] = {Depth::U8, Depth::U16, Depth::F32};
+const std::array kDepths{Depth::U8, Depth::U16, Depth::F32};
 const int kAll = simhost::AllRowWorkers();
 
 struct ModeName {
@@ -78,7 +79,8 @@ simhost::Image gradient(Depth depth, int width, int height, float phase) {
   simhost::Image image(depth, width, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const float u = static_cast<float>(x) / width, v = static_cast<float>(y) / height;
+      const float u = static_cast<float>(x) / static_cast<float>(width);
+      const float v = static_cast<float>(y) / static_cast<float>(height);
       image.set(x, y, {u, v, phase, 0.25f + 0.5f * static_cast<float>((x + y) % 2)});
     }
   }
@@ -103,7 +105,7 @@ struct Worlds {
 };
 
 // Arguments: depth index, workers, size (kSmall or the 4K frame), mode.
-Depth depthArg(const benchmark::State& state) { return kDepths[state.range(0)]; }
+Depth depthArg(const benchmark::State& state) { return kDepths.at(static_cast<std::size_t>(state.range(0))); }
 
 void BM_Blend(benchmark::State& state) {
   Worlds w(depthArg(state), static_cast<int>(state.range(2)), static_cast<int>(state.range(1)));
@@ -217,7 +219,7 @@ class Collector : public benchmark::ConsoleReporter {
       if (it == best.end() || ms < it->second) best[name] = ms;
     }
   }
-  std::map<std::string, double> best;
+  std::map<std::string, double> best{};
 };
 
 std::string args(std::initializer_list<std::int64_t> values) {
@@ -227,7 +229,7 @@ std::string args(std::initializer_list<std::int64_t> values) {
 }
 
 void registerAll() {
-  auto add = [](const char* name, void (*fn)(benchmark::State&), std::vector<std::int64_t> a) {
+  auto add = [](const char* name, void (*fn)(benchmark::State&), const std::vector<std::int64_t>& a) {
     benchmark::RegisterBenchmark(name, fn)
         ->Args(a)
         ->UseRealTime()
@@ -266,7 +268,7 @@ void printRows(const std::map<std::string, double>& t) {
   };
   auto time = [](double v) { return bench::fixed(v, 2) + " ms"; };
   for (int d = 0; d < 3; ++d) {
-    const std::string depth = depthName(kDepths[d]);
+    const std::string depth = depthName(kDepths.at(static_cast<std::size_t>(d)));
     const double loop = ms("BM_TwoReadsOneWrite" + args({d}));
     for (const ModeName& m : kModes) {
       const double ours = ms("BM_Blend" + args({d, 1, kWidth, m.xfer}));
@@ -286,7 +288,8 @@ void printRows(const std::map<std::string, double>& t) {
   }
   for (int d = 0; d < 3; ++d) {
     for (const int workers : {1, kAll}) {
-      const std::string where = depthName(kDepths[d]) + ", " + std::to_string(workers) + " thread(s)";
+      const std::string where =
+          depthName(kDepths.at(static_cast<std::size_t>(d))) + ", " + std::to_string(workers) + " thread(s)";
       const double fill = ms("BM_Fill" + args({d, workers, kWidth}));
       const double memset = ms("BM_Memset" + args({d, workers}));
       row("fill " + where + ", speed vs memset", time(fill), time(memset), memset / fill, ">= 0.9",
@@ -307,8 +310,8 @@ void printRows(const std::map<std::string, double>& t) {
       const std::string suffix = std::string(op) == "BM_Blend" ? "/" + std::to_string(PF_Xfer_MULTIPLY) : "";
       const double many = ms(op + args({d, kAll, kSmall}) + suffix);
       const double single = ms(op + args({d, 1, kSmall}) + suffix);
-      row(std::string(op + 3) + " " + depthName(kDepths[d]) + " 256x256, " + std::to_string(kAll) +
-              " threads allowed vs 1",
+      row(std::string(op + 3) + " " + depthName(kDepths.at(static_cast<std::size_t>(d))) + " 256x256, " +
+              std::to_string(kAll) + " threads allowed vs 1",
           bench::fixed(many * 1000, 1) + " us", bench::fixed(single * 1000, 1) + " us", many / single, "<= 1",
           many <= single);
     }

@@ -13,7 +13,7 @@ namespace simhost {
 namespace {
 
 // A block smaller than this costs less to run than to hand to another thread.
-constexpr std::int64_t kMinPixelsPerBlock = 16 * 1024;
+constexpr std::int64_t kMinPixelsPerBlock = std::int64_t{16} * 1024;
 // Beyond this, more threads mostly contend for memory bandwidth.
 constexpr int kMaxWorkers = 16;
 // Blocks per thread: a thread that wakes late then delays the call by one small block only.

@@ -77,8 +77,8 @@ struct PixelLanes<PF_Pixel16> {
     Words<2 * N> old;
     std::memcpy(&old, p, sizeof old);
     const Words<N> alpha = keepAlpha ? oddOrEven<N>(old, std::make_index_sequence<N>{}, 0) & 0xFFFFu : level(v.a);
-    const Words<2 * N> w =
-        interleave<N>(alpha | (level(v.r) << 16), level(v.g) | (level(v.b) << 16), std::make_index_sequence<2 * N>{});
+    const Words<2 * N> w = interleave<N>(alpha | (level(v.r) << 16), level(v.g) | (level(v.b) << 16),
+                                         std::make_index_sequence<std::size_t{2} * N>{});
     std::memcpy(p, &w, sizeof w);
   }
 };

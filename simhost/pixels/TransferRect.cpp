@@ -60,7 +60,8 @@ template <class Pixel, class Mode>
 
 #if defined(__x86_64__) || defined(__i386__)
 template <class Pixel, class Mode>
-[[gnu::flatten, gnu::target("avx2")]] void blendRowsAvx2(const TransferJob<Pixel>& job, std::int64_t first, std::int64_t end) {
+[[gnu::flatten, gnu::target("avx2")]] void blendRowsAvx2(const TransferJob<Pixel>& job, std::int64_t first,
+                                                         std::int64_t end) {
   blendRows<Pixel, Mode, 8>(job, first, end);
 }
 
@@ -150,8 +151,8 @@ RowKernel<Pixel> requireKernel(const PF_CompositeMode* mode) {
 
 // The record's opacity at a depth; a 16-bit opacity above full counts as full.
 float opacityAt(Depth depth, const PF_CompositeMode& mode) {
-  if (depth == Depth::U8) return mode.opacity / 255.0f;
-  return std::min<A_u_short>(mode.opacitySu, 32768) / 32768.0f;
+  if (depth == Depth::U8) return static_cast<float>(mode.opacity) / 255.0f;
+  return static_cast<float>(std::min<A_u_short>(mode.opacitySu, 32768)) / 32768.0f;
 }
 
 }  // namespace

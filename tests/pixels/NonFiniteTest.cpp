@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -19,14 +20,14 @@ float finite(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, -kMax, kMax)
 
 // Each channel in turn non-finite, in source and destination.
 Image withNonFinite(int seed) {
-  const float bad[] = {kNaN, kInf, -kInf};
+  const std::array<float, 3> bad{kNaN, kInf, -kInf};
   Image image(Depth::F32, 12, 3);
   for (int y = 0; y < image.height(); ++y) {
     std::span<PF_PixelFloat> row = image.row<PF_PixelFloat>(y);
     for (int x = 0; x < image.width(); ++x) {
-      row[x] = {0.6f, 0.2f + 0.05f * seed, 0.5f, 0.8f};
-      float* channels[] = {&row[x].alpha, &row[x].red, &row[x].green, &row[x].blue};
-      if ((x + seed) % 3 != 0) *channels[(x + y + seed) % 4] = bad[(x + 2 * y) % 3];
+      row[x] = {0.6f, 0.2f + 0.05f * static_cast<float>(seed), 0.5f, 0.8f};
+      const std::array<float*, 4> channels{&row[x].alpha, &row[x].red, &row[x].green, &row[x].blue};
+      if ((x + seed) % 3 != 0) *channels.at((x + y + seed) % 4) = bad.at((x + 2 * y) % 3);
     }
   }
   return image;

@@ -2,6 +2,7 @@
 // that faster kernels are seen to give the same bytes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 
@@ -26,9 +27,9 @@ class Lcg {
 
 // Thresholds of the formulas, both ends of the range, values beyond it and plain noise.
 float floatChannel(Lcg& lcg) {
-  static constexpr float kSpecial[] = {0.0f, 1.0f, 0.5f, 0.25f, 0.75f, -0.25f, 1.5f, 2.0f, 1e-3f, 0.999f};
+  static constexpr std::array kSpecial{0.0f, 1.0f, 0.5f, 0.25f, 0.75f, -0.25f, 1.5f, 2.0f, 1e-3f, 0.999f};
   const std::uint32_t pick = lcg.next();
-  if (pick % 3 == 0) return kSpecial[(pick / 3) % std::size(kSpecial)];
+  if (pick % 3 == 0) return kSpecial.at((pick / 3) % kSpecial.size());
   return static_cast<float>(lcg.next() % 20001) / 10000.0f - 0.4f;
 }
 
