@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "BenchRows.h"
@@ -87,15 +88,25 @@ simhost::Image gradient(Depth depth, int width, int height, float phase) {
   return image;
 }
 
+// Made once per kind: setting pixels one by one took longer than the benchmarks.
+const simhost::Image& cachedGradient(Depth depth, int size, float phase) {
+  static std::map<std::tuple<Depth, int, float>, simhost::Image> made;
+  const auto key = std::tuple{depth, size, phase};
+  auto it = made.find(key);
+  if (it == made.end()) {
+    const int width = size == kSmall ? kSmall : kWidth, height = size == kSmall ? kSmall : kHeight;
+    it = made.emplace(key, gradient(depth, width, height, phase)).first;
+  }
+  return it->second;
+}
+
 struct Worlds {
   WorldStore store;
   PF_EffectWorld* src;
   PF_EffectWorld* dst;
   Worlds(Depth depth, int size, int workers)
-      : src(store.createFrom(
-            gradient(depth, size == kSmall ? kSmall : kWidth, size == kSmall ? kSmall : kHeight, 0.3f))),
-        dst(store.createFrom(
-            gradient(depth, size == kSmall ? kSmall : kWidth, size == kSmall ? kSmall : kHeight, 0.7f))) {
+      : src(store.createFrom(cachedGradient(depth, size, 0.3f))),
+        dst(store.createFrom(cachedGradient(depth, size, 0.7f))) {
     store.setRowWorkers(workers);
   }
   std::size_t bytes() const {
