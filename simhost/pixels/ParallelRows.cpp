@@ -12,8 +12,9 @@ namespace simhost {
 
 namespace {
 
-// A block smaller than this costs less to run than to hand to another thread.
-constexpr std::int64_t kMinPixelsPerBlock = std::int64_t{16} * 1024;
+// A block smaller than this costs less to run than to hand to another thread on a busy
+// machine: a 256 x 256 call stays on the calling thread.
+constexpr std::int64_t kMinPixelsPerBlock = std::int64_t{128} * 1024;
 // Beyond this, more threads mostly contend for memory bandwidth.
 constexpr int kMaxWorkers = 16;
 // Blocks per thread: a thread that wakes late then delays the call by one small block only.

@@ -1,6 +1,7 @@
 #include "PixelOps.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -38,12 +39,23 @@ Depth ResolveWorlds(const WorldStore& store, const char* call, std::initializer_
 
 namespace {
 
-// One row filled pixel by pixel, the others copied from it while it is still in cache.
+// A value of one repeated byte (transparent black, the usual clear) by memset; any other: one
+// row filled pixel by pixel, the others copied from it while it is still in cache.
 template <class Pixel>
 void fillBox(int workers, const PF_EffectWorld& world, const Box& box, const Pixel& value) {
+  const auto rowBytes = static_cast<std::size_t>(box.width()) * sizeof(Pixel);
+  std::array<std::byte, sizeof(Pixel)> bytes{};
+  std::memcpy(bytes.data(), &value, sizeof(Pixel));
+  if (std::all_of(bytes.begin(), bytes.end(), [&](std::byte b) { return b == bytes[0]; })) {
+    ForEachRowBlock(workers, box.top, box.bottom, box.width(), [&](std::int64_t top, std::int64_t bottom) {
+      for (std::int64_t y = top; y < bottom; ++y) {
+        std::memset(pixelAt<Pixel>(world, box.left, y), static_cast<int>(bytes[0]), rowBytes);
+      }
+    });
+    return;
+  }
   Pixel* firstRow = pixelAt<Pixel>(world, box.left, box.top);
   std::fill(firstRow, firstRow + box.width(), value);
-  const auto rowBytes = static_cast<std::size_t>(box.width()) * sizeof(Pixel);
   ForEachRowBlock(workers, box.top + 1, box.bottom, box.width(), [&](std::int64_t top, std::int64_t bottom) {
     for (std::int64_t y = top; y < bottom; ++y) std::memcpy(pixelAt<Pixel>(world, box.left, y), firstRow, rowBytes);
   });

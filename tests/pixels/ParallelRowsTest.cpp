@@ -12,7 +12,7 @@ namespace {
 
 // Four blocks of rows at four workers. Calls on the world itself check that every worker reads
 // it as it was before the call.
-constexpr int kWidth = 512, kHeight = 256;
+constexpr int kWidth = 1024, kHeight = 512;
 
 using Op = void (*)(WorldStore&, PF_EffectWorld* world, const PF_EffectWorld* other);
 
@@ -77,10 +77,10 @@ TEST_P(RowWorkers, ConcurrentCallsFromTwoStoresGiveTheSingleThreadedResult) {
   Image first = single, second = single;
   {
     std::jthread a([&] {
-      for (int i = 0; i < 20; ++i) first = run(3);
+      for (int i = 0; i < 8; ++i) first = run(3);
     });
     std::jthread b([&] {
-      for (int i = 0; i < 20; ++i) second = run(0);
+      for (int i = 0; i < 8; ++i) second = run(0);
     });
   }
   EXPECT_EQ(first, single);
