@@ -8,7 +8,7 @@ CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 MACOS_KIND := -DPELUND_MACOS_UNIVERSAL=$(MACOS_UNIVERSAL)
 NATIVE_TOOLS := $(abspath $(BUILD)/native/tools)
 
-.PHONY: all test deps native asan windows macos main-job format FORCE
+.PHONY: all test deps native asan windows macos main-job format bench FORCE
 
 all: native windows macos main-job
 
@@ -71,3 +71,9 @@ soak: native
 tsan: deps
 	@test -f $(BUILD)/tsan/CMakeCache.txt || cmake -S . -B $(BUILD)/tsan $(CMAKE_COMMON) -DPELUND_TSAN=ON >/dev/null
 	@cmake --build $(BUILD)/tsan -j $(JOBS) --target pelund_race_check
+
+# Benchmarks, built only here and in a folder of their own; bench/run prints one table of them.
+bench: deps
+	@cmake -S . -B $(BUILD)/bench $(CMAKE_COMMON) $(MACOS_KIND) -DPELUND_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BUILD)/bench -j $(JOBS) --target bench/all
+	@bench/run $(BUILD)/bench --out $(BUILD)/bench/benchmarks.md

@@ -1,7 +1,21 @@
-// Pixel callbacks of the simulated host on a 1920x1080 world at each depth, on one row worker
-// and on all of them: compare "workers:1" with the other count, and depth 0 (8-bit) with 2 (float).
+// The simulated host's pixel operations against their peers, each pair measured in the same run:
+// blends against a two-reads-one-write loop over the same bytes and against libvips, fill and
+// copy against memset and memcpy, threads against linear scaling. Prints ROW lines.
 #include <benchmark/benchmark.h>
+#include <omp.h>
+#include <vips/vips.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "BenchRows.h"
 #include "ParallelRows.h"
 #include "PixelOps.h"
 #include "WorldStore.h"
@@ -11,100 +25,321 @@ namespace {
 using simhost::Depth;
 using simhost::WorldStore;
 
-constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kWidth = 3840, kHeight = 2160;
+constexpr int kSmall = 256;
+const std::array kDepths{Depth::U8, Depth::U16, Depth::F32};
+const int kAll = simhost::AllRowWorkers();
 
-const Depth kDepths[] = {Depth::U8, Depth::U16, Depth::F32};
+struct ModeName {
+  PF_TransferMode xfer;
+  const char* name;
+  int vips;  // VipsBlendMode of the same operation, or -1
+};
 
-// Half-transparent, varied pixels, so no mode takes its "nothing to do" path everywhere.
-simhost::Image gradient(Depth depth, float phase) {
-  simhost::Image image(depth, kWidth, kHeight);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const float u = static_cast<float>(x) / kWidth, v = static_cast<float>(y) / kHeight;
-      image.set(x, y, {u, v, phase, 0.25f + 0.5f * ((x + y) % 2)});
+const ModeName kModes[] = {
+    {PF_Xfer_COPY, "Copy", -1},
+    {PF_Xfer_BEHIND, "Behind", VIPS_BLEND_MODE_DEST_OVER},
+    {PF_Xfer_IN_FRONT, "In Front", VIPS_BLEND_MODE_OVER},
+    {PF_Xfer_ADD, "Add", -1},
+    {PF_Xfer_MULTIPLY, "Multiply", VIPS_BLEND_MODE_MULTIPLY},
+    {PF_Xfer_SCREEN, "Screen", VIPS_BLEND_MODE_SCREEN},
+    {PF_Xfer_OVERLAY, "Overlay", VIPS_BLEND_MODE_OVERLAY},
+    {PF_Xfer_SOFT_LIGHT, "Soft Light", VIPS_BLEND_MODE_SOFT_LIGHT},
+    {PF_Xfer_HARD_LIGHT, "Hard Light", VIPS_BLEND_MODE_HARD_LIGHT},
+    {PF_Xfer_DARKEN, "Darken", VIPS_BLEND_MODE_DARKEN},
+    {PF_Xfer_LIGHTEN, "Lighten", VIPS_BLEND_MODE_LIGHTEN},
+    {PF_Xfer_DIFFERENCE, "Classic Difference", -1},
+    {PF_Xfer_HUE, "Hue", -1},
+    {PF_Xfer_SATURATION, "Saturation", -1},
+    {PF_Xfer_COLOR, "Color", -1},
+    {PF_Xfer_LUMINOSITY, "Luminosity", -1},
+    {PF_Xfer_MULTIPLY_ALPHA, "Stencil Alpha", -1},
+    {PF_Xfer_MULTIPLY_ALPHA_LUMA, "Stencil Luma", -1},
+    {PF_Xfer_MULTIPLY_NOT_ALPHA, "Silhouette Alpha", -1},
+    {PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA, "Silhouette Luma", -1},
+    {PF_Xfer_ADDITIVE_PREMUL, "Luminescent Premul", -1},
+    {PF_Xfer_ALPHA_ADD, "Alpha Add", -1},
+    {PF_Xfer_COLOR_DODGE, "Classic Color Dodge", -1},
+    {PF_Xfer_COLOR_BURN, "Classic Color Burn", -1},
+    {PF_Xfer_EXCLUSION, "Exclusion", VIPS_BLEND_MODE_EXCLUSION},
+    {PF_Xfer_DIFFERENCE2, "Difference", VIPS_BLEND_MODE_DIFFERENCE},
+    {PF_Xfer_COLOR_DODGE2, "Color Dodge", VIPS_BLEND_MODE_COLOUR_DODGE},
+    {PF_Xfer_COLOR_BURN2, "Color Burn", VIPS_BLEND_MODE_COLOUR_BURN},
+    {PF_Xfer_LINEAR_DODGE, "Linear Dodge", -1},
+    {PF_Xfer_LINEAR_BURN, "Linear Burn", -1},
+    {PF_Xfer_LINEAR_LIGHT, "Linear Light", -1},
+    {PF_Xfer_VIVID_LIGHT, "Vivid Light", -1},
+    {PF_Xfer_PIN_LIGHT, "Pin Light", -1},
+    {PF_Xfer_HARD_MIX, "Hard Mix", -1},
+};
+
+std::string depthName(Depth depth) { return std::to_string(static_cast<int>(depth)) + "-bit"; }
+
+// Half-transparent, varied pixels, so that no mode takes its "nothing to do" path everywhere.
+simhost::Image gradient(Depth depth, int width, int height, float phase) {
+  simhost::Image image(depth, width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const float u = static_cast<float>(x) / static_cast<float>(width);
+      const float v = static_cast<float>(y) / static_cast<float>(height);
+      image.set(x, y, {u, v, phase, 0.25f + 0.5f * static_cast<float>((x + y) % 2)});
     }
   }
   return image;
 }
 
-struct Setup {
+// Made once per kind: setting pixels one by one took longer than the benchmarks.
+const simhost::Image& cachedGradient(Depth depth, int size, float phase) {
+  static std::map<std::tuple<Depth, int, float>, simhost::Image> made;
+  const auto key = std::tuple{depth, size, phase};
+  auto it = made.find(key);
+  if (it == made.end()) {
+    const int width = size == kSmall ? kSmall : kWidth, height = size == kSmall ? kSmall : kHeight;
+    it = made.emplace(key, gradient(depth, width, height, phase)).first;
+  }
+  return it->second;
+}
+
+struct Worlds {
   WorldStore store;
   PF_EffectWorld* src;
   PF_EffectWorld* dst;
-  explicit Setup(Depth depth)
-      : src(store.createFrom(gradient(depth, 0.3f))), dst(store.createFrom(gradient(depth, 0.7f))) {}
+  Worlds(Depth depth, int size, int workers)
+      : src(store.createFrom(cachedGradient(depth, size, 0.3f))),
+        dst(store.createFrom(cachedGradient(depth, size, 0.7f))) {
+    store.setRowWorkers(workers);
+  }
+  std::size_t bytes() const {
+    return static_cast<std::size_t>(dst->width) * static_cast<std::size_t>(dst->height) *
+           simhost::pixelBytes(store.depthOf(*dst));
+  }
 };
 
-// The first two arguments of a pixel benchmark are the depth and the number of row workers.
-Setup pixelSetup(const benchmark::State& state) {
-  simhost::SetRowWorkers(static_cast<int>(state.range(1)));
-  return Setup(kDepths[state.range(0)]);
-}
+// Arguments: depth index, workers, size (kSmall or the 4K frame), mode.
+Depth depthArg(const benchmark::State& state) { return kDepths.at(static_cast<std::size_t>(state.range(0))); }
 
-void setCounters(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * kWidth * kHeight); }
-
-void BM_TransferRect(benchmark::State& state) {
-  Setup s = pixelSetup(state);
+void BM_Blend(benchmark::State& state) {
+  Worlds w(depthArg(state), static_cast<int>(state.range(2)), static_cast<int>(state.range(1)));
   PF_CompositeMode mode{};
-  mode.xfer = static_cast<PF_TransferMode>(state.range(2));
+  mode.xfer = static_cast<PF_TransferMode>(state.range(3));
   mode.opacity = 200;
   mode.opacitySu = 25700;
   for (auto _ : state) {
-    simhost::TransferRect(s.store, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, nullptr, s.src, &mode, nullptr,
-                          0, 0, s.dst);
+    simhost::TransferRect(w.store, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, nullptr, w.src, &mode, nullptr,
+                          0, 0, w.dst);
     benchmark::ClobberMemory();
   }
-  setCounters(state);
 }
 
 void BM_Fill(benchmark::State& state) {
-  Setup s = pixelSetup(state);
-  const PF_Pixel colour{255, 10, 20, 30};
+  Worlds w(depthArg(state), static_cast<int>(state.range(2)), static_cast<int>(state.range(1)));
+  const PF_Pixel colour{0, 0, 0, 0};
   for (auto _ : state) {
-    simhost::FillWorld(s.store, &colour, nullptr, s.dst);
+    simhost::FillWorld(w.store, &colour, nullptr, w.dst);
     benchmark::ClobberMemory();
   }
-  setCounters(state);
 }
 
 void BM_Copy(benchmark::State& state) {
-  Setup s = pixelSetup(state);
+  Worlds w(depthArg(state), static_cast<int>(state.range(2)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
-    simhost::CopyWorld(s.store, s.src, s.dst, nullptr, nullptr);
+    simhost::CopyWorld(w.store, w.src, w.dst, nullptr, nullptr);
     benchmark::ClobberMemory();
   }
-  setCounters(state);
 }
 
-void BM_CheckGuards(benchmark::State& state) {
-  Setup s(kDepths[state.range(0)]);
-  for (auto _ : state) s.store.checkGuards();
-}
+std::size_t frameBytes(Depth depth) { return std::size_t{kWidth} * kHeight * simhost::pixelBytes(depth); }
 
-const std::int64_t kWorkerCounts[] = {1, simhost::RowWorkers()};
-
-void transferArgs(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"depth", "workers", "mode"});
-  for (int depth = 0; depth < 3; ++depth) {
-    for (PF_TransferMode mode = PF_Xfer_COPY; mode <= PF_Xfer_HARD_MIX; ++mode) {
-      for (const std::int64_t workers : kWorkerCounts) {
-        if (mode != PF_Xfer_DISSOLVE) b->Args({depth, workers, mode});
-      }
-    }
+// Peers: plain loops over plain buffers of the same bytes, all cores by OpenMP.
+void BM_TwoReadsOneWrite(benchmark::State& state) {
+  const std::size_t words = frameBytes(depthArg(state)) / sizeof(std::uint64_t);
+  std::vector<std::uint64_t> a(words, 0x0102030405060708u), b(words, 0x1111111111111111u);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < words; ++i) b[i] = (a[i] >> 1) + (b[i] >> 1);
+    benchmark::ClobberMemory();
   }
 }
 
-void fillCopyArgs(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"depth", "workers"});
-  for (int depth = 0; depth < 3; ++depth) {
-    for (const std::int64_t workers : kWorkerCounts) b->Args({depth, workers});
+void BM_Memset(benchmark::State& state) {
+  const std::size_t bytes = frameBytes(depthArg(state));
+  std::vector<std::byte> buffer(bytes, std::byte{1});
+  const int threads = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int y = 0; y < kHeight; ++y) std::memset(buffer.data() + bytes / kHeight * y, 0, bytes / kHeight);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_Memcpy(benchmark::State& state) {
+  const std::size_t bytes = frameBytes(depthArg(state));
+  std::vector<std::byte> from(bytes, std::byte{1}), to(bytes, std::byte{2});
+  const int threads = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int y = 0; y < kHeight; ++y) {
+      std::memcpy(to.data() + bytes / kHeight * y, from.data() + bytes / kHeight * y, bytes / kHeight);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+
+// libvips on one thread, 8-bit RGBA, the whole pipeline computed into memory.
+void BM_Vips(benchmark::State& state) {
+  const std::size_t bytes = frameBytes(Depth::U8);
+  std::vector<unsigned char> base(bytes), overlay(bytes);
+  for (std::size_t i = 0; i < bytes; ++i) {
+    base[i] = static_cast<unsigned char>(i * 7);
+    overlay[i] = static_cast<unsigned char>(i % 4 == 3 ? 100 + i % 100 : i * 13);
+  }
+  auto srgb = [&](std::vector<unsigned char>& pixels) {
+    VipsImage* raw = vips_image_new_from_memory(pixels.data(), bytes, kWidth, kHeight, 4, VIPS_FORMAT_UCHAR);
+    VipsImage* tagged = nullptr;
+    vips_copy(raw, &tagged, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
+    g_object_unref(raw);
+    return tagged;
+  };
+  VipsImage* b = srgb(base);
+  VipsImage* o = srgb(overlay);
+  for (auto _ : state) {
+    VipsImage* out = nullptr;
+    if (vips_composite2(b, o, &out, static_cast<VipsBlendMode>(state.range(3)), nullptr) != 0) {
+      state.SkipWithError(vips_error_buffer());
+      break;
+    }
+    std::size_t size = 0;
+    void* pixels = vips_image_write_to_memory(out, &size);
+    benchmark::DoNotOptimize(pixels);
+    g_free(pixels);
+    g_object_unref(out);
+  }
+  g_object_unref(b);
+  g_object_unref(o);
+}
+
+// The fastest repetition of each benchmark, by name, in milliseconds.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) std::fprintf(stderr, "%s: %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+      const double ms = run.GetAdjustedRealTime();
+      const auto it = best.find(name);
+      if (it == best.end() || ms < it->second) best[name] = ms;
+    }
+  }
+  std::map<std::string, double> best{};
+};
+
+std::string args(std::initializer_list<std::int64_t> values) {
+  std::string out;
+  for (const std::int64_t v : values) out += "/" + std::to_string(v);
+  return out;
+}
+
+void registerAll() {
+  auto add = [](const char* name, void (*fn)(benchmark::State&), const std::vector<std::int64_t>& a) {
+    benchmark::RegisterBenchmark(name, fn)
+        ->Args(a)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.1)
+        ->Repetitions(3);
+  };
+  for (int d = 0; d < 3; ++d) {
+    for (const ModeName& m : kModes) add("BM_Blend", BM_Blend, {d, 1, kWidth, m.xfer});
+    add("BM_TwoReadsOneWrite", BM_TwoReadsOneWrite, {d});
+    for (const int workers : {1, kAll}) {
+      add("BM_Fill", BM_Fill, {d, workers, kWidth});
+      add("BM_Copy", BM_Copy, {d, workers, kWidth});
+      add("BM_Memset", BM_Memset, {d, workers});
+      add("BM_Memcpy", BM_Memcpy, {d, workers});
+      add("BM_Fill", BM_Fill, {d, workers, kSmall});
+      add("BM_Copy", BM_Copy, {d, workers, kSmall});
+      add("BM_Blend", BM_Blend, {d, workers, kSmall, PF_Xfer_MULTIPLY});
+    }
+  }
+  add("BM_Blend", BM_Blend, {0, kAll, kWidth, PF_Xfer_MULTIPLY});
+  for (const ModeName& m : kModes) {
+    if (m.vips >= 0) add("BM_Vips", BM_Vips, {0, 1, kWidth, m.vips});
+  }
+}
+
+void printRows(const std::map<std::string, double>& t) {
+  // A benchmark left out by --benchmark_filter is NaN, and so are the rows it feeds: not printed.
+  auto row = [](const std::string& goal, const std::string& ours, const std::string& peer, double ratio,
+                const std::string& target, bool met) {
+    if (!std::isnan(ratio)) bench::PrintRow(goal, ours, peer, ratio, target, met);
+  };
+  auto ms = [&](const std::string& name) {
+    const auto it = t.find(name);
+    return it == t.end() ? std::nan("") : it->second;
+  };
+  auto time = [](double v) { return bench::fixed(v, 2) + " ms"; };
+  for (int d = 0; d < 3; ++d) {
+    const std::string depth = depthName(kDepths.at(static_cast<std::size_t>(d)));
+    const double loop = ms("BM_TwoReadsOneWrite" + args({d}));
+    for (const ModeName& m : kModes) {
+      const double ours = ms("BM_Blend" + args({d, 1, kWidth, m.xfer}));
+      row(std::string("blend ") + m.name + ", " + depth + ", 1 thread, vs two-reads-one-write loop", time(ours),
+          time(loop), ours / loop, "<= 3", ours <= 3 * loop);
+    }
+  }
+  for (const ModeName& m : kModes) {
+    const double ours = ms("BM_Blend" + args({0, 1, kWidth, m.xfer}));
+    const double wide = ms("BM_Blend" + args({2, 1, kWidth, m.xfer}));
+    row(std::string("blend ") + m.name + ", 8-bit vs 32-bit", time(ours), time(wide), ours / wide, "<= 1",
+        ours <= wide);
+    if (m.vips < 0) continue;
+    const double vips = ms("BM_Vips" + args({0, 1, kWidth, m.vips}));
+    row(std::string("blend ") + m.name + ", 8-bit, 1 thread, vs libvips vips_composite2", time(ours), time(vips),
+        ours / vips, "<= 0.1", ours <= 0.1 * vips);
+  }
+  for (int d = 0; d < 3; ++d) {
+    for (const int workers : {1, kAll}) {
+      const std::string where =
+          depthName(kDepths.at(static_cast<std::size_t>(d))) + ", " + std::to_string(workers) + " thread(s)";
+      const double fill = ms("BM_Fill" + args({d, workers, kWidth}));
+      const double memset = ms("BM_Memset" + args({d, workers}));
+      row("fill " + where + ", speed vs memset", time(fill), time(memset), memset / fill, ">= 0.9",
+          memset >= 0.9 * fill);
+      const double copy = ms("BM_Copy" + args({d, workers, kWidth}));
+      const double memcpy = ms("BM_Memcpy" + args({d, workers}));
+      row("copy " + where + ", speed vs memcpy", time(copy), time(memcpy), memcpy / copy, ">= 0.9",
+          memcpy >= 0.9 * copy);
+    }
+  }
+  const double one = ms("BM_Blend" + args({0, 1, kWidth, PF_Xfer_MULTIPLY}));
+  const double all = ms("BM_Blend" + args({0, kAll, kWidth, PF_Xfer_MULTIPLY}));
+  row("blend Multiply 8-bit 3840x2160, speed-up on " + std::to_string(kAll) + " threads vs linear",
+      bench::fixed(one / all, 2) + "x", std::to_string(kAll) + "x", one / all / kAll, ">= 0.75",
+      one / all >= 0.75 * kAll);
+  for (int d = 0; d < 3; ++d) {
+    for (const char* op : {"BM_Fill", "BM_Copy", "BM_Blend"}) {
+      const std::string suffix = std::string(op) == "BM_Blend" ? "/" + std::to_string(PF_Xfer_MULTIPLY) : "";
+      const double many = ms(op + args({d, kAll, kSmall}) + suffix);
+      const double single = ms(op + args({d, 1, kSmall}) + suffix);
+      row(std::string(op + 3) + " " + depthName(kDepths.at(static_cast<std::size_t>(d))) + " 256x256, " +
+              std::to_string(kAll) + " threads allowed vs 1",
+          bench::fixed(many * 1000, 1) + " us", bench::fixed(single * 1000, 1) + " us", many / single, "<= 1",
+          many <= single);
+    }
   }
 }
 
 }  // namespace
 
-// Real time, since the workers' CPU time is not the calling thread's.
-BENCHMARK(BM_TransferRect)->Apply(transferArgs)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fill)->Apply(fillCopyArgs)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Copy)->Apply(fillCopyArgs)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CheckGuards)->ArgName("depth")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+int main(int argc, char** argv) {
+  if (VIPS_INIT(argv[0]) != 0) return 1;
+  vips_concurrency_set(1);
+  vips_cache_set_max(0);
+  benchmark::Initialize(&argc, argv);
+  registerAll();
+  Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  printRows(collector.best);
+  vips_shutdown();
+  return 0;
+}

@@ -1,95 +1,142 @@
-// The compositing equations of docs/transfer-modes.md, on straight-alpha float colours.
+// The compositing equations of docs/transfer-modes.md, on straight-alpha pixels held one per
+// vector lane. Each is written as the scalar formula, branches made selects, so that every
+// lane computes the same operations in the same order as one pixel would.
 #pragma once
 
-#include <algorithm>
-
-#include "Image.h"
+#include "Lanes.h"
 
 namespace simhost::compositing {
 
+template <int N>
+using F = lanes::Floats<N>;
+
+template <int N>
 struct Rgb {
-  float r, g, b;
+  F<N> r, g, b;
 };
 
-inline Rgb rgbOf(const Rgba& c) { return {c.r, c.g, c.b}; }
-inline float unit(float v) { return std::clamp(v, 0.0f, 1.0f); }
+template <int N>
+struct Px {
+  F<N> r, g, b, a;
+};
 
-template <class ChannelBlend>
-Rgb eachChannel(const Rgb& cb, const Rgb& cs, ChannelBlend blend) {
+template <int N>
+[[gnu::always_inline]] inline Rgb<N> rgbOf(const Px<N>& c) {
+  return {c.r, c.g, c.b};
+}
+template <int N>
+[[gnu::always_inline]] inline Px<N> selectPx(lanes::Ints<N> mask, const Px<N>& yes, const Px<N>& no) {
+  using lanes::select;
+  return {select<N>(mask, yes.r, no.r), select<N>(mask, yes.g, no.g), select<N>(mask, yes.b, no.b),
+          select<N>(mask, yes.a, no.a)};
+}
+
+template <int N, class ChannelBlend>
+[[gnu::always_inline]] inline Rgb<N> eachChannel(const Rgb<N>& cb, const Rgb<N>& cs, ChannelBlend blend) {
   return {blend(cb.r, cs.r), blend(cb.g, cs.g), blend(cb.b, cs.b)};
 }
 
 // W3C source-over with blending, a = source alpha x opacity:
 //   ao = a + ab(1 - a);  co = [a(1 - ab) cs + a ab B(cb, cs) + (1 - a) ab cb] / ao
-template <class Blend>
-Rgba sourceOver(const Rgba& s, const Rgba& d, float opacity, Blend blend) {
-  const float a = unit(s.a) * opacity;
-  if (a == 0.0f) return d;
-  const float ab = unit(d.a);
-  const float ao = a + ab * (1.0f - a);
-  const Rgb mixed = blend(rgbOf(d), rgbOf(s));
-  auto channel = [&](float cs, float cb, float bl) {
+// Where a = 0 the destination stays as it was.
+template <int N, class Blend>
+[[gnu::always_inline]] inline Px<N> sourceOver(const Px<N>& s, const Px<N>& d, float opacity, Blend blend) {
+  const F<N> a = lanes::unit<N>(s.a) * opacity;
+  const F<N> ab = lanes::unit<N>(d.a);
+  const F<N> ao = a + ab * (1.0f - a);
+  const Rgb<N> mixed = blend(rgbOf(d), rgbOf(s));
+  auto channel = [&](F<N> cs, F<N> cb, F<N> bl) __attribute__((always_inline)) {
     return (a * (1.0f - ab) * cs + a * ab * bl + (1.0f - a) * ab * cb) / ao;
   };
-  return {channel(s.r, d.r, mixed.r), channel(s.g, d.g, mixed.g), channel(s.b, d.b, mixed.b), ao};
+  const Px<N> out{channel(s.r, d.r, mixed.r), channel(s.g, d.g, mixed.g), channel(s.b, d.b, mixed.b), ao};
+  return selectPx<N>(a == 0.0f, d, out);
 }
 
 // Classic variants treat the destination as opaque when mixing colour:
 //   ao = a + ab(1 - a);  co = cb + a (B(cb, cs) - cb)
-template <class Blend>
-Rgba classicOver(const Rgba& s, const Rgba& d, float opacity, Blend blend) {
-  const float a = unit(s.a) * opacity;
-  if (a == 0.0f) return d;
-  const float ab = unit(d.a);
-  const Rgb mixed = blend(rgbOf(d), rgbOf(s));
-  auto channel = [&](float cb, float bl) { return cb + a * (bl - cb); };
-  return {channel(d.r, mixed.r), channel(d.g, mixed.g), channel(d.b, mixed.b), a + ab * (1.0f - a)};
+template <int N, class Blend>
+[[gnu::always_inline]] inline Px<N> classicOver(const Px<N>& s, const Px<N>& d, float opacity, Blend blend) {
+  const F<N> a = lanes::unit<N>(s.a) * opacity;
+  const F<N> ab = lanes::unit<N>(d.a);
+  const Rgb<N> mixed = blend(rgbOf(d), rgbOf(s));
+  auto channel = [&](F<N> cb, F<N> bl) __attribute__((always_inline)) { return cb + a * (bl - cb); };
+  const Px<N> out{channel(d.r, mixed.r), channel(d.g, mixed.g), channel(d.b, mixed.b), a + ab * (1.0f - a)};
+  return selectPx<N>(a == 0.0f, d, out);
 }
 
 // Premultiplied colours added, alpha by source-over, so light is never hidden:
 //   ao = a + ab(1 - a);  co = (ab cb + a cs) / ao
-inline Rgba addPremultiplied(const Rgba& s, const Rgba& d, float a, float ao) {
-  const float ab = unit(d.a);
-  auto channel = [&](float cs, float cb) { return (ab * cb + a * cs) / ao; };
+template <int N>
+[[gnu::always_inline]] inline Px<N> addPremultiplied(const Px<N>& s, const Px<N>& d, F<N> a, F<N> ao) {
+  const F<N> ab = lanes::unit<N>(d.a);
+  auto channel = [&](F<N> cs, F<N> cb) __attribute__((always_inline)) { return (ab * cb + a * cs) / ao; };
   return {channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b), ao};
 }
 
-// Non-separable helpers, as W3C defines them.
-inline float lum(const Rgb& c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+// Non-separable helpers, as W3C defines them; min3 and max3 as std::min and std::max of a list.
+template <int N>
+[[gnu::always_inline]] inline F<N> lum(const Rgb<N>& c) {
+  return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+}
+template <int N>
+[[gnu::always_inline]] inline F<N> min3(const Rgb<N>& c) {
+  return lanes::min<N>(lanes::min<N>(c.r, c.g), c.b);
+}
+template <int N>
+[[gnu::always_inline]] inline F<N> max3(const Rgb<N>& c) {
+  return lanes::max<N>(lanes::max<N>(c.r, c.g), c.b);
+}
 
-inline Rgb clipColor(const Rgb& c) {
-  const float l = lum(c);
-  const float n = std::min({c.r, c.g, c.b});
-  const float x = std::max({c.r, c.g, c.b});
-  Rgb out = c;
-  auto scale = [&](float k) { out = {l + (out.r - l) * k, l + (out.g - l) * k, l + (out.b - l) * k}; };
+template <int N>
+[[gnu::always_inline]] inline Rgb<N> clipColor(const Rgb<N>& c) {
+  using lanes::select;
+  const F<N> l = lum(c);
+  const F<N> n = min3(c);
+  const F<N> x = max3(c);
+  Rgb<N> out = c;
+  auto scaleWhere = [&](lanes::Ints<N> mask, F<N> k) __attribute__((always_inline)) {
+    out = {select<N>(mask, l + (out.r - l) * k, out.r), select<N>(mask, l + (out.g - l) * k, out.g),
+           select<N>(mask, l + (out.b - l) * k, out.b)};
+  };
   // The guards against l == n and l == x keep grey colours free of 0/0.
-  if (n < 0.0f && l > n) scale(l / (l - n));
-  if (x > 1.0f && x > l) scale((1.0f - l) / (x - l));
+  scaleWhere((n < 0.0f) & (l > n), l / (l - n));
+  scaleWhere((x > 1.0f) & (x > l), (1.0f - l) / (x - l));
   return out;
 }
 
-inline Rgb setLum(const Rgb& c, float l) {
-  const float d = l - lum(c);
-  return clipColor({c.r + d, c.g + d, c.b + d});
+template <int N>
+[[gnu::always_inline]] inline Rgb<N> setLum(const Rgb<N>& c, F<N> l) {
+  const F<N> d = l - lum(c);
+  return clipColor<N>({c.r + d, c.g + d, c.b + d});
 }
 
-inline float sat(const Rgb& c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); }
+template <int N>
+[[gnu::always_inline]] inline F<N> sat(const Rgb<N>& c) {
+  return max3(c) - min3(c);
+}
 
-inline Rgb setSat(Rgb c, float s) {
-  float* ch[3] = {&c.r, &c.g, &c.b};
-  std::sort(ch, ch + 3, [](const float* x, const float* y) { return *x < *y; });
-  float& cmin = *ch[0];
-  float& cmid = *ch[1];
-  float& cmax = *ch[2];
-  if (cmax > cmin) {
-    cmid = (cmid - cmin) * s / (cmax - cmin);
-    cmax = s;
-  } else {
-    cmid = cmax = 0.0f;
-  }
-  cmin = 0.0f;
-  return c;
+// Channels ranked as a stable sort ranks them (ties keep red, green, blue order): rank 0 takes
+// 0, rank 2 takes s, rank 1 scales between.
+template <int N>
+[[gnu::always_inline]] inline Rgb<N> setSat(const Rgb<N>& c, F<N> s) {
+  using lanes::select;
+  using Ints = lanes::Ints<N>;
+  const Ints one = Ints{} + 1;
+  const Ints rankR = ((c.g < c.r) & one) + ((c.b < c.r) & one);
+  const Ints rankG = ((c.r <= c.g) & one) + ((c.b < c.g) & one);
+  const Ints rankB = ((c.r <= c.b) & one) + ((c.g <= c.b) & one);
+  auto ranked = [&](int rank) __attribute__((always_inline)) {
+    return select<N>(rankR == rank, c.r, select<N>(rankG == rank, c.g, c.b));
+  };
+  const F<N> cmin = ranked(0);
+  const F<N> cmax = ranked(2);
+  const F<N> zero{};
+  const F<N> mid = (ranked(1) - cmin) * s / (cmax - cmin);
+  const Ints spread = cmax > cmin;
+  auto channel = [&](Ints rank) __attribute__((always_inline)) {
+    return select<N>(spread, select<N>(rank == 2, s, select<N>(rank == 1, mid, zero)), zero);
+  };
+  return {channel(rankR), channel(rankG), channel(rankB)};
 }
 
 }  // namespace simhost::compositing

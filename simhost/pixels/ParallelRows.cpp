@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -9,34 +12,105 @@ namespace simhost {
 
 namespace {
 
-// Below this many pixels a block costs less than starting its thread.
-constexpr std::int64_t kMinPixelsPerWorker = 32 * 1024;
+// A block smaller than this costs less to run than to hand to another thread on a busy
+// machine: a 256 x 256 call stays on the calling thread.
+constexpr std::int64_t kMinPixelsPerBlock = std::int64_t{128} * 1024;
 // Beyond this, more threads mostly contend for memory bandwidth.
 constexpr int kMaxWorkers = 16;
+// Blocks per thread: a thread that wakes late then delays the call by one small block only.
+constexpr std::int64_t kBlocksPerWorker = 4;
 
-std::atomic<int> requestedWorkers{0};
+struct Job {
+  const std::function<void(std::int64_t, std::int64_t)>* body;
+  std::int64_t first, rows, blocks;
+  int maxHelpers;
+  int helpers = 0;  // pool threads inside runBlocks; guarded by the pool's mutex
+  std::atomic<std::int64_t> next{0};
+  std::atomic<std::int64_t> finished{0};
+
+  void runBlocks() {
+    for (std::int64_t b; (b = next.fetch_add(1)) < blocks;) {
+      (*body)(first + rows * b / blocks, first + rows * (b + 1) / blocks);
+      finished.fetch_add(1);
+    }
+  }
+};
+
+// Threads wait for jobs; a job's caller runs its blocks too, so a call never waits for a pool
+// thread that another host keeps busy.
+class Pool {
+ public:
+  ~Pool() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  void run(Job& job) {
+    {
+      const std::lock_guard lock(mutex_);
+      while (static_cast<int>(threads_.size()) < job.maxHelpers) threads_.emplace_back([this] { serve(); });
+      queue_.push_back(&job);
+    }
+    for (int i = 0; i < job.maxHelpers; ++i) wake_.notify_one();
+    job.runBlocks();
+    std::unique_lock lock(mutex_);
+    std::erase(queue_, &job);
+    done_.wait(lock, [&] { return job.helpers == 0 && job.finished.load() == job.blocks; });
+  }
+
+ private:
+  void serve() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      Job* open = nullptr;
+      wake_.wait(lock, [&] { return stopping_ || (open = openJob()) != nullptr; });
+      if (stopping_) return;
+      Job& job = *open;
+      ++job.helpers;
+      lock.unlock();
+      job.runBlocks();
+      lock.lock();
+      std::erase(queue_, &job);
+      if (--job.helpers == 0) done_.notify_all();
+    }
+  }
+
+  // The oldest job that may take another helper.
+  Job* openJob() const {
+    const auto it = std::find_if(queue_.begin(), queue_.end(), [](const Job* j) { return j->helpers < j->maxHelpers; });
+    return it == queue_.end() ? nullptr : *it;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::deque<Job*> queue_;
+  std::vector<std::thread> threads_;
+  bool stopping_ = false;
+};
+
+Pool& pool() {
+  static Pool instance;
+  return instance;
+}
 
 }  // namespace
 
-void SetRowWorkers(int count) { requestedWorkers = std::clamp(count, 0, kMaxWorkers); }
+int AllRowWorkers() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxWorkers); }
 
-int RowWorkers() {
-  if (const int n = requestedWorkers; n > 0) return n;
-  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxWorkers);
-}
-
-void ForEachRowBlock(std::int64_t first, std::int64_t end, std::int64_t width,
+void ForEachRowBlock(int workers, std::int64_t first, std::int64_t end, std::int64_t width,
                      const std::function<void(std::int64_t, std::int64_t)>& body) {
   const std::int64_t rows = end - first;
   if (rows <= 0) return;
-  const std::int64_t blocks = std::min({std::int64_t{RowWorkers()}, rows, rows * width / kMinPixelsPerWorker});
-  if (blocks <= 1) return body(first, end);
-  auto blockStart = [&](std::int64_t i) { return first + rows * i / blocks; };
-  // jthreads join on leaving, also when starting one fails.
-  std::vector<std::jthread> workers;
-  workers.reserve(static_cast<std::size_t>(blocks - 1));
-  for (std::int64_t i = 1; i < blocks; ++i) workers.emplace_back(body, blockStart(i), blockStart(i + 1));
-  body(first, blockStart(1));
+  const std::int64_t threads = std::clamp(workers > 0 ? workers : AllRowWorkers(), 1, kMaxWorkers);
+  const std::int64_t blocks = std::min({threads * kBlocksPerWorker, rows, rows * width / kMinPixelsPerBlock});
+  if (threads == 1 || blocks <= 1) return body(first, end);
+  Job job{&body, first, rows, blocks, static_cast<int>(std::min(threads, blocks) - 1)};
+  pool().run(job);
 }
 
 }  // namespace simhost

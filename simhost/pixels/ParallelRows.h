@@ -1,4 +1,6 @@
-// The one place where pixel operations use threads: rows of an area split into blocks.
+// The one place where pixel operations use threads: rows of an area split into blocks, run by
+// the calling thread and a pool of threads started once for the process. How many threads one
+// call may use is the caller's to say, so two hosts on two threads never share a setting.
 #pragma once
 
 #include <cstdint>
@@ -6,14 +8,14 @@
 
 namespace simhost {
 
-// Most workers ForEachRowBlock starts; 0 means hardware concurrency, capped.
-void SetRowWorkers(int count);
-int RowWorkers();
+// Threads a call may use when the caller allows "all": the machine's cores, capped.
+int AllRowWorkers();
 
-// Calls body(blockFirst, blockEnd) on disjoint blocks covering rows [first, end), possibly at
-// once on several threads, and returns when all are done. Areas of rows x width too small to
-// repay starting threads run on the calling thread alone. body must not throw.
-void ForEachRowBlock(std::int64_t first, std::int64_t end, std::int64_t width,
+// Calls body(blockFirst, blockEnd) on disjoint blocks covering rows [first, end), on at most
+// `workers` threads at once (0: AllRowWorkers()), the calling thread among them, and returns
+// when all are done. Areas too small to repay a second thread run on the calling thread
+// alone. body must not throw.
+void ForEachRowBlock(int workers, std::int64_t first, std::int64_t end, std::int64_t width,
                      const std::function<void(std::int64_t, std::int64_t)>& body);
 
 }  // namespace simhost

@@ -14,7 +14,7 @@ class SourceRows {
  public:
   // Copies box out of src when src is dst, since the areas read and written may overlap and
   // rows may be written in any order.
-  SourceRows(const PF_EffectWorld& src, const PF_EffectWorld& dst, const Box& box, std::size_t pixelBytes);
+  SourceRows(int workers, const PF_EffectWorld& src, const PF_EffectWorld& dst, const Box& box, std::size_t pixelBytes);
 
   // Row y of the box, counted from its top.
   const std::byte* row(std::int64_t y) const { return first_ + y * stride_; }

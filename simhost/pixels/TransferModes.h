@@ -2,128 +2,276 @@
 // docs/transfer-modes.md gives each formula; cb and cs are destination and source colours.
 #pragma once
 
-#include <cmath>
-
 #include "Compositing.h"
 
 namespace simhost::modes {
 
 using namespace compositing;
+using lanes::max;
+using lanes::min;
+using lanes::select;
+using lanes::unit;
+
+template <int N>
+using F = lanes::Floats<N>;
 
 // Channel blends B(cb, cs).
-inline float multiplyB(float cb, float cs) { return cb * cs; }
-inline float screenB(float cb, float cs) { return cb + cs - cb * cs; }
-inline float hardLightB(float cb, float cs) {
-  return cs <= 0.5f ? multiplyB(cb, 2.0f * cs) : screenB(cb, 2.0f * cs - 1.0f);
-}
-inline float colorDodgeB(float cb, float cs) {
-  if (cb <= 0.0f) return 0.0f;
-  if (cs >= 1.0f) return 1.0f;
-  return std::min(1.0f, cb / (1.0f - cs));
-}
-inline float colorBurnB(float cb, float cs) {
-  if (cb >= 1.0f) return 1.0f;
-  if (cs <= 0.0f) return 0.0f;
-  return 1.0f - std::min(1.0f, (1.0f - cb) / cs);
-}
-inline float softLightB(float cb, float cs) {
-  if (cs <= 0.5f) return cb - (1.0f - 2.0f * cs) * cb * (1.0f - cb);
-  const float d = cb <= 0.25f ? ((16.0f * cb - 12.0f) * cb + 4.0f) * cb : std::sqrt(cb);
-  return cb + (2.0f * cs - 1.0f) * (d - cb);
-}
-inline float vividLightB(float cb, float cs) {
-  return cs <= 0.5f ? colorBurnB(cb, 2.0f * cs) : colorDodgeB(cb, 2.0f * (cs - 0.5f));
-}
-inline float differenceB(float cb, float cs) { return std::abs(cb - cs); }
+struct Multiply {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    return cb * cs;
+  }
+};
+struct Screen {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    return cb + cs - cb * cs;
+  }
+};
+struct HardLight {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    return select<N>(cs <= 0.5f, Multiply::blend<N>(cb, 2.0f * cs), Screen::blend<N>(cb, 2.0f * cs - 1.0f));
+  }
+};
+struct ColorDodge {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    const F<N> zero{}, one = zero + 1.0f;
+    return select<N>(cb <= 0.0f, zero, select<N>(cs >= 1.0f, one, min<N>(one, cb / (1.0f - cs))));
+  }
+};
+struct ColorBurn {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    const F<N> zero{}, one = zero + 1.0f;
+    return select<N>(cb >= 1.0f, one, select<N>(cs <= 0.0f, zero, 1.0f - min<N>(one, (1.0f - cb) / cs)));
+  }
+};
+struct SoftLight {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    const F<N> darker = cb - (1.0f - 2.0f * cs) * cb * (1.0f - cb);
+    const F<N> d = select<N>(cb <= 0.25f, ((16.0f * cb - 12.0f) * cb + 4.0f) * cb, lanes::sqrt<N>(cb));
+    return select<N>(cs <= 0.5f, darker, cb + (2.0f * cs - 1.0f) * (d - cb));
+  }
+};
+struct VividLight {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    return select<N>(cs <= 0.5f, ColorBurn::blend<N>(cb, 2.0f * cs), ColorDodge::blend<N>(cb, 2.0f * (cs - 0.5f)));
+  }
+};
+struct Difference {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    return lanes::abs<N>(cb - cs);
+  }
+};
+struct Normal {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> /*cb*/, F<N> cs) {
+    return cs;
+  }
+};
+struct Add {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    return cb + cs;
+  }
+};
+struct Overlay {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    return HardLight::blend<N>(cs, cb);
+  }
+};
+struct Darken {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    return min<N>(cb, cs);
+  }
+};
+struct Lighten {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    return max<N>(cb, cs);
+  }
+};
+struct Exclusion {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    return cb + cs - 2.0f * cb * cs;
+  }
+};
+struct LinearDodge {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    return min<N>(F<N>{} + 1.0f, cb + cs);
+  }
+};
+struct LinearBurn {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    return max<N>(F<N>{}, cb + cs - 1.0f);
+  }
+};
+struct LinearLight {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    return unit<N>(cb + 2.0f * cs - 1.0f);
+  }
+};
+struct PinLight {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    return select<N>(cs <= 0.5f, min<N>(cb, 2.0f * cs), max<N>(cb, 2.0f * cs - 1.0f));
+  }
+};
+struct HardMix {
+  template <int N>
+  [[gnu::always_inline]] static F<N> blend(F<N> cb, F<N> cs) {
+    const F<N> zero{};
+    return select<N>(cb + cs >= 1.0f, zero + 1.0f, zero);
+  }
+};
 
-template <float (*B)(float, float)>
-Rgba separable(const Rgba& s, const Rgba& d, float o) {
-  return sourceOver(s, d, o, [](const Rgb& cb, const Rgb& cs) { return eachChannel(cb, cs, B); });
-}
+// Whole-pixel modes: Mode::apply<N>(source, destination, opacity).
+template <class B>
+struct Separable {
+  template <int N>
+  [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
+    return sourceOver<N>(
+        s, d, o, [](const Rgb<N>& cb, const Rgb<N>& cs) __attribute__((always_inline)) {
+          return eachChannel<N>(
+              cb, cs, [](F<N> b, F<N> c) __attribute__((always_inline)) { return B::template blend<N>(b, c); });
+        });
+  }
+};
 
-template <float (*B)(float, float)>
-Rgba classic(const Rgba& s, const Rgba& d, float o) {
-  return classicOver(s, d, o, [](const Rgb& cb, const Rgb& cs) { return eachChannel(cb, cs, B); });
-}
+template <class B>
+struct Classic {
+  template <int N>
+  [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
+    return classicOver<N>(
+        s, d, o, [](const Rgb<N>& cb, const Rgb<N>& cs) __attribute__((always_inline)) {
+          return eachChannel<N>(
+              cb, cs, [](F<N> b, F<N> c) __attribute__((always_inline)) { return B::template blend<N>(b, c); });
+        });
+  }
+};
 
-template <Rgb (*B)(const Rgb&, const Rgb&)>
-Rgba nonSeparable(const Rgba& s, const Rgba& d, float o) {
-  return sourceOver(s, d, o, B);
-}
+template <class B>
+struct NonSeparable {
+  template <int N>
+  [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
+    return sourceOver<N>(
+        s, d, o,
+        [](const Rgb<N>& cb, const Rgb<N>& cs) __attribute__((always_inline)) { return B::template blend<N>(cb, cs); });
+  }
+};
 
-inline Rgba copy(const Rgba& s, const Rgba& d, float o) {
-  if (o == 0.0f) return d;
-  if (o == 1.0f) return s;  // exact replacement, colour under zero alpha included
-  const float as = unit(s.a) * o;
-  const float ab = unit(d.a) * (1.0f - o);
-  const float ao = as + ab;
-  auto channel = [&](float cs, float cb) { return ao > 0.0f ? (as * cs + ab * cb) / ao : cb + o * (cs - cb); };
-  return {channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b), ao};
-}
+struct Hue {
+  template <int N>
+  [[gnu::always_inline]] static Rgb<N> blend(const Rgb<N>& cb, const Rgb<N>& cs) {
+    return setLum<N>(setSat<N>(cs, sat(cb)), lum(cb));
+  }
+};
+struct Saturation {
+  template <int N>
+  [[gnu::always_inline]] static Rgb<N> blend(const Rgb<N>& cb, const Rgb<N>& cs) {
+    return setLum<N>(setSat<N>(cb, sat(cs)), lum(cb));
+  }
+};
+struct Color {
+  template <int N>
+  [[gnu::always_inline]] static Rgb<N> blend(const Rgb<N>& cb, const Rgb<N>& cs) {
+    return setLum<N>(cs, lum(cb));
+  }
+};
+struct Luminosity {
+  template <int N>
+  [[gnu::always_inline]] static Rgb<N> blend(const Rgb<N>& cb, const Rgb<N>& cs) {
+    return setLum<N>(cb, lum(cs));
+  }
+};
 
-inline Rgba behind(const Rgba& s, const Rgba& d, float o) {
-  const float a = unit(s.a) * o;
-  if (a == 0.0f) return d;
-  const float ab = unit(d.a);
-  const float ao = ab + a * (1.0f - ab);
-  auto channel = [&](float cs, float cb) { return (ab * cb + a * (1.0f - ab) * cs) / ao; };
-  return {channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b), ao};
-}
+struct Copy {
+  template <int N>
+  [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
+    if (o == 0.0f) return d;
+    if (o == 1.0f) return s;  // exact replacement, colour under zero alpha included
+    const F<N> as = unit<N>(s.a) * o;
+    const F<N> ab = unit<N>(d.a) * (1.0f - o);
+    const F<N> ao = as + ab;
+    auto channel = [&](F<N> cs, F<N> cb) __attribute__((always_inline)) {
+      return select<N>(ao > 0.0f, (as * cs + ab * cb) / ao, cb + o * (cs - cb));
+    };
+    return {channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b), ao};
+  }
+};
 
-inline float normalB(float, float cs) { return cs; }
-inline float addB(float cb, float cs) { return cb + cs; }
-inline float overlayB(float cb, float cs) { return hardLightB(cs, cb); }
-inline float darkenB(float cb, float cs) { return std::min(cb, cs); }
-inline float lightenB(float cb, float cs) { return std::max(cb, cs); }
-inline float exclusionB(float cb, float cs) { return cb + cs - 2.0f * cb * cs; }
-inline float linearDodgeB(float cb, float cs) { return std::min(1.0f, cb + cs); }
-inline float linearBurnB(float cb, float cs) { return std::max(0.0f, cb + cs - 1.0f); }
-inline float linearLightB(float cb, float cs) { return unit(cb + 2.0f * cs - 1.0f); }
-inline float pinLightB(float cb, float cs) {
-  return cs <= 0.5f ? std::min(cb, 2.0f * cs) : std::max(cb, 2.0f * cs - 1.0f);
-}
-inline float hardMixB(float cb, float cs) { return cb + cs >= 1.0f ? 1.0f : 0.0f; }
-
-inline Rgb hueB(const Rgb& cb, const Rgb& cs) { return setLum(setSat(cs, sat(cb)), lum(cb)); }
-inline Rgb saturationB(const Rgb& cb, const Rgb& cs) { return setLum(setSat(cb, sat(cs)), lum(cb)); }
-inline Rgb colorB(const Rgb& cb, const Rgb& cs) { return setLum(cs, lum(cb)); }
-inline Rgb luminosityB(const Rgb& cb, const Rgb& cs) { return setLum(cb, lum(cs)); }
+struct Behind {
+  template <int N>
+  [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
+    const F<N> a = unit<N>(s.a) * o;
+    const F<N> ab = unit<N>(d.a);
+    const F<N> ao = ab + a * (1.0f - ab);
+    auto channel = [&](F<N> cs, F<N> cb) __attribute__((always_inline)) {
+      return (ab * cb + a * (1.0f - ab) * cs) / ao;
+    };
+    return selectPx<N>(a == 0.0f, d, {channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b), ao});
+  }
+};
 
 // Matte modes keep the destination colour and scale its alpha by a factor that opacity
-// fades towards 1.
-inline Rgba scaleAlpha(const Rgba& d, float factor) { return {d.r, d.g, d.b, unit(d.a) * factor}; }
-inline float lumaMatte(const Rgba& s) { return unit(unit(s.a) * lum(rgbOf(s))); }
-
-inline Rgba stencilAlpha(const Rgba& s, const Rgba& d, float o) {
-  if (o == 0.0f) return d;
-  return scaleAlpha(d, 1.0f - o * (1.0f - unit(s.a)));
-}
-inline Rgba stencilLuma(const Rgba& s, const Rgba& d, float o) {
-  if (o == 0.0f) return d;
-  return scaleAlpha(d, 1.0f - o * (1.0f - lumaMatte(s)));
-}
-inline Rgba silhouetteAlpha(const Rgba& s, const Rgba& d, float o) {
-  if (o == 0.0f) return d;
-  return scaleAlpha(d, 1.0f - o * unit(s.a));
-}
-inline Rgba silhouetteLuma(const Rgba& s, const Rgba& d, float o) {
-  if (o == 0.0f) return d;
-  return scaleAlpha(d, 1.0f - o * lumaMatte(s));
+// fades towards 1: factor = 1 - o (1 - m) for stencils, 1 - o m for silhouettes.
+template <int N>
+[[gnu::always_inline]] inline F<N> lumaMatte(const Px<N>& s) {
+  return unit<N>(unit<N>(s.a) * lum(rgbOf(s)));
 }
 
-inline Rgba luminescentPremul(const Rgba& s, const Rgba& d, float o) {
-  const float a = unit(s.a) * o;
-  if (a == 0.0f) return d;
-  return addPremultiplied(s, d, a, a + unit(d.a) * (1.0f - a));
-}
+struct AlphaMatte {
+  template <int N>
+  [[gnu::always_inline]] static F<N> of(const Px<N>& s) {
+    return unit<N>(s.a);
+  }
+};
+struct LumaMatte {
+  template <int N>
+  [[gnu::always_inline]] static F<N> of(const Px<N>& s) {
+    return lumaMatte<N>(s);
+  }
+};
 
-inline Rgba alphaAdd(const Rgba& s, const Rgba& d, float o) {
-  const float a = unit(s.a) * o;
-  if (a == 0.0f) return d;
-  const float sum = unit(d.a) + a;
-  Rgba out = addPremultiplied(s, d, a, sum);
-  out.a = std::min(1.0f, sum);
-  return out;
-}
+template <class Matte, bool kStencil>
+struct MatteMode {
+  template <int N>
+  [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
+    if (o == 0.0f) return d;
+    const F<N> m = Matte::template of<N>(s);
+    const F<N> factor = kStencil ? 1.0f - o * (1.0f - m) : 1.0f - o * m;
+    return {d.r, d.g, d.b, unit<N>(d.a) * factor};
+  }
+};
+
+struct LuminescentPremul {
+  template <int N>
+  [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
+    const F<N> a = unit<N>(s.a) * o;
+    return selectPx<N>(a == 0.0f, d, addPremultiplied<N>(s, d, a, a + unit<N>(d.a) * (1.0f - a)));
+  }
+};
+
+struct AlphaAdd {
+  template <int N>
+  [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
+    const F<N> a = unit<N>(s.a) * o;
+    const F<N> sum = unit<N>(d.a) + a;
+    Px<N> out = addPremultiplied<N>(s, d, a, sum);
+    out.a = min<N>(F<N>{} + 1.0f, sum);
+    return selectPx<N>(a == 0.0f, d, out);
+  }
+};
 
 }  // namespace simhost::modes

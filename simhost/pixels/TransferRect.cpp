@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <string>
 
 #include "Clip.h"
 #include "ParallelRows.h"
+#include "PixelLanes.h"
 #include "PixelOps.h"
 #include "PixelTraits.h"
 #include "SourceRows.h"
@@ -11,8 +13,6 @@
 namespace simhost {
 
 namespace {
-
-using ModeFn = Rgba (*)(const Rgba&, const Rgba&, float);
 
 template <class Pixel>
 struct TransferJob {
@@ -27,75 +27,112 @@ struct TransferJob {
 template <class Pixel>
 using RowKernel = void (*)(const TransferJob<Pixel>&, std::int64_t first, std::int64_t end);
 
-// Flattened, so that no mode, blend or conversion is left as a call per pixel whatever the
-// optimiser would decide.
-template <class Pixel, ModeFn Mode>
-[[gnu::flatten]] void transferRows(const TransferJob<Pixel>& job, std::int64_t first, std::int64_t end) {
+template <class Pixel, class Mode, int N>
+[[gnu::always_inline]] inline void blendLanes(const Pixel* s, Pixel* d, const TransferJob<Pixel>& job) {
+  using Lanes = lanes::PixelLanes<Pixel>;
+  const auto out = Mode::template apply<N>(Lanes::template load<N>(s), Lanes::template load<N>(d), job.opacity);
+  Lanes::template store<N>(d, out, job.rgbOnly);
+}
+
+// N pixels at a time; the last few of a row go through the same lanes, padded.
+template <class Pixel, class Mode, int N>
+[[gnu::always_inline]] inline void blendRows(const TransferJob<Pixel>& job, std::int64_t first, std::int64_t end) {
   for (std::int64_t y = first; y < end; ++y) {
     const Pixel* s = job.src.template row<Pixel>(y);
     Pixel* d = job.dst + y * job.dstStride;
-    for (std::int64_t x = 0; x < job.width; ++x) {
-      Pixel out = fromRgba<Pixel>(Mode(toRgba(s[x]), toRgba(d[x]), job.opacity));
-      if (job.rgbOnly) out.alpha = d[x].alpha;
-      d[x] = out;
-    }
+    std::int64_t x = 0;
+    for (; x + N <= job.width; x += N) blendLanes<Pixel, Mode, N>(s + x, d + x, job);
+    if (x == job.width) continue;
+    Pixel sTail[N]{}, dTail[N]{};
+    std::copy(s + x, s + job.width, sTail);
+    std::copy(d + x, d + job.width, dTail);
+    blendLanes<Pixel, Mode, N>(sTail, dTail, job);
+    std::copy(dTail, dTail + (job.width - x), d + x);
   }
 }
 
+// Flattened: every helper and lambda inlined, so that no wide vector crosses a call, where
+// the target's calling convention would not hold it.
+template <class Pixel, class Mode>
+[[gnu::flatten]] void blendRowsSse2(const TransferJob<Pixel>& job, std::int64_t first, std::int64_t end) {
+  blendRows<Pixel, Mode, 4>(job, first, end);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+template <class Pixel, class Mode>
+[[gnu::flatten, gnu::target("avx2")]] void blendRowsAvx2(const TransferJob<Pixel>& job, std::int64_t first,
+                                                         std::int64_t end) {
+  blendRows<Pixel, Mode, 8>(job, first, end);
+}
+
+// Windows compilers do not align the stack for spilled AVX registers, so there SSE2 only.
+bool hasAvx2() {
+#if defined(_WIN32)
+  return false;
+#else
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#endif
+}
+#endif
+
+// The widest kernel this processor runs.
+template <class Pixel, class Mode>
+RowKernel<Pixel> widest() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (hasAvx2()) return blendRowsAvx2<Pixel, Mode>;
+#endif
+  return blendRowsSse2<Pixel, Mode>;
+}
+
+// The one list of supported modes: null for any other.
 template <class Pixel>
 RowKernel<Pixel> kernelFor(PF_TransferMode xfer) {
   using namespace modes;
   switch (xfer) {
     // clang-format off
-    case PF_Xfer_COPY:                    return transferRows<Pixel, copy>;
-    case PF_Xfer_BEHIND:                  return transferRows<Pixel, behind>;
-    case PF_Xfer_IN_FRONT:                return transferRows<Pixel, separable<normalB>>;
-    case PF_Xfer_ADD:                     return transferRows<Pixel, separable<addB>>;
-    case PF_Xfer_MULTIPLY:                return transferRows<Pixel, separable<multiplyB>>;
-    case PF_Xfer_SCREEN:                  return transferRows<Pixel, separable<screenB>>;
-    case PF_Xfer_OVERLAY:                 return transferRows<Pixel, separable<overlayB>>;
-    case PF_Xfer_SOFT_LIGHT:              return transferRows<Pixel, separable<softLightB>>;
-    case PF_Xfer_HARD_LIGHT:              return transferRows<Pixel, separable<hardLightB>>;
-    case PF_Xfer_DARKEN:                  return transferRows<Pixel, separable<darkenB>>;
-    case PF_Xfer_LIGHTEN:                 return transferRows<Pixel, separable<lightenB>>;
-    case PF_Xfer_DIFFERENCE:              return transferRows<Pixel, classic<differenceB>>;
-    case PF_Xfer_HUE:                     return transferRows<Pixel, nonSeparable<hueB>>;
-    case PF_Xfer_SATURATION:              return transferRows<Pixel, nonSeparable<saturationB>>;
-    case PF_Xfer_COLOR:                   return transferRows<Pixel, nonSeparable<colorB>>;
-    case PF_Xfer_LUMINOSITY:              return transferRows<Pixel, nonSeparable<luminosityB>>;
-    case PF_Xfer_MULTIPLY_ALPHA:          return transferRows<Pixel, stencilAlpha>;
-    case PF_Xfer_MULTIPLY_ALPHA_LUMA:     return transferRows<Pixel, stencilLuma>;
-    case PF_Xfer_MULTIPLY_NOT_ALPHA:      return transferRows<Pixel, silhouetteAlpha>;
-    case PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA: return transferRows<Pixel, silhouetteLuma>;
-    case PF_Xfer_ADDITIVE_PREMUL:         return transferRows<Pixel, luminescentPremul>;
-    case PF_Xfer_ALPHA_ADD:               return transferRows<Pixel, alphaAdd>;
-    case PF_Xfer_COLOR_DODGE:             return transferRows<Pixel, classic<colorDodgeB>>;
-    case PF_Xfer_COLOR_BURN:              return transferRows<Pixel, classic<colorBurnB>>;
-    case PF_Xfer_EXCLUSION:               return transferRows<Pixel, separable<exclusionB>>;
-    case PF_Xfer_DIFFERENCE2:             return transferRows<Pixel, separable<differenceB>>;
-    case PF_Xfer_COLOR_DODGE2:            return transferRows<Pixel, separable<colorDodgeB>>;
-    case PF_Xfer_COLOR_BURN2:             return transferRows<Pixel, separable<colorBurnB>>;
-    case PF_Xfer_LINEAR_DODGE:            return transferRows<Pixel, separable<linearDodgeB>>;
-    case PF_Xfer_LINEAR_BURN:             return transferRows<Pixel, separable<linearBurnB>>;
-    case PF_Xfer_LINEAR_LIGHT:            return transferRows<Pixel, separable<linearLightB>>;
-    case PF_Xfer_VIVID_LIGHT:             return transferRows<Pixel, separable<vividLightB>>;
-    case PF_Xfer_PIN_LIGHT:               return transferRows<Pixel, separable<pinLightB>>;
-    case PF_Xfer_HARD_MIX:                return transferRows<Pixel, separable<hardMixB>>;
-      // clang-format on
+    case PF_Xfer_COPY:                    return widest<Pixel, Copy>();
+    case PF_Xfer_BEHIND:                  return widest<Pixel, Behind>();
+    case PF_Xfer_IN_FRONT:                return widest<Pixel, Separable<Normal>>();
+    case PF_Xfer_ADD:                     return widest<Pixel, Separable<Add>>();
+    case PF_Xfer_MULTIPLY:                return widest<Pixel, Separable<Multiply>>();
+    case PF_Xfer_SCREEN:                  return widest<Pixel, Separable<Screen>>();
+    case PF_Xfer_OVERLAY:                 return widest<Pixel, Separable<Overlay>>();
+    case PF_Xfer_SOFT_LIGHT:              return widest<Pixel, Separable<SoftLight>>();
+    case PF_Xfer_HARD_LIGHT:              return widest<Pixel, Separable<HardLight>>();
+    case PF_Xfer_DARKEN:                  return widest<Pixel, Separable<Darken>>();
+    case PF_Xfer_LIGHTEN:                 return widest<Pixel, Separable<Lighten>>();
+    case PF_Xfer_DIFFERENCE:              return widest<Pixel, Classic<Difference>>();
+    case PF_Xfer_HUE:                     return widest<Pixel, NonSeparable<Hue>>();
+    case PF_Xfer_SATURATION:              return widest<Pixel, NonSeparable<Saturation>>();
+    case PF_Xfer_COLOR:                   return widest<Pixel, NonSeparable<Color>>();
+    case PF_Xfer_LUMINOSITY:              return widest<Pixel, NonSeparable<Luminosity>>();
+    case PF_Xfer_MULTIPLY_ALPHA:          return widest<Pixel, MatteMode<AlphaMatte, true>>();
+    case PF_Xfer_MULTIPLY_ALPHA_LUMA:     return widest<Pixel, MatteMode<LumaMatte, true>>();
+    case PF_Xfer_MULTIPLY_NOT_ALPHA:      return widest<Pixel, MatteMode<AlphaMatte, false>>();
+    case PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA: return widest<Pixel, MatteMode<LumaMatte, false>>();
+    case PF_Xfer_ADDITIVE_PREMUL:         return widest<Pixel, LuminescentPremul>();
+    case PF_Xfer_ALPHA_ADD:               return widest<Pixel, AlphaAdd>();
+    case PF_Xfer_COLOR_DODGE:             return widest<Pixel, Classic<ColorDodge>>();
+    case PF_Xfer_COLOR_BURN:              return widest<Pixel, Classic<ColorBurn>>();
+    case PF_Xfer_EXCLUSION:               return widest<Pixel, Separable<Exclusion>>();
+    case PF_Xfer_DIFFERENCE2:             return widest<Pixel, Separable<Difference>>();
+    case PF_Xfer_COLOR_DODGE2:            return widest<Pixel, Separable<ColorDodge>>();
+    case PF_Xfer_COLOR_BURN2:             return widest<Pixel, Separable<ColorBurn>>();
+    case PF_Xfer_LINEAR_DODGE:            return widest<Pixel, Separable<LinearDodge>>();
+    case PF_Xfer_LINEAR_BURN:             return widest<Pixel, Separable<LinearBurn>>();
+    case PF_Xfer_LINEAR_LIGHT:            return widest<Pixel, Separable<LinearLight>>();
+    case PF_Xfer_VIVID_LIGHT:             return widest<Pixel, Separable<VividLight>>();
+    case PF_Xfer_PIN_LIGHT:               return widest<Pixel, Separable<PinLight>>();
+    case PF_Xfer_HARD_MIX:                return widest<Pixel, Separable<HardMix>>();
+    // clang-format on
+    default:
+      return nullptr;
   }
-  throw std::logic_error("transfer_rect: mode passed the check but has no kernel");
 }
 
-bool isSupported(PF_TransferMode xfer) {
-  return xfer >= PF_Xfer_COPY && xfer <= PF_Xfer_HARD_MIX && xfer != PF_Xfer_DISSOLVE;
-}
-
-void checkCall(PF_Quality quality, PF_ModeFlags flags, PF_Field field, const PF_CompositeMode* mode,
-               const PF_MaskWorld* mask) {
+void checkCall(PF_Quality quality, PF_ModeFlags flags, PF_Field field, const PF_MaskWorld* mask) {
   auto fail = [](const std::string& what) { throw HostCallError("transfer_rect: " + what); };
-  if (mode == nullptr) fail("composite mode is null");
-  if (!isSupported(mode->xfer)) fail("transfer mode " + std::to_string(mode->xfer) + " is not supported");
-  if (mode->opacitySu > 32768) fail("opacitySu " + std::to_string(mode->opacitySu) + " is above 32768");
   if (mask != nullptr) fail("mask worlds are not supported");
   if (flags != PF_MF_Alpha_STRAIGHT) fail("mode flags " + std::to_string(flags) + ": only straight alpha is supported");
   if (quality != PF_Quality_LO && quality != PF_Quality_HI) fail("quality " + std::to_string(quality) + " is unknown");
@@ -103,18 +140,19 @@ void checkCall(PF_Quality quality, PF_ModeFlags flags, PF_Field field, const PF_
 }
 
 template <class Pixel>
-void transferPlacement(PF_TransferMode xfer, const PF_EffectWorld& src, const PF_EffectWorld& dst, const Placement& p,
-                       float opacity, bool rgbOnly) {
-  const Box& s = p.source;
-  const RowKernel<Pixel> kernel = kernelFor<Pixel>(xfer);
-  const SourceRows from(src, dst, s, sizeof(Pixel));
-  const TransferJob<Pixel> job{from,
-                               pixelAt<Pixel>(dst, s.left + p.dx, s.top + p.dy),
-                               dst.rowbytes / static_cast<std::int64_t>(sizeof(Pixel)),
-                               s.width(),
-                               opacity,
-                               rgbOnly};
-  ForEachRowBlock(0, s.height(), s.width(), [&](std::int64_t first, std::int64_t end) { kernel(job, first, end); });
+RowKernel<Pixel> requireKernel(const PF_CompositeMode* mode) {
+  if (mode == nullptr) throw HostCallError("transfer_rect: composite mode is null");
+  const RowKernel<Pixel> kernel = kernelFor<Pixel>(mode->xfer);
+  if (kernel == nullptr) {
+    throw HostCallError("transfer_rect: transfer mode " + std::to_string(mode->xfer) + " is not supported");
+  }
+  return kernel;
+}
+
+// The record's opacity at a depth; a 16-bit opacity above full counts as full.
+float opacityAt(Depth depth, const PF_CompositeMode& mode) {
+  if (depth == Depth::U8) return static_cast<float>(mode.opacity) / 255.0f;
+  return static_cast<float>(std::min<A_u_short>(mode.opacitySu, 32768)) / 32768.0f;
 }
 
 }  // namespace
@@ -122,22 +160,26 @@ void transferPlacement(PF_TransferMode xfer, const PF_EffectWorld& src, const PF
 PF_Err TransferRect(WorldStore& store, PF_Quality quality, PF_ModeFlags flags, PF_Field field, const PF_LRect* srcRect,
                     const PF_EffectWorld* src, const PF_CompositeMode* mode, const PF_MaskWorld* mask, A_long destX,
                     A_long destY, PF_EffectWorld* dst) {
-  const Depth srcDepth = requireDepth(store, src, "transfer_rect", "source");
-  const Depth dstDepth = requireDepth(store, dst, "transfer_rect", "destination");
-  if (srcDepth != dstDepth) {
-    throw HostCallError("transfer_rect: source is " + std::to_string(static_cast<int>(srcDepth)) +
-                        "-bit but destination is " + std::to_string(static_cast<int>(dstDepth)) + "-bit");
-  }
-  checkCall(quality, flags, field, mode, mask);
-  const Box wanted = srcRect ? boxOf(*srcRect) : boundsOf(*src);
-  const Placement p =
-      clipPlacement(wanted, *src, std::int64_t{destX} - wanted.left, std::int64_t{destY} - wanted.top, *dst);
-  if (p.source.empty()) return PF_Err_NONE;
-  const float opacity = dstDepth == Depth::U8 ? mode->opacity / 255.0f : mode->opacitySu / 32768.0f;
-  withPixelType(dstDepth, [&]<class Pixel>(PixelTag<Pixel>) {
-    transferPlacement<Pixel>(mode->xfer, *src, *dst, p, opacity, mode->rgb_only != 0);
+  const Depth depth = ResolveWorlds(store, "transfer_rect", {{src, "source"}, {dst, "destination"}});
+  return withPixelType(depth, [&]<class Pixel>(PixelTag<Pixel>) {
+    const RowKernel<Pixel> kernel = requireKernel<Pixel>(mode);
+    checkCall(quality, flags, field, mask);
+    const Box wanted = srcRect ? boxOf(*srcRect) : boundsOf(*src);
+    const Placement p =
+        clipPlacement(wanted, *src, std::int64_t{destX} - wanted.left, std::int64_t{destY} - wanted.top, *dst);
+    if (p.source.empty()) return PF_Err_NONE;
+    const Box& s = p.source;
+    const SourceRows from(store.rowWorkers(), *src, *dst, s, sizeof(Pixel));
+    const TransferJob<Pixel> job{from,
+                                 pixelAt<Pixel>(*dst, s.left + p.dx, s.top + p.dy),
+                                 dst->rowbytes / static_cast<std::int64_t>(sizeof(Pixel)),
+                                 s.width(),
+                                 opacityAt(depth, *mode),
+                                 mode->rgb_only != 0};
+    ForEachRowBlock(store.rowWorkers(), 0, s.height(), s.width(),
+                    [&](std::int64_t first, std::int64_t end) { kernel(job, first, end); });
+    return PF_Err_NONE;
   });
-  return PF_Err_NONE;
 }
 
 }  // namespace simhost

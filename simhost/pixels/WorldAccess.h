@@ -1,15 +1,22 @@
-// Argument checks and pixel addressing shared by the pixel callbacks.
+// The prologue of every pixel callback, and pixel addressing.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "HostRecords.h"
 #include "WorldStore.h"
 
 namespace simhost {
 
-// The depth of a world argument; throws HostCallError naming the call and the argument.
-Depth requireDepth(const WorldStore& store, const PF_EffectWorld* world, const char* call, const char* role);
+struct WorldArgument {
+  const PF_EffectWorld* world;
+  const char* role;  // "source", "destination"
+};
+
+// Checks that every world is one the store made, as it made it, and that all share one depth,
+// which it returns; throws HostCallError naming the call and the argument otherwise.
+Depth ResolveWorlds(const WorldStore& store, const char* call, std::initializer_list<WorldArgument> worlds);
 
 template <class Pixel>
 Pixel* pixelAt(const PF_EffectWorld& world, std::int64_t x, std::int64_t y) {

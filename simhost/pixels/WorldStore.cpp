@@ -1,15 +1,16 @@
 #include "WorldStore.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace simhost {
 
 struct WorldStore::Allocation {
-  int id;
-  Depth depth;
-  std::int64_t rowbytes;
-  std::int64_t totalBytes;
+  int id = 0;
+  Depth depth{};
+  std::int64_t rowbytes = 0;
+  std::int64_t totalBytes = 0;
   std::unique_ptr<std::byte[]> buffer;
   std::unique_ptr<PF_EffectWorld> world;
 
@@ -24,8 +25,20 @@ namespace {
 
 constexpr std::int64_t kGuard = WorldStore::kGuardPixels;
 
+// By memcmp against a block of the pattern: a byte-by-byte loop made the check cost as much as
+// a blend.
 bool allGuard(const std::byte* begin, std::int64_t count) {
-  return std::all_of(begin, begin + count, [](std::byte b) { return b == WorldStore::kGuardByte; });
+  static const auto kPattern = [] {
+    std::array<std::byte, 4096> block{};
+    block.fill(WorldStore::kGuardByte);
+    return block;
+  }();
+  for (std::int64_t done = 0; done < count;) {
+    const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(count - done, kPattern.size()));
+    if (std::memcmp(begin + done, kPattern.data(), chunk) != 0) return false;
+    done += static_cast<std::int64_t>(chunk);
+  }
+  return true;
 }
 
 void poison(std::byte* begin, std::int64_t bytes, Depth depth) {
@@ -56,15 +69,20 @@ PF_EffectWorld* WorldStore::create(Depth depth, int width, int height, int origi
   a->depth = depth;
   a->rowbytes = rowbytes;
   a->totalBytes = rowbytes * rows;
-  a->buffer = std::make_unique<std::byte[]>(static_cast<std::size_t>(a->totalBytes));
-  std::fill_n(a->buffer.get(), a->totalBytes, kGuardByte);
+  // Every byte written once: guard bands, then each row's guards and pixels.
+  a->buffer = std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(a->totalBytes));
+  const std::int64_t side = kGuard * pixel;
+  std::fill_n(a->rowStart(0), kGuard * rowbytes, kGuardByte);
+  std::fill_n(a->rowStart(kGuard + height), kGuard * rowbytes, kGuardByte);
   for (std::int64_t y = 0; y < height; ++y) {
-    std::byte* pixels = a->rowStart(y + kGuard) + kGuard * pixel;
+    std::byte* row = a->rowStart(y + kGuard);
+    std::fill_n(row, side, kGuardByte);
     if (contents == Contents::Poisoned) {
-      poison(pixels, width * pixel, depth);
+      poison(row + side, width * pixel, depth);
     } else {
-      std::fill_n(pixels, width * pixel, std::byte{0});
+      std::fill_n(row + side, width * pixel, std::byte{0});
     }
+    std::fill_n(row + side + width * pixel, side, kGuardByte);
   }
   a->world = std::make_unique<PF_EffectWorld>();
   PF_EffectWorld& w = *a->world;
@@ -129,17 +147,18 @@ Image WorldStore::toImage(const PF_EffectWorld& world) const {
 }
 
 void WorldStore::checkGuards() const {
-  for (const auto& [data, a] : worlds_) {
-    const std::int64_t side = kGuard * static_cast<std::int64_t>(pixelBytes(a->depth));
-    const std::int64_t height = a->world->height;
+  for (const auto& entry : worlds_) {
+    const Allocation& a = *entry.second;
+    const std::int64_t side = kGuard * static_cast<std::int64_t>(pixelBytes(a.depth));
+    const std::int64_t height = a.world->height;
     auto fail = [&](const char* band) {
-      throw HostCallError("guard band broken: " + a->name() + ", " + band + " band");
+      throw HostCallError("guard band broken: " + a.name() + ", " + band + " band");
     };
-    if (!allGuard(a->rowStart(0), kGuard * a->rowbytes)) fail("top");
-    if (!allGuard(a->rowStart(kGuard + height), kGuard * a->rowbytes)) fail("bottom");
+    if (!allGuard(a.rowStart(0), kGuard * a.rowbytes)) fail("top");
+    if (!allGuard(a.rowStart(kGuard + height), kGuard * a.rowbytes)) fail("bottom");
     for (std::int64_t y = kGuard; y < kGuard + height; ++y) {
-      if (!allGuard(a->rowStart(y), side)) fail("left");
-      if (!allGuard(a->rowStart(y + 1) - side, side)) fail("right");
+      if (!allGuard(a.rowStart(y), side)) fail("left");
+      if (!allGuard(a.rowStart(y + 1) - side, side)) fail("right");
     }
   }
 }

@@ -47,6 +47,11 @@ class WorldStore {
   Depth depthOf(const PF_EffectWorld& world) const;
   Image toImage(const PF_EffectWorld& world) const;
 
+  // Most threads one pixel call on this store's worlds may use; 0 (the default) means all the
+  // machine's cores, capped.
+  void setRowWorkers(int count) { rowWorkers_ = count; }
+  int rowWorkers() const { return rowWorkers_; }
+
   // Throws HostCallError naming the first world and band whose guard pattern changed.
   void checkGuards() const;
 
@@ -56,6 +61,7 @@ class WorldStore {
 
   std::map<const void*, std::unique_ptr<Allocation>> worlds_;
   int nextId_ = 1;
+  int rowWorkers_ = 0;
 };
 
 }  // namespace simhost

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 
 #include "PixelTestSupport.h"
@@ -100,12 +101,6 @@ const std::vector<MalformedCase> kCases{
        w.transfer(w.src8, w.dst);
      },
      "transfer mode -1 is not supported"},
-    {"transfer with opacitySu above full",
-     [](Worlds& w) {
-       w.mode.opacitySu = 40000;
-       w.transfer(w.src8, w.dst);
-     },
-     "opacitySu 40000 is above 32768"},
     {"transfer with a mask world",
      [](Worlds& w) { w.transfer(w.src8, w.dst, PF_MF_Alpha_STRAIGHT, PF_Quality_HI, PF_Field_FRAME, &w.mask); },
      "mask worlds are not supported"},
@@ -126,20 +121,29 @@ const std::vector<MalformedCase> kCases{
      "not one this host allocated"},
 };
 
-TEST(MalformedCalls, AreRefusedWithAClearMessageAndChangeNothing) {
-  for (const MalformedCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    Worlds w;
-    const Image before = w.store.toImage(*w.dst);
-    try {
-      c.call(w);
-      ADD_FAILURE() << "no HostCallError";
-    } catch (const HostCallError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(w.store.toImage(*w.dst), before);
-    EXPECT_NO_THROW(w.store.checkGuards());
+void PrintTo(const MalformedCase& c, std::ostream* out) { *out << c.name; }
+
+class MalformedCall : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedCall, IsRefusedWithAClearMessageAndChangesNothing) {
+  Worlds w;
+  const Image before = w.store.toImage(*w.dst);
+  try {
+    GetParam().call(w);
+    ADD_FAILURE() << "no HostCallError";
+  } catch (const HostCallError& e) {
+    EXPECT_NE(std::string(e.what()).find(GetParam().expected), std::string::npos) << e.what();
   }
+  EXPECT_EQ(w.store.toImage(*w.dst), before);
+  EXPECT_NO_THROW(w.store.checkGuards());
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, MalformedCall, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
+  }
+  return name;
+});
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ParallelRows.h"
+#include <algorithm>
+#include <thread>
+
 #include "PixelTestSupport.h"
 
 using namespace pixeltest;
@@ -10,7 +12,7 @@ namespace {
 
 // Four blocks of rows at four workers. Calls on the world itself check that every worker reads
 // it as it was before the call.
-constexpr int kWidth = 512, kHeight = 256;
+constexpr int kWidth = 1024, kHeight = 512;
 
 using Op = void (*)(WorldStore&, PF_EffectWorld* world, const PF_EffectWorld* other);
 
@@ -45,30 +47,53 @@ const NamedOp kOps[] = {
      }},
 };
 
-class RowWorkers : public ::testing::TestWithParam<Depth> {
- protected:
-  void TearDown() override { simhost::SetRowWorkers(0); }
+using OpAndDepth = std::tuple<NamedOp, Depth>;
 
-  Image run(const NamedOp& op, int workers) {
-    simhost::SetRowWorkers(workers);
+void PrintTo(const NamedOp& op, std::ostream* out) { *out << op.name; }
+
+class RowWorkers : public ::testing::TestWithParam<OpAndDepth> {
+ protected:
+  Image run(int workers) {
+    const auto& [op, depth] = GetParam();
     WorldStore store;
-    PF_EffectWorld* world = store.createFrom(patterned(GetParam(), kWidth, kHeight, 1));
-    op.op(store, world, store.createFrom(patterned(GetParam(), kWidth, kHeight, 2)));
+    store.setRowWorkers(workers);
+    PF_EffectWorld* world = store.createFrom(patterned(depth, kWidth, kHeight, 1));
+    op.op(store, world, store.createFrom(patterned(depth, kWidth, kHeight, 2)));
     store.checkGuards();
     return store.toImage(*world);
   }
 };
 
 TEST_P(RowWorkers, SplitRowsGiveTheSingleThreadedResult) {
-  for (const NamedOp& op : kOps) {
-    SCOPED_TRACE(op.name);
-    const Image single = run(op, 1);
-    ASSERT_NE(single, patterned(GetParam(), kWidth, kHeight, 1)) << "the call changed nothing to compare";
-    EXPECT_EQ(run(op, 4), single);
-  }
+  const Image single = run(1);
+  ASSERT_NE(single, patterned(std::get<1>(GetParam()), kWidth, kHeight, 1)) << "the call changed nothing to compare";
+  EXPECT_EQ(run(4), single);
+  EXPECT_EQ(run(0), single);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllDepths, RowWorkers, ::testing::ValuesIn(kAllDepths),
-                         [](const auto& info) { return depthName(info.param); });
+// Two stores on two threads at once, each with its own worker count, share the pool.
+TEST_P(RowWorkers, ConcurrentCallsFromTwoStoresGiveTheSingleThreadedResult) {
+  const Image single = run(1);
+  Image first = single, second = single;
+  {
+    std::jthread a([&] {
+      for (int i = 0; i < 8; ++i) first = run(3);
+    });
+    std::jthread b([&] {
+      for (int i = 0; i < 8; ++i) second = run(0);
+    });
+  }
+  EXPECT_EQ(first, single);
+  EXPECT_EQ(second, single);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ops, RowWorkers,
+                         ::testing::Combine(::testing::ValuesIn(kOps), ::testing::ValuesIn(kAllDepths)),
+                         [](const auto& info) {
+                           std::string name =
+                               std::string(std::get<0>(info.param).name) + "_" + depthName(std::get<1>(info.param));
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,14 @@ using simhost::Rgba;
 
 inline const std::vector<Depth> kAllDepths{Depth::U8, Depth::U16, Depth::F32};
 
-inline std::string depthName(Depth depth) { return std::to_string(static_cast<int>(depth)) + "bit"; }
+// A depth as Image.h prints it, without the hyphen that test names may not hold: "8bit".
+inline std::string depthName(Depth depth) {
+  std::ostringstream printed;
+  printed << depth;
+  std::string name = printed.str();
+  std::erase(name, '-');
+  return name;
+}
 
 struct NamedMode {
   PF_TransferMode xfer;

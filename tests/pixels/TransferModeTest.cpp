@@ -246,6 +246,31 @@ INSTANTIATE_TEST_SUITE_P(MenuModes, EachModeAndDepth,
                            return std::string(std::get<0>(info.param).name) + "_" + depthName(std::get<1>(info.param));
                          });
 
+class EachModeAtSixteenBitsAndFloat : public EachModeAndDepth {};
+
+// A host may pass opacitySu up to 65535 (a fraction up to 2); the host counts all of it as full.
+TEST_P(EachModeAtSixteenBitsAndFloat, OpacitySuAboveFullCountsAsFull) {
+  auto blendAt = [&](A_u_short opacitySu) {
+    WorldStore store;
+    PF_EffectWorld* dst = store.createFrom(patterned(depth(), 6, 4, 7));
+    PF_CompositeMode mode = compositeMode(xfer(), 1.0);
+    mode.opacitySu = opacitySu;
+    EXPECT_EQ(transferWhole(store, store.createFrom(patterned(depth(), 6, 4, 3)), mode, dst), PF_Err_NONE);
+    return store.toImage(*dst);
+  };
+  const Image full = blendAt(32768);
+  for (const A_u_short above : {32769, 40000, 65535}) {
+    SCOPED_TRACE("opacitySu " + std::to_string(above));
+    EXPECT_EQ(blendAt(above), full);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuModes, EachModeAtSixteenBitsAndFloat,
+                         ::testing::Combine(::testing::ValuesIn(kMenuModes), ::testing::Values(Depth::U16, Depth::F32)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + depthName(std::get<1>(info.param));
+                         });
+
 class EachModeAtIntegerDepth : public EachModeAndDepth {};
 
 // The same blend at 8 and 16 bits agrees with float within the steps of the integer depth.
