@@ -129,17 +129,18 @@ Image WorldStore::toImage(const PF_EffectWorld& world) const {
 }
 
 void WorldStore::checkGuards() const {
-  for (const auto& [data, a] : worlds_) {
-    const std::int64_t side = kGuard * static_cast<std::int64_t>(pixelBytes(a->depth));
-    const std::int64_t height = a->world->height;
+  for (const auto& entry : worlds_) {
+    const Allocation& a = *entry.second;
+    const std::int64_t side = kGuard * static_cast<std::int64_t>(pixelBytes(a.depth));
+    const std::int64_t height = a.world->height;
     auto fail = [&](const char* band) {
-      throw HostCallError("guard band broken: " + a->name() + ", " + band + " band");
+      throw HostCallError("guard band broken: " + a.name() + ", " + band + " band");
     };
-    if (!allGuard(a->rowStart(0), kGuard * a->rowbytes)) fail("top");
-    if (!allGuard(a->rowStart(kGuard + height), kGuard * a->rowbytes)) fail("bottom");
+    if (!allGuard(a.rowStart(0), kGuard * a.rowbytes)) fail("top");
+    if (!allGuard(a.rowStart(kGuard + height), kGuard * a.rowbytes)) fail("bottom");
     for (std::int64_t y = kGuard; y < kGuard + height; ++y) {
-      if (!allGuard(a->rowStart(y), side)) fail("left");
-      if (!allGuard(a->rowStart(y + 1) - side, side)) fail("right");
+      if (!allGuard(a.rowStart(y), side)) fail("left");
+      if (!allGuard(a.rowStart(y + 1) - side, side)) fail("right");
     }
   }
 }
