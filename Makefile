@@ -71,3 +71,13 @@ test: $(TEST_RUNS:%=run-%)
 # Applies .clang-format to every C++ file the repository tracks.
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# coverage: line and branch coverage of the plug-in from its own tests, without the compiler's
+# exception edges; not part of `make test`.
+coverage_CMAKE := -DCMAKE_BUILD_TYPE=Debug -DPELUND_COVERAGE=ON -DPELUND_BUILD_TOOLS=OFF
+.PHONY: coverage
+coverage: deps
+	$(call cmake_build,coverage,pelund_plugin_foundation_test render_tests)
+	@find $(BUILD)/coverage -name '*.gcda' -delete
+	$(call run_tests,coverage,-L 'plugin|render')
+	@scripts/coverage-report.sh $(BUILD)/coverage

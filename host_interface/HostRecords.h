@@ -130,8 +130,10 @@ typedef PF_ParamDef* PF_ParamList[];
 typedef void (*PF_UnusedCallback)(void);
 
 typedef struct {
+  // param: the caller's record, filled by the host; a world in it is the host's until checkin_param.
   PF_Err (*checkout_param)(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long what_time, A_long time_step,
                            A_u_long time_scale, PF_ParamDef* param);
+  // param: the record checkout_param filled, checked in once; its world is not to be read after.
   PF_Err (*checkin_param)(PF_ProgPtr effect_ref, PF_ParamDef* param);
   PF_Err (*add_param)(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDef* def);
   PF_UnusedCallback abort;
@@ -156,10 +158,11 @@ typedef struct {
   PF_UnusedCallback RGBtoHLS, HLStoRGB, RGBtoYIQ, YIQtoRGB, Luminance, Hue, Lightness, Saturation;
 } PF_ColorCallbacks;
 
-typedef struct _PF_UtilCallbacks {
+typedef struct PF_UtilCallbacks {
   PF_UnusedCallback begin_sampling, subpixel_sample, area_sample;
   void* get_batch_func;
   PF_UnusedCallback end_sampling, composite_rect, blend, convolve;
+  // copy, fill, transfer_rect: worlds the host handed out in this command; every pointer borrowed for the call.
   PF_Err (*copy)(PF_ProgPtr effect_ref, const PF_EffectWorld* src, PF_EffectWorld* dst, const PF_LRect* src_r,
                  const PF_LRect* dst_r);
   // A null rectangle fills the whole world.
@@ -220,14 +223,14 @@ typedef struct PF_InData {
   PF_RationalScale downsample_y;
   PF_RationalScale pixel_aspect_ratio;
   PF_InFlags in_flags;
-  PF_Handle global_data;
+  PF_Handle global_data;  // the plug-in's, from its global setup; handed back with every command
   PF_Handle sequence_data;
   PF_Handle frame_data;
   A_long start_sampL;
   A_long dur_sampL;
   A_long total_sampL;
   PF_SoundWorld src_snd;
-  const struct SPBasicSuite* pica_basicP;
+  const struct SPBasicSuite* pica_basicP;  // the host's; valid until the command returns
   A_long pre_effect_source_origin_x;
   A_long pre_effect_source_origin_y;
   PF_Fixed shutter_phase;
@@ -236,7 +239,7 @@ typedef struct PF_InData {
 typedef struct PF_OutData {
   A_u_long my_version;
   A_char name[PF_MAX_EFFECT_NAME_LEN + 1];
-  PF_Handle global_data;
+  PF_Handle global_data;  // set in global setup: kept by the host, disposed of by the plug-in at setdown
   A_long num_params;
   PF_Handle sequence_data;
   A_long flat_sdata_size;

@@ -40,11 +40,12 @@ typedef struct {
   PF_Boolean solid;
   PF_Boolean reserved;
   PF_RenderOutputFlags flags;
-  void* pre_render_data;  // handed to the render of the same request
+  void* pre_render_data;  // the plug-in's, for the render of this request; the host releases it by the function
   PF_DeletePreRenderDataFunc delete_pre_render_data_func;
 } PF_PreRenderOutput;
 
 typedef struct {
+  // req is borrowed for the call; checkout_result is the caller's record, filled by the host.
   PF_Err (*checkout_layer)(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout_idL, const PF_RenderRequest* req,
                            A_long what_time, A_long time_step, A_u_long time_scale, PF_CheckoutResult* checkout_result);
   PF_UnusedCallback GuidMixInPtr;
@@ -59,7 +60,7 @@ typedef struct {
 typedef struct {
   PF_RenderRequest output_request;
   A_short bitdepth;
-  void* pre_render_data;  // what the pre-render of this request stored
+  void* pre_render_data;  // what the pre-render of this request stored; still the host's to release
   const void* gpu_data;
   A_long what_gpu;
   A_u_long device_index;

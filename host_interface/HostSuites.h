@@ -12,7 +12,7 @@ typedef struct SPBasicSuite {
   PF_UnusedCallback IsEqual, AllocateBlock, FreeBlock, ReallocateBlock, Undefined;
 } SPBasicSuite;
 
-typedef struct _AEGP_EffectRefH* AEGP_EffectRefH;
+typedef struct AEGP_EffectRefOpaque* AEGP_EffectRefH;
 
 #define kPFHandleSuite "PF Handle Suite"
 #define kPFHandleSuiteVersion2 2

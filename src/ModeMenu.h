@@ -62,6 +62,8 @@ inline constexpr ModeMenuRow MODE_MENU_ROWS[] = {
 
 inline constexpr A_short MODE_ITEM_COUNT = sizeof(MODE_MENU_ROWS) / sizeof(MODE_MENU_ROWS[0]);
 
+// Evaluated at compile time only, where an index out of range does not compile.
+// NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index)
 namespace mode_menu_detail {
 
 constexpr int TextLength(const char* text) {
@@ -124,6 +126,7 @@ inline constexpr MenuText MENU_TEXT = JoinMenu();
 inline constexpr ItemModes ITEM_MODES = ResolveDividers();
 
 }  // namespace mode_menu_detail
+// NOLINTEND(cppcoreguidelines-pro-bounds-constant-array-index)
 
 // The popup's items joined by '|', with static lifetime: the popup definition keeps the pointer.
 inline constexpr const char* MODE_MENU = mode_menu_detail::MENU_TEXT.chars;
@@ -135,6 +138,7 @@ inline constexpr A_long LAST_RGB_MODE_ITEM = mode_menu_detail::LastRgbItem();
 // Any item number to a transfer mode: a divider gives the mode of the item after it, and
 // numbers outside the menu give Copy.
 constexpr PF_TransferMode TransferModeForItem(A_long item) {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index): the index is checked first
   return item >= 1 && item <= MODE_ITEM_COUNT ? mode_menu_detail::ITEM_MODES.modes[item - 1] : PF_Xfer_COPY;
 }
 

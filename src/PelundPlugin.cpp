@@ -11,14 +11,13 @@ namespace {
 // Clamps into [lo, hi]; NaN gives lo.
 double ClampDouble(double value, double lo, double hi) { return value > lo ? (value < hi ? value : hi) : lo; }
 
-// Truncates toward zero; out-of-range values saturate and NaN gives 0.
-A_long SaturatingLong(double value) {
-  if (value != value) return 0;
-  return static_cast<A_long>(ClampDouble(value, -2147483648.0, 2147483647.0));
-}
+// Truncates toward zero; out-of-range values saturate.
+A_long SaturatingLong(double value) { return static_cast<A_long>(ClampDouble(value, -2147483648.0, 2147483647.0)); }
 
-A_long SaturatingLong(int64_t value) {
-  return static_cast<A_long>(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
+bool FitsInLong(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
+
+A_long ClampToLong(int64_t value, A_long lo, A_long hi) {
+  return static_cast<A_long>(value < lo ? lo : value > hi ? hi : value);
 }
 
 // ---- Host handles ----
@@ -191,7 +190,7 @@ PF_Err UpdateParamsUI(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
   }
   try {
     if (err == PF_Err_NONE) err = SendRgbOnlyState(suites, in_data, params);
-  } catch (PF_Err&) {
+  } catch (...) {
     DisposeEffectRef(suites, effect);
     throw;
   }
@@ -217,7 +216,7 @@ void DeletePreRenderData(void* preRenderData) {
   try {
     AEGP_SuiteHandler suites(static_cast<const PreRenderData*>(*handle)->basicSuite);
     suites.HandleSuite2()->host_dispose_handle(handle);
-  } catch (PF_Err&) {
+  } catch (...) {
     // Nothing may be thrown back into the host; without the handle suite the handle stays its own.
   }
 }
@@ -227,13 +226,21 @@ double DownsampleFactor(const PF_RationalScale& scale) {
   return scale.den != 0 ? static_cast<double>(scale.num) / static_cast<double>(scale.den) : 1.0;
 }
 
-// params holds opacity, mode, placement and RGB Only, in that order. Values are stored unchecked.
-void WriteCompositeInfo(CompositeInfo& info, const PF_ParamDef params[]) {
+// The user parameters that pre-render reads, each in its own record.
+struct UserParams {
+  PF_ParamDef opacity{};
+  PF_ParamDef mode{};
+  PF_ParamDef placement{};
+  PF_ParamDef rgbOnly{};
+};
+
+// Values are stored unchecked.
+void WriteCompositeInfo(CompositeInfo& info, const UserParams& params) {
   info = CompositeInfo{};
-  info.opacityFraction = static_cast<double>(params[0].u.fd.value) / 65536.0 * 0.01;
-  info.mode = params[1].u.pd.value;
-  info.placement = params[2].u.pd.value;
-  info.rgbOnly = params[3].u.bd.value != 0;
+  info.opacityFraction = static_cast<double>(params.opacity.u.fd.value) / 65536.0 * 0.01;
+  info.mode = params.mode.u.pd.value;
+  info.placement = params.placement.u.pd.value;
+  info.rgbOnly = params.rgbOnly.u.bd.value != 0;
 }
 
 // Lets the output reach the whole layer, so the original can show where the input has no pixels.
@@ -251,6 +258,8 @@ void WidenToLayer(const PF_InData* in_data, PF_CheckoutResult& checkout, PF_PreR
   }
 }
 
+// A failed pre-render hands the host nothing: a host need not release the data of a request
+// that failed, so the handle is disposed of here instead.
 PF_Err SmartPreRender(PF_InData* in_data, PF_PreRenderExtra* extra) {
   PF_RenderRequest request = extra->input->output_request;
   AEGP_SuiteHandler suites(in_data->pica_basicP);
@@ -258,20 +267,23 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_PreRenderExtra* extra) {
   if (!handle.exists()) return PF_Err_OUT_OF_MEMORY;
   auto* data = static_cast<PreRenderData*>(handle.Lock());
   if (data == nullptr) return PF_Err_OUT_OF_MEMORY;
-
   data->basicSuite = in_data->pica_basicP;
-  extra->output->pre_render_data = handle.HandOver();
-  extra->output->delete_pre_render_data_func = DeletePreRenderData;
 
-  constexpr PF_ParamIndex checkoutOrder[] = {PARAM_OPACITY, PARAM_MODE, PARAM_PLACEMENT, PARAM_RGB_ONLY};
-  constexpr int paramCount = sizeof(checkoutOrder) / sizeof(checkoutOrder[0]);
-  PF_ParamDef params[paramCount] = {};
-  int checkedOut = 0;
+  UserParams params;
+  struct ParamCheckout {
+    PF_ParamIndex index;
+    PF_ParamDef* def;
+    bool done;
+  } paramCheckouts[] = {{PARAM_OPACITY, &params.opacity, false},
+                        {PARAM_MODE, &params.mode, false},
+                        {PARAM_PLACEMENT, &params.placement, false},
+                        {PARAM_RGB_ONLY, &params.rgbOnly, false}};
   PF_Err err = PF_Err_NONE;
-  while (err == PF_Err_NONE && checkedOut < paramCount) {
-    err = in_data->inter.checkout_param(in_data->effect_ref, checkoutOrder[checkedOut], in_data->current_time,
-                                        in_data->time_step, in_data->time_scale, &params[checkedOut]);
-    if (err == PF_Err_NONE) ++checkedOut;
+  for (ParamCheckout& param : paramCheckouts) {
+    err = in_data->inter.checkout_param(in_data->effect_ref, param.index, in_data->current_time, in_data->time_step,
+                                        in_data->time_scale, param.def);
+    param.done = err == PF_Err_NONE;
+    if (!param.done) break;
   }
 
   if (err == PF_Err_NONE) {
@@ -284,13 +296,17 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_PreRenderExtra* extra) {
       WidenToLayer(in_data, checkout, *extra->output);
       UnionLRect(&checkout.result_rect, &extra->output->result_rect);
       UnionLRect(&checkout.max_result_rect, &extra->output->max_result_rect);
-      handle.Unlock();
     }
   }
 
-  for (int i = 0; i < checkedOut; ++i) {
-    const PF_Err checkinErr = in_data->inter.checkin_param(in_data->effect_ref, &params[i]);
+  for (const ParamCheckout& param : paramCheckouts) {
+    if (!param.done) break;
+    const PF_Err checkinErr = in_data->inter.checkin_param(in_data->effect_ref, param.def);
     if (err == PF_Err_NONE) err = checkinErr;
+  }
+  if (err == PF_Err_NONE) {
+    extra->output->pre_render_data = handle.HandOver();
+    extra->output->delete_pre_render_data_func = DeletePreRenderData;
   }
   return err;
 }
@@ -306,21 +322,41 @@ PF_CompositeMode CompositeModeFor(const CompositeInfo& info) {
   mode.rand_seed = 0;
   mode.opacity = static_cast<A_u_char>(ClampDouble(255.0 * info.opacityFraction + 0.5, 0.0, 255.0));
   mode.rgb_only = info.rgbOnly && info.mode <= LAST_RGB_MODE_ITEM;
-  mode.opacitySu = static_cast<A_u_short>(ClampDouble(32768.0 * info.opacityFraction + 0.5, 0.0, 32768.0));
+  // Above 1 the 16-bit form still holds the value, up to where an unsigned 16 bits end.
+  mode.opacitySu = static_cast<A_u_short>(ClampDouble(32768.0 * info.opacityFraction + 0.5, 0.0, 65535.0));
   return mode;
 }
 
-// Where a world's top-left pixel falls in the output.
-PF_Point OffsetInOutput(const PF_EffectWorld& world, const PF_EffectWorld& output) {
-  return {SaturatingLong(int64_t{world.origin_x} - output.origin_x),
-          SaturatingLong(int64_t{world.origin_y} - output.origin_y)};
+// The part of a world that is drawn and where it lands in the output.
+struct Placement {
+  PF_LRect source;
+  PF_LRect dest;
+};
+
+// The whole world at its offset, passed unclipped for the host to clip. Only where an edge lies
+// beyond 32 bits are source and destination clipped to the output together, so that they keep
+// one size; false when nothing of the world then lands in the output.
+bool PlaceInOutput(const PF_EffectWorld& world, const PF_EffectWorld& output, Placement& placement) {
+  const int64_t left = int64_t{world.origin_x} - output.origin_x;
+  const int64_t top = int64_t{world.origin_y} - output.origin_y;
+  const int64_t right = left + world.width;
+  const int64_t bottom = top + world.height;
+  if (FitsInLong(left) && FitsInLong(top) && FitsInLong(right) && FitsInLong(bottom)) {
+    placement = {
+        {0, 0, world.width, world.height},
+        {static_cast<A_long>(left), static_cast<A_long>(top), static_cast<A_long>(right), static_cast<A_long>(bottom)}};
+    return true;
+  }
+  PF_LRect& dest = placement.dest;
+  dest = {ClampToLong(left, 0, output.width), ClampToLong(top, 0, output.height), ClampToLong(right, 0, output.width),
+          ClampToLong(bottom, 0, output.height)};
+  if (IsEmptyRect(&dest)) return false;
+  placement.source = {static_cast<A_long>(dest.left - left), static_cast<A_long>(dest.top - top),
+                      static_cast<A_long>(dest.right - left), static_cast<A_long>(dest.bottom - top)};
+  return true;
 }
 
-PF_LRect WholeWorldAt(const PF_EffectWorld& world, PF_Point at) {
-  return {at.h, at.v, SaturatingLong(int64_t{at.h} + world.width), SaturatingLong(int64_t{at.v} + world.height)};
-}
-
-// Copies the base into the output and blends the overlay over it; the host clips.
+// Copies the base into the output and blends the overlay over it.
 PF_Err DrawComposite(PF_InData* in_data, const CompositeInfo& info, const PF_EffectWorld& input,
                      const PF_EffectWorld& original, PF_EffectWorld& output) {
   const PF_EffectWorld* base = nullptr;
@@ -339,14 +375,15 @@ PF_Err DrawComposite(PF_InData* in_data, const CompositeInfo& info, const PF_Eff
   }
   const PF_CompositeMode mode = CompositeModeFor(info);
 
-  const PF_LRect baseSource = WholeWorldAt(*base, {0, 0});
-  const PF_LRect baseDest = WholeWorldAt(*base, OffsetInOutput(*base, output));
-  PF_Err err = in_data->utils->copy(in_data->effect_ref, base, &output, &baseSource, &baseDest);
-  if (err == PF_Err_NONE) {
-    const PF_LRect overlaySource = WholeWorldAt(*overlay, {0, 0});
-    const PF_Point at = OffsetInOutput(*overlay, output);
+  Placement placement{};
+  PF_Err err = PF_Err_NONE;
+  if (PlaceInOutput(*base, output, placement)) {
+    err = in_data->utils->copy(in_data->effect_ref, base, &output, &placement.source, &placement.dest);
+  }
+  if (err == PF_Err_NONE && PlaceInOutput(*overlay, output, placement)) {
     err = in_data->utils->transfer_rect(in_data->effect_ref, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME,
-                                        &overlaySource, overlay, &mode, nullptr, at.h, at.v, &output);
+                                        &placement.source, overlay, &mode, nullptr, placement.dest.left,
+                                        placement.dest.top, &output);
   }
   return err;
 }
@@ -416,7 +453,8 @@ extern "C" PELUND_EXPORT PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, P
       default:
         break;
     }
-  } catch (PF_Err& thrown) {
+    // Only the suite accessor throws, and only a PF_Err: the edge for any other type is never taken.
+  } catch (PF_Err& thrown) {  // GCOVR_EXCL_BR_LINE
     err = thrown;
   }
   return err;

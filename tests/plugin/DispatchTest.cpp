@@ -14,15 +14,19 @@ class UnhandledSelectorTest : public StrictHostTest, public ::testing::WithParam
 
 TEST_P(UnhandledSelectorTest, ReturnsZeroAndTouchesNothing) {
   PF_InData in = host.makeInData();
-  const PF_InData inBefore = in;
+  PF_InData inBefore;
+  std::memcpy(&inBefore, &in, sizeof in);
   PF_OutData out;
   std::memset(&out, kSentinel, sizeof out);
   PF_OutData sentinel;
   std::memset(&sentinel, kSentinel, sizeof sentinel);
 
   EXPECT_EQ(host.call(GetParam(), in, out), PF_Err_NONE);
+  // Byte for byte, padding included: not one byte of either record may be written.
+  // NOLINTBEGIN(bugprone-suspicious-memory-comparison)
   EXPECT_EQ(std::memcmp(&out, &sentinel, sizeof out), 0) << "out_data was written";
   EXPECT_EQ(std::memcmp(&in, &inBefore, sizeof in), 0) << "in_data was written";
+  // NOLINTEND(bugprone-suspicious-memory-comparison)
   EXPECT_TRUE(host.log().empty()) << host.log();
 }
 
@@ -46,7 +50,7 @@ TEST_F(AboutTest, WritesNameVersionCarriageReturnAndNotice) {
   // Nothing but the message and its terminator changes.
   PF_OutData untouched = about.out;
   std::memset(untouched.return_msg, kSentinel, expected.size() + 1);
-  EXPECT_EQ(std::memcmp(&untouched, &start, sizeof start), 0);
+  EXPECT_EQ(std::memcmp(&untouched, &start, sizeof start), 0);  // NOLINT(bugprone-suspicious-memory-comparison)
 }
 
 }  // namespace

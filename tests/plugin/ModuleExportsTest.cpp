@@ -14,7 +14,7 @@ namespace {
 template <class T>
 T At(const std::vector<char>& file, std::uint64_t offset) {
   if (offset > file.size() || file.size() - offset < sizeof(T)) throw std::runtime_error("ELF read past the end");
-  T value;
+  T value{};
   std::memcpy(&value, file.data() + offset, sizeof(T));
   return value;
 }

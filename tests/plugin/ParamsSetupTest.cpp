@@ -95,12 +95,12 @@ TEST_F(ParamsSetupTest, CommonFieldsOfEachRecord) {
     PF_ParamType type;
     PF_ParamFlags flags;
   };
-  const Expected expected[] = {{"Opacity", PF_Param_FIX_SLIDER, 0x20},
-                               {"Composite Original", PF_Param_POPUP, 0x20},
-                               {"Original", PF_Param_POPUP, 0x20},
-                               {"", PF_Param_CHECKBOX, 0}};
+  const std::vector<Expected> expected = {{"Opacity", PF_Param_FIX_SLIDER, 0x20},
+                                          {"Composite Original", PF_Param_POPUP, 0x20},
+                                          {"Original", PF_Param_POPUP, 0x20},
+                                          {"", PF_Param_CHECKBOX, 0}};
   const std::vector<PF_ParamDef> defs = Added();
-  ASSERT_EQ(defs.size(), std::size(expected));
+  ASSERT_EQ(defs.size(), expected.size());
   for (std::size_t i = 0; i < defs.size(); ++i) {
     SCOPED_TRACE(expected[i].name);
     EXPECT_STREQ(defs[i].name, expected[i].name);
@@ -176,18 +176,26 @@ TEST_F(ParamsSetupTest, CheckboxOnWithLabelAndEmptyName) {
   EXPECT_EQ(copies[3].text("text"), "");
 }
 
-TEST_F(ParamsSetupTest, FailedAddStopsAndLeavesNumParams) {
+class FailedAddTest : public ParamsSetupTest, public ::testing::WithParamInterface<int> {};
+
+// The nth declaration fails: nothing after it is declared and num_params stays the host's.
+TEST_P(FailedAddTest, StopsAndLeavesNumParams) {
   constexpr PF_Err kError = 0x3C3C;
   constexpr A_long kHostCount = 77;
-  host.faults().failOnCall("add_param", 2, kError);
+  const int failing = GetParam();
+  host.faults().failOnCall("add_param", failing, kError);
   PF_OutData start{};
   start.num_params = kHostCount;
 
   const CommandResult setup = host.paramsSetup(start);
   EXPECT_EQ(setup.err, kError);
-  EXPECT_EQ(host.log().count("add_param"), 2u);
+  EXPECT_EQ(host.log().count("add_param"), static_cast<std::size_t>(failing));
   EXPECT_EQ(setup.out.num_params, kHostCount);
+  EXPECT_EQ(host.params().size(), static_cast<std::size_t>(failing)) << "the host's input layer and those before";
 }
+
+INSTANTIATE_TEST_SUITE_P(Declarations, FailedAddTest, ::testing::Values(1, 2, 3, 4),
+                         [](const auto& info) { return "Declaration" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace simhost

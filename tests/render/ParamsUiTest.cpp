@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "Faults.h"
 #include "RenderSupport.h"
@@ -26,63 +29,80 @@ class ParamsUiTest : public EffectTest {
     host.runInCommand([&](PF_InData& in, PF_OutData&) {
       const void* suite = nullptr;
       ASSERT_EQ(in.pica_basicP->AcquireSuite(kAEGPEffectSuite, kAEGPEffectSuiteVersion2, &suite), 0);
-      static_cast<const AEGP_EffectSuite2*>(suite)->AEGP_DisposeEffect(
-          static_cast<AEGP_EffectRefH>(const_cast<void*>(effect)));
+      // The log keeps addresses read-only; this one is the host's own reference, handed back.
+      // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
+      auto* reference = static_cast<AEGP_EffectRefH>(const_cast<void*>(effect));
+      static_cast<const AEGP_EffectSuite2*>(suite)->AEGP_DisposeEffect(reference);
       in.pica_basicP->ReleaseSuite(kAEGPEffectSuite, kAEGPEffectSuiteVersion2);
     });
   }
 };
 
-TEST_F(ParamsUiTest, RgbOnlyIsGreyedOutExactlyForTheMatteAndAlphaGroup) {
-  const std::pair<A_long, bool> items[] = {{33, false}, {34, true},  {35, true}, {36, true},   {37, true},
-                                           {38, true},  {39, true},  {40, true}, {41, true},   {1, false},
-                                           {0, false},  {-5, false}, {42, true}, {1000, true}, {32, false}};
-  // Other bits of ui_flags, with the disabled bit both ways, so that each state is a change once.
-  const PF_ParamUIFlags others = 0x0001 | 0x0040 | 0x0100;
+// A mode item, the ui_flags the host passes for the checkbox, and the checkbox's value.
+using UiStateCase = std::tuple<std::pair<A_long, bool>, PF_ParamUIFlags, A_long>;
+
+// Other bits of ui_flags, with the disabled bit both ways, so that each state is a change once.
+constexpr PF_ParamUIFlags kOtherUiFlags = 0x0001 | 0x0040 | 0x0100;
+
+class RgbOnlyStateTest : public ParamsUiTest, public ::testing::WithParamInterface<UiStateCase> {};
+
+TEST_P(RgbOnlyStateTest, IsGreyedOutExactlyForTheMatteAndAlphaGroup) {
+  const auto& [itemCase, incoming, checked] = GetParam();
+  const auto& [item, disabled] = itemCase;
   const AEGP_PluginID pluginId = host.registrations().at(0).id;
-  for (const auto& [item, disabled] : items) {
-    for (const PF_ParamUIFlags incoming : {others, others | PF_PUI_DISABLED}) {
-      for (const A_long checked : {0, 1}) {
-        SCOPED_TRACE("item " + std::to_string(item) + ", incoming ui_flags " + std::to_string(incoming) + ", checked " +
-                     std::to_string(checked));
-        host.setParamValue(PARAM_MODE, item);
-        host.setParamValue(PARAM_RGB_ONLY, checked);
-        host.setParamUiFlags(PARAM_RGB_ONLY, incoming);
-        const std::size_t updatesBefore = host.paramUiUpdates().size();
-        const CommandResult result = Update();
-        ASSERT_EQ(result.err, PF_Err_NONE) << host.report();
-        EXPECT_EQ(result.out.out_flags, kHostOutFlags | PF_OutFlag_REFRESH_UI);
+  host.setParamValue(PARAM_MODE, item);
+  host.setParamValue(PARAM_RGB_ONLY, checked);
+  host.setParamUiFlags(PARAM_RGB_ONLY, incoming);
+  const CommandResult result = Update();
+  ASSERT_EQ(result.err, PF_Err_NONE) << host.report();
+  EXPECT_EQ(result.out.out_flags, kHostOutFlags | PF_OutFlag_REFRESH_UI);
 
-        ASSERT_EQ(host.paramUiUpdates().size(), updatesBefore + 1);
-        const simhost::ParamUiUpdate& update = host.paramUiUpdates().back();
-        EXPECT_EQ(update.index, PARAM_RGB_ONLY);
-        const PF_ParamDef& sent = update.def;
-        const PF_ParamDef& declared = host.params().at(PARAM_RGB_ONLY);
-        EXPECT_EQ(sent.ui_flags, disabled ? (incoming | PF_PUI_DISABLED) : (incoming & ~PF_PUI_DISABLED));
-        EXPECT_EQ(sent.u.bd.value, checked) << "the value is not the handler's to change";
-        EXPECT_EQ(sent.u.bd.dephault, declared.u.bd.dephault);
-        EXPECT_EQ(sent.uu.id, declared.uu.id);
-        EXPECT_EQ(sent.param_type, declared.param_type);
-        EXPECT_EQ(sent.flags, declared.flags);
-        EXPECT_EQ(sent.ui_width, declared.ui_width);
-        EXPECT_EQ(sent.ui_height, declared.ui_height);
-        EXPECT_EQ(0, std::memcmp(sent.name, declared.name, sizeof sent.name));
-        EXPECT_EQ(sent.u.bd.u.nameptr, declared.u.bd.u.nameptr);
+  ASSERT_EQ(host.paramUiUpdates().size(), 1u);
+  const simhost::ParamUiUpdate& update = host.paramUiUpdates().back();
+  EXPECT_EQ(update.index, PARAM_RGB_ONLY);
+  const PF_ParamDef& sent = update.def;
+  const PF_ParamDef& declared = host.params().at(PARAM_RGB_ONLY);
+  EXPECT_EQ(sent.ui_flags, disabled ? (incoming | PF_PUI_DISABLED) : (incoming & ~PF_PUI_DISABLED));
+  EXPECT_EQ(sent.u.bd.value, checked) << "the value is not the handler's to change";
+  EXPECT_EQ(sent.u.bd.dephault, declared.u.bd.dephault);
+  EXPECT_EQ(sent.uu.id, declared.uu.id);
+  EXPECT_EQ(sent.param_type, declared.param_type);
+  EXPECT_EQ(sent.flags, declared.flags);
+  EXPECT_EQ(sent.ui_width, declared.ui_width);
+  EXPECT_EQ(sent.ui_height, declared.ui_height);
+  EXPECT_EQ(0, std::memcmp(sent.name, declared.name, sizeof sent.name));
+  EXPECT_EQ(sent.u.bd.u.nameptr, declared.u.bd.u.nameptr);
 
-        const std::vector<simhost::CallEntry> got = host.log().entries("AEGP_GetNewEffectForEffect");
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].integer("plugin_id"), pluginId);
-        const std::vector<simhost::CallEntry> disposed = host.log().entries("AEGP_DisposeEffect");
-        ASSERT_EQ(disposed.size(), 1u);
-        EXPECT_EQ(disposed[0].pointer("effect"), got[0].pointer("effect"));
-        EXPECT_TRUE(host.log().inOrder({"AEGP_GetNewEffectForEffect", "PF_UpdateParamUI", "AEGP_DisposeEffect"}));
-        // The host itself reports any write into the records it passed in.
-        EXPECT_TRUE(host.hostErrors().empty()) << host.report();
-        host.log().clear();
-      }
-    }
-  }
+  const std::vector<simhost::CallEntry> got = host.log().entries("AEGP_GetNewEffectForEffect");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].integer("plugin_id"), pluginId);
+  const std::vector<simhost::CallEntry> disposed = host.log().entries("AEGP_DisposeEffect");
+  ASSERT_EQ(disposed.size(), 1u);
+  EXPECT_EQ(disposed[0].pointer("effect"), got[0].pointer("effect"));
+  EXPECT_TRUE(host.log().inOrder({"AEGP_GetNewEffectForEffect", "PF_UpdateParamUI", "AEGP_DisposeEffect"}));
+  // The host itself reports any write into the records it passed in.
+  EXPECT_TRUE(host.hostErrors().empty()) << host.report();
 }
+
+std::string ItemName(A_long item) { return item < 0 ? "Minus" + std::to_string(-item) : std::to_string(item); }
+
+// Each item with whether it greys the checkbox out.
+const std::vector<std::pair<A_long, bool>> kItems = {{33, false}, {34, true},  {35, true}, {36, true},   {37, true},
+                                                     {38, true},  {39, true},  {40, true}, {41, true},   {1, false},
+                                                     {0, false},  {-5, false}, {42, true}, {1000, true}, {32, false}};
+
+std::string UiStateName(const ::testing::TestParamInfo<UiStateCase>& info) {
+  const A_long item = std::get<0>(info.param).first;
+  const bool wasDisabled = (std::get<1>(info.param) & PF_PUI_DISABLED) != 0;
+  return "Item" + ItemName(item) + (wasDisabled ? "_WasDisabled" : "_WasEnabled") +
+         (std::get<2>(info.param) != 0 ? "_Checked" : "_Unchecked");
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, RgbOnlyStateTest,
+                         ::testing::Combine(::testing::ValuesIn(kItems),
+                                            ::testing::Values(kOtherUiFlags, kOtherUiFlags | PF_PUI_DISABLED),
+                                            ::testing::Values(0, 1)),
+                         UiStateName);
 
 struct UiFaultCase {
   const char* name;
@@ -92,76 +112,81 @@ struct UiFaultCase {
   bool refresh;
   bool referenceLeft;  // a missing effect suite leaves nothing to dispose of it with
 };
+void PrintTo(const UiFaultCase& c, std::ostream* out) { *out << c.name; }
 
-TEST_F(ParamsUiTest, ErrorsCombineByTheFirstFailureAndTheReferenceIsAlwaysReleased) {
-  const UiFaultCase cases[] = {
-      {"reference refused", [](auto& f) { f.failOnCall("AEGP_GetNewEffectForEffect", 1, kErrE); }, kErrE, 0, 0, true,
-       false},
-      {"update and dispose fail",
-       [](auto& f) {
-         f.failOnCall("PF_UpdateParamUI", 1, kErrE);
-         f.failOnCall("AEGP_DisposeEffect", 1, kErrF);
-       },
-       kErrE, 1, 1, true, false},
-      {"update fails", [](auto& f) { f.failOnCall("PF_UpdateParamUI", 1, kErrE); }, kErrE, 1, 1, true, false},
-      {"only dispose fails", [](auto& f) { f.failOnCall("AEGP_DisposeEffect", 1, kErrF); }, kErrF, 1, 1, true, false},
-      {"interface suite missing", [](auto& f) { f.makeSuiteUnavailable(kAEGPPFInterfaceSuite); },
-       PF_Err_BAD_CALLBACK_PARAM, 0, 0, false, false},
-      {"param utils suite missing", [](auto& f) { f.makeSuiteUnavailable(kPFParamUtilsSuite); },
-       PF_Err_BAD_CALLBACK_PARAM, 0, 1, false, false},
-      {"param utils suite null", [](auto& f) { f.nullOnCall(simhost::Faults::acquireOp(kPFParamUtilsSuite), 1); },
-       PF_Err_BAD_CALLBACK_PARAM, 0, 1, false, false},
-      {"effect suite missing", [](auto& f) { f.makeSuiteUnavailable(kAEGPEffectSuite); }, PF_Err_BAD_CALLBACK_PARAM, 1,
-       0, false, true},
-  };
+class UiFaultTest : public ParamsUiTest, public ::testing::WithParamInterface<UiFaultCase> {};
+
+TEST_P(UiFaultTest, ErrorsCombineByTheFirstFailureAndTheReferenceIsAlwaysReleased) {
+  const UiFaultCase& c = GetParam();
   host.setParamValue(PARAM_MODE, 36);
-  for (const UiFaultCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::size_t updatesBefore = host.paramUiUpdates().size();
-    c.arm(host.faults());
-    const CommandResult result = Update();
-    host.faults().clear();
-    const simhost::CallLog& log = host.log();
-    EXPECT_EQ(result.err, c.err) << host.report();
-    // The host's records only count an update it accepted; the log counts the attempts.
-    EXPECT_EQ(log.count("PF_UpdateParamUI"), c.updates);
-    EXPECT_EQ(log.count("AEGP_DisposeEffect"), c.disposals);
-    if (c.updates == 1 && c.err != kErrE) {
-      ASSERT_EQ(host.paramUiUpdates().size(), updatesBefore + 1);
-      EXPECT_TRUE(host.paramUiUpdates().back().def.ui_flags & PF_PUI_DISABLED);
-    }
-    EXPECT_EQ(result.out.out_flags, c.refresh ? (kHostOutFlags | PF_OutFlag_REFRESH_UI) : kHostOutFlags);
-    const auto got = log.entries("AEGP_GetNewEffectForEffect");
-    if (c.referenceLeft) {
-      ASSERT_EQ(got.size(), 1u);
-      EXPECT_EQ(LiveEffectReferences(host), 1u) << host.report();
-      DisposeLeftReference(got[0].pointer("effect"));
-    }
-    EXPECT_EQ(LiveEffectReferences(host), 0u) << host.report();
-    host.log().clear();
+  c.arm(host.faults());
+  const CommandResult result = Update();
+  host.faults().clear();
+  const simhost::CallLog& log = host.log();
+  EXPECT_EQ(result.err, c.err) << host.report();
+  // The host's records only count an update it accepted; the log counts the attempts.
+  EXPECT_EQ(log.count("PF_UpdateParamUI"), c.updates);
+  EXPECT_EQ(log.count("AEGP_DisposeEffect"), c.disposals);
+  if (c.updates == 1 && c.err != kErrE) {
+    ASSERT_EQ(host.paramUiUpdates().size(), 1u);
+    EXPECT_TRUE(host.paramUiUpdates().back().def.ui_flags & PF_PUI_DISABLED);
   }
+  EXPECT_EQ(result.out.out_flags, c.refresh ? (kHostOutFlags | PF_OutFlag_REFRESH_UI) : kHostOutFlags);
+  const auto got = log.entries("AEGP_GetNewEffectForEffect");
+  if (c.referenceLeft) {
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(LiveEffectReferences(host), 1u) << host.report();
+    DisposeLeftReference(got[0].pointer("effect"));
+  }
+  EXPECT_EQ(LiveEffectReferences(host), 0u) << host.report();
 }
 
-TEST_F(ParamsUiTest, WithoutGlobalDataTheStateIsStillSent) {
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UiFaultTest,
+    ::testing::Values(UiFaultCase{"ReferenceRefused",
+                                  [](auto& f) { f.failOnCall("AEGP_GetNewEffectForEffect", 1, kErrE); }, kErrE, 0, 0,
+                                  true, false},
+                      UiFaultCase{"UpdateAndDisposeFail",
+                                  [](auto& f) {
+                                    f.failOnCall("PF_UpdateParamUI", 1, kErrE);
+                                    f.failOnCall("AEGP_DisposeEffect", 1, kErrF);
+                                  },
+                                  kErrE, 1, 1, true, false},
+                      UiFaultCase{"UpdateFails", [](auto& f) { f.failOnCall("PF_UpdateParamUI", 1, kErrE); }, kErrE, 1,
+                                  1, true, false},
+                      UiFaultCase{"OnlyDisposeFails", [](auto& f) { f.failOnCall("AEGP_DisposeEffect", 1, kErrF); },
+                                  kErrF, 1, 1, true, false},
+                      UiFaultCase{"InterfaceSuiteMissing",
+                                  [](auto& f) { f.makeSuiteUnavailable(kAEGPPFInterfaceSuite); },
+                                  PF_Err_BAD_CALLBACK_PARAM, 0, 0, false, false},
+                      UiFaultCase{"ParamUtilsSuiteMissing", [](auto& f) { f.makeSuiteUnavailable(kPFParamUtilsSuite); },
+                                  PF_Err_BAD_CALLBACK_PARAM, 0, 1, false, false},
+                      UiFaultCase{"ParamUtilsSuiteNull",
+                                  [](auto& f) { f.nullOnCall(simhost::Faults::acquireOp(kPFParamUtilsSuite), 1); },
+                                  PF_Err_BAD_CALLBACK_PARAM, 0, 1, false, false},
+                      UiFaultCase{"EffectSuiteMissing", [](auto& f) { f.makeSuiteUnavailable(kAEGPEffectSuite); },
+                                  PF_Err_BAD_CALLBACK_PARAM, 1, 0, false, true}),
+    CaseName<UiFaultCase>);
+
+class NoGlobalDataTest : public ParamsUiTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NoGlobalDataTest, TheStateIsStillSent) {
   const PF_Handle global = host.globalData();
   void* noMemory = nullptr;
-  const std::pair<const char*, PF_Handle> cases[] = {{"no handle", nullptr}, {"handle without memory", &noMemory}};
+  host.setGlobalData(GetParam() ? &noMemory : nullptr);
   host.setParamValue(PARAM_MODE, 40);
-  for (const auto& [name, handle] : cases) {
-    SCOPED_TRACE(name);
-    host.setGlobalData(handle);
-    const std::size_t updatesBefore = host.paramUiUpdates().size();
-    const CommandResult result = Update();
-    EXPECT_EQ(result.err, PF_Err_NONE) << host.report();
-    EXPECT_EQ(result.out.out_flags, kHostOutFlags | PF_OutFlag_REFRESH_UI);
-    EXPECT_EQ(host.log().count("AEGP_GetNewEffectForEffect"), 0u);
-    EXPECT_EQ(host.log().count("AEGP_DisposeEffect"), 0u);
-    ASSERT_EQ(host.paramUiUpdates().size(), updatesBefore + 1);
-    EXPECT_TRUE(host.paramUiUpdates().back().def.ui_flags & PF_PUI_DISABLED);
-    host.log().clear();
-  }
+  const CommandResult result = Update();
   host.setGlobalData(global);
+  EXPECT_EQ(result.err, PF_Err_NONE) << host.report();
+  EXPECT_EQ(result.out.out_flags, kHostOutFlags | PF_OutFlag_REFRESH_UI);
+  EXPECT_EQ(host.log().count("AEGP_GetNewEffectForEffect"), 0u);
+  EXPECT_EQ(host.log().count("AEGP_DisposeEffect"), 0u);
+  ASSERT_EQ(host.paramUiUpdates().size(), 1u);
+  EXPECT_TRUE(host.paramUiUpdates().back().def.ui_flags & PF_PUI_DISABLED);
 }
+
+INSTANTIATE_TEST_SUITE_P(GlobalData, NoGlobalDataTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "HandleWithoutMemory" : "NoHandle"; });
 
 }  // namespace
 }  // namespace render_test

@@ -14,18 +14,6 @@ namespace {
 
 using simhost::WorldStore;
 
-const char* DepthName(Depth depth) {
-  switch (depth) {
-    case Depth::U8:
-      return "8bit";
-    case Depth::U16:
-      return "16bit";
-    case Depth::F32:
-      return "32bit";
-  }
-  return "unknown";
-}
-
 // The layer is 12 x 9. The input covers part of it, the original another part and reaches
 // beyond its left edge; the rest of the layer belongs to neither.
 constexpr A_long kLayerWidth = 12;
@@ -180,9 +168,7 @@ TEST_P(DepthFrameTest, EveryModeRendersItsCompositeTheSameWayTwice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DepthFrameTest, ::testing::Values(Depth::U8, Depth::U16, Depth::F32),
-                         [](const ::testing::TestParamInfo<Depth>& info) {
-                           return std::string(DepthName(info.param));
-                         });
+                         [](const ::testing::TestParamInfo<Depth>& info) { return DepthName(info.param); });
 
 // Largest difference of any channel, in 8-bit levels, after both images are brought to 8 bits.
 int LevelsApart(const Image& a, const Image& b) {

@@ -37,6 +37,15 @@ constexpr PF_Fixed PercentFixed(A_long percent) { return percent * 65536; }
 
 inline PF_LRect Extent(const Image& image) { return simhost::ExtentOf(image); }
 
+// "8bit", "16bit", "32bit", for test names.
+inline std::string DepthName(Depth depth) { return std::to_string(static_cast<int>(depth)) + "bit"; }
+
+// The test name of a case that carries its own.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
 // Deterministic, varied straight-alpha pixels; opaque when asked.
 inline Image Pattern(Depth depth, int width, int height, int originX, int originY, int seed, bool opaque) {
   Image image(depth, width, height, originX, originY);
@@ -62,10 +71,10 @@ inline bool AllZero(const Image& image) {
 }
 
 // The CompositeInfo at the start of a pre-render handle's memory, while the handle lives.
-inline std::optional<CompositeInfo> InfoIn(const simhost::Host& host, const void* preRenderData) {
-  const auto info = host.handleInfo(static_cast<PF_Handle>(const_cast<void*>(preRenderData)));
+inline std::optional<CompositeInfo> InfoIn(const simhost::Host& host, void* preRenderData) {
+  const auto info = host.handleInfo(static_cast<PF_Handle>(preRenderData));
   if (!info || !info->live || info->bytes.size() < sizeof(CompositeInfo)) return std::nullopt;
-  CompositeInfo record;
+  CompositeInfo record{};
   std::memcpy(&record, info->bytes.data(), sizeof record);
   return record;
 }
