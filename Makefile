@@ -33,7 +33,9 @@ deps:
 # native: the plug-in as a Linux module for the simulated host, the preview tool and the sample
 # previews; the generators that the Windows and macOS builds run; the tests and benchmarks.
 UNIVERSAL_DIST := $(abspath $(BUILD)/macos-universal/dist)
-native_CMAKE := $(DELIVER) -DPELUND_MACOS_UNIVERSAL_DIST_DIR=$(UNIVERSAL_DIST)
+# The native tests check the universal bundle as well as the delivered one.
+CHECK_UNIVERSAL := -DPELUND_MACOS_UNIVERSAL_DIST_DIR=$(UNIVERSAL_DIST)
+native_CMAKE := $(DELIVER) $(CHECK_UNIVERSAL)
 NATIVE_TOOLS := $(abspath $(BUILD)/native/tools)
 CROSS_TOOLS := pelund-pipl-gen pelund-bundle-sign
 PIPL_GEN := -DPELUND_PIPL_GEN=$(NATIVE_TOOLS)/pipl-gen/pelund-pipl-gen
@@ -53,7 +55,7 @@ windows macos macos-universal: native
 	$(call cmake_build,$@,deliverables)
 
 # asan: the native build under AddressSanitizer and UndefinedBehaviorSanitizer, no recovery.
-asan_CMAKE := -DPELUND_SANITIZE=ON -DPELUND_MACOS_UNIVERSAL_DIST_DIR=$(UNIVERSAL_DIST)
+asan_CMAKE := -DPELUND_SANITIZE=ON $(CHECK_UNIVERSAL)
 # clang: the plug-in, the simulated host, their tests and the benchmarks with the second compiler.
 clang_CMAKE := -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DPELUND_BUILD_TOOLS=OFF
 
