@@ -1,79 +1,114 @@
-# `make` builds every deliverable and runs the main job; `make test` runs every test.
+# `make` builds what the project delivers into dist/ and renders the sample previews; `make test`
+# builds every test program and runs every test. Each build folder under $(BUILD) has a block
+# below: <folder>_CMAKE are its options, given once when the folder is configured (ninja re-runs
+# cmake by itself when a CMakeLists.txt changes; delete the folder for new options to apply),
+# <folder>_TARGETS what `make test` builds there (default: everything), <folder>_CTEST the ctest
+# options of its run.
 JOBS ?= $(shell nproc)
 BUILD := build
-# PELUND_MACOS_UNIVERSAL=1 adds an arm64 slice to the macOS bundle; the native tests check for it.
-MACOS_UNIVERSAL := $(if $(filter 1 ON on yes,$(PELUND_MACOS_UNIVERSAL)),ON,OFF)
 CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-# The macOS build makes the bundle and the native builds check it, so both are told its kind.
-MACOS_KIND := -DPELUND_MACOS_UNIVERSAL=$(MACOS_UNIVERSAL)
-NATIVE_TOOLS := $(abspath $(BUILD)/native/tools)
+# A folder that delivers writes into dist/; the others keep what they build to themselves.
+DELIVER := -DPELUND_DELIVER=ON
 
-.PHONY: all test deps native asan windows macos main-job format bench FORCE
+# $(call cmake_build,FOLDER[,TARGETS]): configures $(BUILD)/FOLDER unless it has its build.ninja
+# and CMakeCache.txt already, then builds TARGETS there (everything when none is named).
+define cmake_build
+@test -f $(BUILD)/$(1)/build.ninja -a -f $(BUILD)/$(1)/CMakeCache.txt || \
+  cmake -S . -B $(BUILD)/$(1) $(CMAKE_COMMON) $($(1)_CMAKE) >/dev/null
+@cmake --build $(BUILD)/$(1) -j $(JOBS) $(if $(2),--target $(2))
+endef
 
-all: native windows macos main-job
+# $(call run_tests,FOLDER[,CTEST OPTIONS])
+run_tests = @ctest --test-dir $(BUILD)/$(1) --output-on-failure -j $(JOBS) $(2)
+
+# Each step runs its own parallel build; two at once would only compete for the cores.
+.NOTPARALLEL:
+.PHONY: all test deps native windows macos macos-universal format
+
+all: native windows macos
 
 deps:
 	@scripts/install-deps.sh
 
+# native: the plug-in as a Linux module for the simulated host, the preview tool and the sample
+# previews; the generators that the Windows and macOS builds run; the tests and benchmarks.
+UNIVERSAL_DIST := $(abspath $(BUILD)/macos-universal/dist)
+# The native tests check the universal bundle as well as the delivered one.
+CHECK_UNIVERSAL := -DPELUND_MACOS_UNIVERSAL_DIST_DIR=$(UNIVERSAL_DIST)
+native_CMAKE := $(DELIVER) $(CHECK_UNIVERSAL)
+NATIVE_TOOLS := $(abspath $(BUILD)/native/tools)
+CROSS_TOOLS := pelund-pipl-gen pelund-bundle-sign
+PIPL_GEN := -DPELUND_PIPL_GEN=$(NATIVE_TOOLS)/pipl-gen/pelund-pipl-gen
+BUNDLE_SIGN := -DPELUND_BUNDLE_SIGN=$(NATIVE_TOOLS)/bundle-sign/pelund-bundle-sign
 native: deps
-	@cmake -S . -B $(BUILD)/native $(CMAKE_COMMON) $(MACOS_KIND) >/dev/null
-	@cmake --build $(BUILD)/native -j $(JOBS)
+	$(call cmake_build,native,deliverables $(CROSS_TOOLS))
 
-asan: deps
-	@cmake -S . -B $(BUILD)/asan $(CMAKE_COMMON) $(MACOS_KIND) -DPELUND_SANITIZE=ON >/dev/null
-	@cmake --build $(BUILD)/asan -j $(JOBS)
+# windows: the .aex with mingw-w64, and the simulated host and tests, which run under Wine.
+windows_CMAKE := $(DELIVER) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake $(PIPL_GEN)
+windows_CTEST := -L windows
+# macos: the x86-64 bundle; macos-universal: the same with an arm64 slice, which `make test`
+# builds into a dist folder of its own and the native tests check.
+MACOS_CMAKE := -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-macos.cmake -DPELUND_BUILD_TESTS=OFF $(PIPL_GEN) $(BUNDLE_SIGN)
+macos_CMAKE := $(DELIVER) $(MACOS_CMAKE)
+macos-universal_CMAKE := $(DELIVER) -DPELUND_DIST_DIR=$(UNIVERSAL_DIST) -DPELUND_MACOS_UNIVERSAL=ON $(MACOS_CMAKE)
+windows macos macos-universal: native
+	$(call cmake_build,$@,deliverables)
 
-# Cross-built with mingw-w64; the resources come from the natively built generator.
-windows: native
-	@cmake -S . -B $(BUILD)/windows $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
-	  -DPELUND_PIPL_GEN=$(NATIVE_TOOLS)/pipl-gen/pelund-pipl-gen >/dev/null
-	@cmake --build $(BUILD)/windows -j $(JOBS)
+# asan: the native build under AddressSanitizer and UndefinedBehaviorSanitizer, no recovery.
+asan_CMAKE := -DPELUND_SANITIZE=ON $(CHECK_UNIVERSAL)
+# clang: the plug-in, the simulated host, their tests and the benchmarks with the second compiler.
+clang_CMAKE := -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+# tsan: the plug-in, the simulated host and the race driver under ThreadSanitizer.
+tsan_CMAKE := -DPELUND_TSAN=ON -DPELUND_BUILD_TOOLS=OFF
+tsan_TARGETS := pelund_race_check
+tsan_CTEST := -L race
 
-macos: native
-	@cmake -S . -B $(BUILD)/macos $(CMAKE_COMMON) $(MACOS_KIND) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-macos.cmake \
-	  -DPELUND_BUILD_TESTS=OFF -DPELUND_PIPL_GEN=$(NATIVE_TOOLS)/pipl-gen/pelund-pipl-gen \
-	  -DPELUND_BUNDLE_SIGN=$(NATIVE_TOOLS)/bundle-sign/pelund-bundle-sign >/dev/null
-	@cmake --build $(BUILD)/macos -j $(JOBS)
+# What `make test` builds in full, and where it runs ctest; every build is complete before the
+# first test runs, since the native tests read the Windows and macOS files.
+TEST_BUILDS := native asan clang tsan windows macos-universal
+TEST_RUNS := native asan clang tsan windows
+.PHONY: $(TEST_BUILDS:%=build-%) $(TEST_RUNS:%=run-%)
+$(TEST_BUILDS:%=build-%): build-%: all
+	$(call cmake_build,$*,$($*_TARGETS))
+$(TEST_RUNS:%=run-%): run-%: $(TEST_BUILDS:%=build-%)
+	$(call run_tests,$*,$($*_CTEST))
+test: $(TEST_RUNS:%=run-%) run-lint
 
-main-job: native
-	@dist/bin/pelund-render --samples --out-dir dist/preview
-
-test: native asan windows macos tsan
-	@ctest --test-dir $(BUILD)/native --output-on-failure -j $(JOBS)
-	@ctest --test-dir $(BUILD)/tsan -L race --output-on-failure
-	@ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS)
-	@ctest --test-dir $(BUILD)/windows -L windows --output-on-failure -j $(JOBS)
+# lint: clang-tidy with the checks of .clang-tidy over every source the native build compiles.
+.PHONY: lint run-lint
+lint: native
+	$(call cmake_build,native)
+	@scripts/lint.sh $(BUILD)/native $(JOBS)
+run-lint: $(TEST_BUILDS:%=build-%)
+	@scripts/lint.sh $(BUILD)/native $(JOBS)
 
 # Applies .clang-format to every C++ file the repository tracks.
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-# Line and branch coverage of the plug-in from its own tests, without the compiler's exception
-# edges. Its own build folder, configured once; not part of `make test`.
-COVERAGE_DIR := $(BUILD)/coverage
+# coverage: line and branch coverage of the plug-in from its own tests, without the compiler's
+# exception edges; not part of `make test`.
+coverage_CMAKE := -DCMAKE_BUILD_TYPE=Debug -DPELUND_COVERAGE=ON -DPELUND_BUILD_TOOLS=OFF
 .PHONY: coverage
 coverage: deps
-	@[ -f $(COVERAGE_DIR)/build.ninja ] || cmake -S . -B $(COVERAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DPELUND_COVERAGE=ON -DPELUND_DIST_DIR=$(abspath $(COVERAGE_DIR))/dist >/dev/null
-	@cmake --build $(COVERAGE_DIR) -j $(JOBS) --target pelund_plugin_foundation_test render_tests
-	@find $(COVERAGE_DIR) -name '*.gcda' -delete
-	@ctest --test-dir $(COVERAGE_DIR) -L 'plugin|render' --output-on-failure -j $(JOBS)
-	@scripts/coverage-report.sh $(COVERAGE_DIR)
+	$(call cmake_build,coverage,pelund_plugin_foundation_test render_tests)
+	@find $(BUILD)/coverage -name '*.gcda' -delete
+	$(call run_tests,coverage,-L 'plugin|render')
+	@scripts/coverage-report.sh $(BUILD)/coverage
+
+# tsan alone: the race check under ThreadSanitizer.
+.PHONY: tsan soak bench
+tsan: deps
+	$(call cmake_build,tsan,$(tsan_TARGETS))
+	$(call run_tests,tsan,$(tsan_CTEST))
 
 # A million frames through one host with a leak check after each; fails if memory grows by 1 MB.
-.PHONY: soak
 soak: native
-	@cmake --build $(BUILD)/native -j $(JOBS) --target pelund_simhost_soak
+	$(call cmake_build,native,pelund_simhost_soak)
 	@$(BUILD)/native/tests/soak/pelund_simhost_soak 1000000
 
-# ThreadSanitizer build of the plug-in, the host and the race check only.
-.PHONY: tsan
-tsan: deps
-	@test -f $(BUILD)/tsan/CMakeCache.txt || cmake -S . -B $(BUILD)/tsan $(CMAKE_COMMON) -DPELUND_TSAN=ON >/dev/null
-	@cmake --build $(BUILD)/tsan -j $(JOBS) --target pelund_race_check
-
 # Benchmarks, built only here and in a folder of their own; bench/run prints one table of them.
-bench: deps
-	@cmake -S . -B $(BUILD)/bench $(CMAKE_COMMON) $(MACOS_KIND) -DPELUND_BUILD_BENCH=ON >/dev/null
-	@cmake --build $(BUILD)/bench -j $(JOBS) --target bench/all
+bench_CMAKE := -DPELUND_BUILD_BENCH=ON
+bench: native
+	$(call cmake_build,bench,bench/all)
 	@bench/run $(BUILD)/bench --out $(BUILD)/bench/benchmarks.md

@@ -29,9 +29,16 @@ function(pelund_link_macos_bundle target)
 endfunction()
 pelund_link_macos_bundle(PelundPlugin)
 
-set(pelund_bundle ${PELUND_DIST_DIR}/macos/${PELUND_PLUGIN_NAME}.plugin)
+# A build that does not deliver keeps its bundle to itself.
+if(PELUND_DELIVER)
+  set(pelund_bundle ${PELUND_DIST_DIR}/${PELUND_MACOS_BUNDLE_IN_DIST})
+  add_dependencies(deliverables PelundBundle)
+else()
+  set(pelund_bundle ${CMAKE_CURRENT_BINARY_DIR}/${PELUND_PLUGIN_NAME}.plugin)
+endif()
 set(pelund_contents ${pelund_bundle}/Contents)
-set(pelund_executable ${pelund_contents}/MacOS/$<TARGET_FILE_NAME:PelundPlugin>)
+# The plug-in's file name, spelt out because a rule's output cannot name it by generator expression.
+set(pelund_executable ${pelund_contents}/MacOS/${PELUND_PLUGIN_NAME})
 set(pelund_slices $<TARGET_FILE:PelundPlugin>)
 set(pelund_join ${CMAKE_COMMAND} -E copy $<TARGET_FILE:PelundPlugin> ${pelund_executable})
 set(pelund_rsrc_options)
@@ -54,16 +61,15 @@ if(PELUND_MACOS_UNIVERSAL)
   set(pelund_rsrc_options --arm64)
 endif()
 
-set(pelund_stamp ${CMAKE_CURRENT_BINARY_DIR}/PelundBundle.stamp)
-add_custom_command(OUTPUT ${pelund_stamp}
+# The executable stands for the whole bundle, which the rule makes afresh every time.
+add_custom_command(OUTPUT ${pelund_executable}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${pelund_bundle}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${pelund_contents}/MacOS ${pelund_contents}/Resources
   COMMAND ${pelund_join}
   COMMAND ${PELUND_PIPL_GEN} --info-plist ${pelund_contents}/Info.plist --pkginfo ${pelund_contents}/PkgInfo
           --macos-rsrc ${pelund_contents}/Resources/$<TARGET_FILE_NAME:PelundPlugin>.rsrc ${pelund_rsrc_options}
   COMMAND ${PELUND_BUNDLE_SIGN} ${pelund_bundle}
-  COMMAND ${CMAKE_COMMAND} -E touch ${pelund_stamp}
   DEPENDS ${pelund_slices} ${PELUND_PIPL_GEN} ${PELUND_BUNDLE_SIGN}
   COMMENT "Assembling and sealing ${PELUND_PLUGIN_NAME}.plugin"
   VERBATIM)
-add_custom_target(PelundBundle ALL DEPENDS ${pelund_stamp})
+add_custom_target(PelundBundle ALL DEPENDS ${pelund_executable})

@@ -22,5 +22,4 @@ set(PELUND_PLUGIN_OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${PELUND_PLUGIN_NAME}.aex C
 # Only the dllexport-marked entry point leaves the DLL, whatever the static runtime carries.
 # A fixed time stamp and no debug sections keep the shipped file small and reproducible.
 target_link_options(PelundPlugin PRIVATE -Wl,--exclude-all-symbols -Wl,--no-insert-timestamp -s)
-add_custom_command(TARGET PelundPlugin POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:PelundPlugin> ${PELUND_DIST_DIR}/windows/${PELUND_PLUGIN_NAME}.aex)
+pelund_deliver(PelundPlugin ${PELUND_WINDOWS_AEX_IN_DIST})

@@ -1,5 +1,7 @@
-# pelund_add_test(NAME <target> SOURCES <files...> [LIBRARIES <libs...>] [LABELS <labels...>])
-# A GoogleTest program that finds the built plug-in through PELUND_PLUGIN_PATH.
+# pelund_add_test(NAME <target> SOURCES <files...> [LIBRARIES <libs...>] [LABELS <labels...>]
+#                 [TEST_PREFIX <prefix>])
+# A GoogleTest program that finds the built plug-in through PELUND_PLUGIN_PATH. TEST_PREFIX tells
+# its cases apart in ctest from those of another program built from the same sources.
 # Cross-built for Windows, it runs under Wine (the toolchain's emulator) labelled `windows`.
 include(GoogleTest)
 
@@ -14,7 +16,7 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
 endif()
 
 function(pelund_add_test)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;TEST_PREFIX" "SOURCES;LIBRARIES;LABELS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE GTest::gtest_main ${ARG_LIBRARIES})
   target_compile_definitions(${ARG_NAME} PRIVATE PELUND_PLUGIN_PATH="${pelund_plugin_path}")
@@ -29,6 +31,7 @@ function(pelund_add_test)
                            FIXTURES_REQUIRED wine_prefix)
     endif()
   else()
-    gtest_discover_tests(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${ARG_NAME} TEST_PREFIX "${ARG_TEST_PREFIX}" PROPERTIES LABELS "${ARG_LABELS}"
+                         DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
