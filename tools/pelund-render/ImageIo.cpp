@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,9 @@ class SilencedStandardError {
 };
 
 bool PremultipliedByConvention(std::string_view formatName) { return formatName == "openexr"; }
+
+// OpenEXR's data window and TIFF's position; other formats' offsets are not read or written.
+bool HoldsOrigin(std::string_view formatName) { return formatName == "openexr" || formatName == "tiff"; }
 
 std::unique_ptr<ImageInput> OpenForReading(const fs::path& file, std::string_view option) {
   std::error_code error;
@@ -144,7 +148,9 @@ simhost::Image ReadImage(const fs::path& file, std::string_view option) {
   std::vector<std::byte> stored(layout.bytesPerRow() * static_cast<size_t>(layout.height));
   if (!input->read_image(0, 0, 0, layout.channels, layout.type, stored.data()))
     throw BadInput(Quoted(option, file) + ": damaged image (" + OneLine(input->geterror()) + ")");
-  simhost::Image image(DepthOf(spec.format), layout.width, layout.height);
+  const bool withOrigin = HoldsOrigin(input->format_name());
+  simhost::Image image(DepthOf(spec.format), layout.width, layout.height, withOrigin ? spec.x : 0,
+                       withOrigin ? spec.y : 0);
   HostPixelsFromFile(stored.data(), layout, image);
   return image;
 }
@@ -176,6 +182,12 @@ void WriteImage(const fs::path& file, const simhost::Image& image) {
                             keepAlpha ? 3 : -1, PremultipliedByConvention(formatName)};
     ImageSpec spec(layout.width, layout.height, layout.channels, layout.type);
     if (!layout.premultiplied) spec.attribute("oiio:UnassociatedAlpha", 1);
+    if (HoldsOrigin(formatName)) {
+      // TIFF's position is unsigned.
+      const int lowest = formatName == "tiff" ? 0 : std::numeric_limits<int>::min();
+      spec.x = std::max(image.originX(), lowest);
+      spec.y = std::max(image.originY(), lowest);
+    }
     ChooseEncoding(formatName, spec);
     const std::vector<std::byte> stored = FilePixelsFromHost(image, layout);
     if (!output->open(temporary.string(), spec) || !output->write_image(layout.type, stored.data()) || !output->close())
