@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "AtomicWrite.h"
@@ -39,10 +40,14 @@ std::string OneLine(std::string text) {
 }
 
 // libpng prints its own complaints to standard error; the tool's one-line message says the
-// same, so they are held back while a file is read.
+// same, so they are held back while files are read. Reads run side by side: the first to
+// start silences, the last to end restores.
 class SilencedStandardError {
  public:
-  SilencedStandardError() : saved_(dup(STDERR_FILENO)) {
+  SilencedStandardError() {
+    const std::lock_guard lock(shared().mutex);
+    if (shared().readers++ > 0) return;
+    shared().saved = dup(STDERR_FILENO);
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) {
       dup2(null, STDERR_FILENO);
@@ -50,15 +55,24 @@ class SilencedStandardError {
     }
   }
   ~SilencedStandardError() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
+    const std::lock_guard lock(shared().mutex);
+    if (--shared().readers > 0 || shared().saved < 0) return;
+    dup2(shared().saved, STDERR_FILENO);
+    close(shared().saved);
   }
   SilencedStandardError(const SilencedStandardError&) = delete;
   SilencedStandardError& operator=(const SilencedStandardError&) = delete;
 
  private:
-  int saved_;
+  struct Shared {
+    std::mutex mutex;
+    int readers = 0;
+    int saved = -1;
+  };
+  static Shared& shared() {
+    static Shared state;
+    return state;
+  }
 };
 
 bool PremultipliedByConvention(std::string_view formatName) { return formatName == "openexr"; }

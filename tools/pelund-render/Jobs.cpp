@@ -8,6 +8,7 @@
 
 #include "ContactSheet.h"
 #include "Errors.h"
+#include "FramePipeline.h"
 #include "FrameSequence.h"
 #include "ImageIo.h"
 #include "LayerPlacement.h"
@@ -20,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct SourceFrame {
-  simhost::Image input;
-  simhost::Image original;
+  const simhost::Image& input;
+  const simhost::Image& original;
 };
 
 simhost::Depth DeeperOf(simhost::Depth a, simhost::Depth b) {
@@ -126,20 +127,25 @@ void RenderImages(const Options& options, PluginSession& session) {
   FrameRenderer renderer(options, session);
   std::optional<ProgressReport> progress;
   if (options.frames) progress.emplace(static_cast<int>(plan.size()));
+  FramePipeline pipeline;
   for (const FrameFiles& files : plan) {
-    const SourceFrame source{ReadImage(files.input, "--input"), ReadImage(files.original, "--original")};
-    if (!files.output.empty()) WriteImage(files.output, renderer.single(source, files.frame, settings));
+    const DecodedFrame decoded = pipeline.read({files.input, files.original});
+    const SourceFrame source{*decoded.input, *decoded.original};
+    if (!files.output.empty()) pipeline.write(files.output, renderer.single(source, files.frame, settings));
     if (!files.contactSheet.empty())
-      WriteImage(files.contactSheet, renderer.contactSheet(source, files.frame, settings));
-    if (progress) progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output);
+      pipeline.write(files.contactSheet, renderer.contactSheet(source, files.frame, settings));
+    pipeline.endFrame([&progress, &files] {
+      if (progress) progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output);
+    });
   }
+  pipeline.finish();
 }
 
 void RenderSamples(const Options& options, PluginSession& session, const fs::path& folder) {
   EffectSettings settings = ResolveSettings(options, session);
   const simhost::Depth depth = static_cast<simhost::Depth>(options.depth.value_or(8));
-  SampleLayers samples = MakeSampleLayers(depth);
-  const SourceFrame source{std::move(samples.input), std::move(samples.original)};
+  const SampleLayers samples = MakeSampleLayers(depth);
+  const SourceFrame source{samples.input, samples.original};
   fs::create_directories(folder);
   const fs::path inputFile = folder / "sample-input.png", originalFile = folder / "sample-original.png";
   WriteImage(inputFile, source.input);
