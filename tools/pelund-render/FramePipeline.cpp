@@ -43,7 +43,7 @@ DecodedFrame FramePipeline::read(const FrameSources& files) {
   decode(files.input, "--input");
   decode(files.original, "--original");
   try {
-    const DecodedFrame frame{decodings[files.input].get(), decodings[files.original].get()};
+    DecodedFrame frame{decodings[files.input].get(), decodings[files.original].get()};
     previous_ = {{files.input, frame.input}, {files.original, frame.original}};
     return frame;
   } catch (...) {
