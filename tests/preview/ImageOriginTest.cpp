@@ -68,12 +68,12 @@ TEST_P(ImageOrigin, WrittenOriginIsTheFilesAndReadsBack) {
 // A file that another program wrote with an origin, not the tool's own writer.
 TEST_P(ImageOrigin, OriginSetByOpenImageIoIsRead) {
   const OriginCase& c = GetParam();
-  OIIO::ImageSpec spec(2, 2, 4, OIIO::TypeDesc::FLOAT);
-  spec.x = c.x;
-  spec.y = c.y;
+  OIIO::ImageSpec header(2, 2, 4, OIIO::TypeDesc::FLOAT);
+  header.x = c.x;
+  header.y = c.y;
   const float pixels[16] = {};
   auto output = OIIO::ImageOutput::create(file().string());
-  ASSERT_TRUE(output && output->open(file().string(), spec) && output->write_image(OIIO::TypeDesc::FLOAT, pixels) &&
+  ASSERT_TRUE(output && output->open(file().string(), header) && output->write_image(OIIO::TypeDesc::FLOAT, pixels) &&
               output->close());
 
   const simhost::Image read = pelund::render::ReadImage(file(), "--original");

@@ -150,21 +150,21 @@ simhost::Image ReadImage(const fs::path& file, std::string_view option) {
   ConfigureImageLibrary();
   const SilencedStandardError quiet;
   auto input = OpenForReading(file, option);
-  const ImageSpec& spec = input->spec();
-  const int alpha = AlphaChannel(spec);
-  const FileLayout layout{spec.width,
-                          spec.height,
-                          spec.nchannels,
-                          ReadTypeFor(spec),
+  const ImageSpec& header = input->spec();
+  const int alpha = AlphaChannel(header);
+  const FileLayout layout{header.width,
+                          header.height,
+                          header.nchannels,
+                          ReadTypeFor(header),
                           alpha,
-                          alpha >= 0 && (spec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0 ||
+                          alpha >= 0 && (header.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0 ||
                                          PremultipliedByConvention(input->format_name()))};
   std::vector<std::byte> stored(layout.bytesPerRow() * static_cast<size_t>(layout.height));
   if (!input->read_image(0, 0, 0, layout.channels, layout.type, stored.data()))
     throw BadInput(Quoted(option, file) + ": damaged image (" + OneLine(input->geterror()) + ")");
   const bool withOrigin = HoldsOrigin(input->format_name());
-  simhost::Image image(DepthOf(spec.format), layout.width, layout.height, withOrigin ? spec.x : 0,
-                       withOrigin ? spec.y : 0);
+  simhost::Image image(DepthOf(header.format), layout.width, layout.height, withOrigin ? header.x : 0,
+                       withOrigin ? header.y : 0);
   HostPixelsFromFile(stored.data(), layout, image);
   return image;
 }
@@ -194,17 +194,18 @@ void WriteImage(const fs::path& file, const simhost::Image& image) {
     const FileLayout layout{image.width(),      image.height(),
                             keepAlpha ? 4 : 3,  FileTypeFor(formatName, image.depth()),
                             keepAlpha ? 3 : -1, PremultipliedByConvention(formatName)};
-    ImageSpec spec(layout.width, layout.height, layout.channels, layout.type);
-    if (!layout.premultiplied) spec.attribute("oiio:UnassociatedAlpha", 1);
+    ImageSpec header(layout.width, layout.height, layout.channels, layout.type);
+    if (!layout.premultiplied) header.attribute("oiio:UnassociatedAlpha", 1);
     if (HoldsOrigin(formatName)) {
       // TIFF's position is unsigned.
       const int lowest = formatName == "tiff" ? 0 : std::numeric_limits<int>::min();
-      spec.x = std::max(image.originX(), lowest);
-      spec.y = std::max(image.originY(), lowest);
+      header.x = std::max(image.originX(), lowest);
+      header.y = std::max(image.originY(), lowest);
     }
-    ChooseEncoding(formatName, spec);
+    ChooseEncoding(formatName, header);
     const std::vector<std::byte> stored = FilePixelsFromHost(image, layout);
-    if (!output->open(temporary.string(), spec) || !output->write_image(layout.type, stored.data()) || !output->close())
+    if (!output->open(temporary.string(), header) || !output->write_image(layout.type, stored.data()) ||
+        !output->close())
       throw RenderFailure(file.string() + ": cannot be written (" + OneLine(output->geterror()) + ")");
   });
 }
