@@ -30,9 +30,7 @@ Picture OpaqueEnough(Picture picture) {
 
 class FileOrigin : public ::testing::TestWithParam<OriginCase> {};
 
-// Disabled until the image files' origins are read into the layers and written from the
-// render by the image input and output code; enable it with that.
-TEST_P(FileOrigin, DISABLED_PlacesTheLayersAndTheOutputWhereTheFilesSay) {
+TEST_P(FileOrigin, PlacesTheLayersAndTheOutputWhereTheFilesSay) {
   const OriginCase& c = GetParam();
   TempFolder folder;
   const Picture input = OpaqueEnough(PatternPicture(9, 7, 1));

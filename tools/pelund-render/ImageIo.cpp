@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "AtomicWrite.h"
 #include "Errors.h"
+#include "FilePixels.h"
+#include "ImageLibrary.h"
 
 namespace pelund::render {
 namespace {
@@ -20,6 +24,9 @@ using OIIO::ImageInput;
 using OIIO::ImageOutput;
 using OIIO::ImageSpec;
 using OIIO::TypeDesc;
+
+constexpr int kPngCompressionLevel = 1;
+constexpr int kPngFilter = 16;  // PNG_FILTER_SUB
 
 std::string Quoted(std::string_view option, const fs::path& file) {
   return std::string(option) + " '" + file.string() + "'";
@@ -33,10 +40,14 @@ std::string OneLine(std::string text) {
 }
 
 // libpng prints its own complaints to standard error; the tool's one-line message says the
-// same, so they are held back while a file is read.
+// same, so they are held back while files are read. Reads run side by side: the first to
+// start silences, the last to end restores.
 class SilencedStandardError {
  public:
-  SilencedStandardError() : saved_(dup(STDERR_FILENO)) {
+  SilencedStandardError() {
+    const std::lock_guard lock(shared().mutex);
+    if (shared().readers++ > 0) return;
+    shared().saved = dup(STDERR_FILENO);
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) {
       dup2(null, STDERR_FILENO);
@@ -44,18 +55,30 @@ class SilencedStandardError {
     }
   }
   ~SilencedStandardError() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
+    const std::lock_guard lock(shared().mutex);
+    if (--shared().readers > 0 || shared().saved < 0) return;
+    dup2(shared().saved, STDERR_FILENO);
+    close(shared().saved);
   }
   SilencedStandardError(const SilencedStandardError&) = delete;
   SilencedStandardError& operator=(const SilencedStandardError&) = delete;
 
  private:
-  int saved_;
+  struct Shared {
+    std::mutex mutex;
+    int readers = 0;
+    int saved = -1;
+  };
+  static Shared& shared() {
+    static Shared state;
+    return state;
+  }
 };
 
 bool PremultipliedByConvention(std::string_view formatName) { return formatName == "openexr"; }
+
+// OpenEXR's data window and TIFF's position; other formats' offsets are not read or written.
+bool HoldsOrigin(std::string_view formatName) { return formatName == "openexr" || formatName == "tiff"; }
 
 std::unique_ptr<ImageInput> OpenForReading(const fs::path& file, std::string_view option) {
   std::error_code error;
@@ -73,7 +96,7 @@ std::unique_ptr<ImageInput> OpenForReading(const fs::path& file, std::string_vie
   return input;
 }
 
-simhost::Depth DepthOf(TypeDesc format) {
+simhost::Depth DepthOf(const TypeDesc& format) {
   if (format.basetype == TypeDesc::UINT8 || format.basetype == TypeDesc::INT8) return simhost::Depth::U8;
   if (format.basetype == TypeDesc::UINT16 || format.basetype == TypeDesc::INT16) return simhost::Depth::U16;
   return simhost::Depth::F32;
@@ -86,11 +109,12 @@ int AlphaChannel(const ImageSpec& layout) {
   return layout.nchannels >= 4 ? 3 : -1;
 }
 
-simhost::Rgba Promote(const float* channels, int count, int alpha, bool associated) {
-  const bool grey = count <= 2;
-  simhost::Rgba p{channels[0], channels[grey ? 0 : 1], channels[grey ? 0 : 2], alpha >= 0 ? channels[alpha] : 1.0f};
-  if (associated && p.a > 0.0f) p = {p.r / p.a, p.g / p.a, p.b / p.a, p.a};
-  return p;
+// The common channel types are read as stored and converted by the tool; the rest (signed,
+// channels of mixed types) come as float from OpenImageIO.
+TypeDesc ReadTypeFor(const ImageSpec& layout) {
+  const bool common = layout.format == TypeDesc::UINT8 || layout.format == TypeDesc::UINT16 ||
+                      layout.format == TypeDesc::HALF || layout.format == TypeDesc::FLOAT;
+  return common && layout.channelformats.empty() ? layout.format : TypeDesc::FLOAT;
 }
 
 TypeDesc FileTypeFor(std::string_view formatName, simhost::Depth depth) {
@@ -101,6 +125,17 @@ TypeDesc FileTypeFor(std::string_view formatName, simhost::Depth depth) {
   return depth == simhost::Depth::U16 ? TypeDesc::UINT16 : TypeDesc::FLOAT;
 }
 
+// Deflate at zlib's fastest level with one fixed row filter: the default level with adaptive
+// filtering took seconds for a 4K frame, for files only a few percent smaller.
+void ChooseEncoding(std::string_view formatName, ImageSpec& layout) {
+  if (formatName == "png") {
+    layout.attribute("png:compressionLevel", kPngCompressionLevel);
+    layout.attribute("png:filter", kPngFilter);
+  }
+  // PIZ, lossless like zip, encoded a grainy 4K frame in 40 % of zip's time into a smaller file.
+  if (formatName == "openexr") layout.attribute("compression", "piz");
+}
+
 std::unique_ptr<ImageOutput> CreateWriter(const fs::path& file, std::string_view option) {
   auto output = ImageOutput::create(file.string());
   if (!output)
@@ -109,44 +144,33 @@ std::unique_ptr<ImageOutput> CreateWriter(const fs::path& file, std::string_view
   return output;
 }
 
-// Channel values as the file will hold them, interleaved; without alpha, over black.
-std::vector<float> FileChannels(const simhost::Image& image, int channelCount, bool premultiply) {
-  std::vector<float> values;
-  values.reserve(static_cast<size_t>(image.width()) * image.height() * channelCount);
-  const bool keepAlpha = channelCount == 4;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const simhost::Rgba p = image.get(x, y);
-      const float scale = premultiply || !keepAlpha ? p.a : 1.0f;
-      values.insert(values.end(), {p.r * scale, p.g * scale, p.b * scale});
-      if (keepAlpha) values.push_back(p.a);
-    }
-  return values;
-}
-
 }  // namespace
 
 simhost::Image ReadImage(const fs::path& file, std::string_view option) {
+  ConfigureImageLibrary();
   const SilencedStandardError quiet;
   auto input = OpenForReading(file, option);
-  const ImageSpec& layout = input->spec();
-  std::vector<float> channels(static_cast<size_t>(layout.width) * layout.height * layout.nchannels);
-  if (!input->read_image(0, 0, 0, layout.nchannels, TypeDesc::FLOAT, channels.data()))
+  const ImageSpec& header = input->spec();
+  const int alpha = AlphaChannel(header);
+  const FileLayout layout{header.width,
+                          header.height,
+                          header.nchannels,
+                          ReadTypeFor(header),
+                          alpha,
+                          alpha >= 0 && (header.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0 ||
+                                         PremultipliedByConvention(input->format_name()))};
+  std::vector<std::byte> stored(layout.bytesPerRow() * static_cast<size_t>(layout.height));
+  if (!input->read_image(0, 0, 0, layout.channels, layout.type, stored.data()))
     throw BadInput(Quoted(option, file) + ": damaged image (" + OneLine(input->geterror()) + ")");
-
-  const int alpha = AlphaChannel(layout);
-  const bool associated = alpha >= 0 && (layout.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0 ||
-                                         PremultipliedByConvention(input->format_name()));
-  simhost::Image image(DepthOf(layout.format), layout.width, layout.height);
-  for (int y = 0; y < layout.height; ++y)
-    for (int x = 0; x < layout.width; ++x)
-      image.set(x, y,
-                Promote(&channels[(static_cast<size_t>(y) * layout.width + x) * layout.nchannels], layout.nchannels,
-                        alpha, associated));
+  const bool withOrigin = HoldsOrigin(input->format_name());
+  simhost::Image image(DepthOf(header.format), layout.width, layout.height, withOrigin ? header.x : 0,
+                       withOrigin ? header.y : 0);
+  HostPixelsFromFile(stored.data(), layout, image);
   return image;
 }
 
 ImageHeader CheckReadableImage(const fs::path& file, std::string_view option) {
+  ConfigureImageLibrary();
   const SilencedStandardError quiet;
   const ImageSpec spec = OpenForReading(file, option)->spec();
   return {spec.width,           spec.height,     spec.nchannels, static_cast<int>(spec.format.size()),
@@ -154,6 +178,7 @@ ImageHeader CheckReadableImage(const fs::path& file, std::string_view option) {
 }
 
 void CheckWritableImage(const fs::path& file, std::string_view option) {
+  ConfigureImageLibrary();
   CreateWriter(file, option);
   std::error_code error;
   const fs::path folder = file.has_parent_path() ? file.parent_path() : ".";
@@ -163,15 +188,25 @@ void CheckWritableImage(const fs::path& file, std::string_view option) {
 }
 
 void WriteImage(const fs::path& file, const simhost::Image& image) {
+  ConfigureImageLibrary();
   WriteAtomically(file, [&](const fs::path& temporary) {
     auto output = CreateWriter(temporary, "output");
     const std::string formatName = output->format_name();
-    const int channelCount = output->supports("alpha") ? 4 : 3;
-    ImageSpec layout(image.width(), image.height(), channelCount, FileTypeFor(formatName, image.depth()));
-    const bool premultiply = PremultipliedByConvention(formatName);
-    if (!premultiply) layout.attribute("oiio:UnassociatedAlpha", 1);
-    const std::vector<float> values = FileChannels(image, channelCount, premultiply);
-    if (!output->open(temporary.string(), layout) || !output->write_image(TypeDesc::FLOAT, values.data()) ||
+    const bool keepAlpha = output->supports("alpha");
+    const FileLayout layout{image.width(),      image.height(),
+                            keepAlpha ? 4 : 3,  FileTypeFor(formatName, image.depth()),
+                            keepAlpha ? 3 : -1, PremultipliedByConvention(formatName)};
+    ImageSpec header(layout.width, layout.height, layout.channels, layout.type);
+    if (!layout.premultiplied) header.attribute("oiio:UnassociatedAlpha", 1);
+    if (HoldsOrigin(formatName)) {
+      // TIFF's position is unsigned.
+      const int lowest = formatName == "tiff" ? 0 : std::numeric_limits<int>::min();
+      header.x = std::max(image.originX(), lowest);
+      header.y = std::max(image.originY(), lowest);
+    }
+    ChooseEncoding(formatName, header);
+    const std::vector<std::byte> stored = FilePixelsFromHost(image, layout);
+    if (!output->open(temporary.string(), header) || !output->write_image(layout.type, stored.data()) ||
         !output->close())
       throw RenderFailure(file.string() + ": cannot be written (" + OneLine(output->geterror()) + ")");
   });

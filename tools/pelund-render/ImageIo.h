@@ -12,6 +12,8 @@ namespace pelund::render {
 
 // Grey, grey-alpha and RGB files come back as RGBA with the missing channels filled in, at
 // the host depth nearest the file's: 8-bit files at 8 bits, 16-bit at 16, the rest as float.
+// The image's origin is the file's where the format holds one: OpenEXR's data window, TIFF's
+// position; (0, 0) otherwise.
 // Throws BadInput naming option and file when the file is missing, unreadable or no image.
 simhost::Image ReadImage(const std::filesystem::path& file, std::string_view option);
 
@@ -24,7 +26,8 @@ void CheckWritableImage(const std::filesystem::path& file, std::string_view opti
 
 // Writes at the image's depth, or the nearest one the format holds: PNG 8 or 16
 // bits, TIFF 8, 16 or 32-bit float, OpenEXR half or float, JPEG 8 bits without alpha (over
-// black). The file is replaced whole or not at all.
+// black). OpenEXR and TIFF files hold the image's origin (TIFF a negative coordinate as 0).
+// The file is replaced whole or not at all.
 void WriteImage(const std::filesystem::path& file, const simhost::Image& image);
 
 }  // namespace pelund::render

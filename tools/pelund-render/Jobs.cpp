@@ -8,6 +8,7 @@
 
 #include "ContactSheet.h"
 #include "Errors.h"
+#include "FramePipeline.h"
 #include "FramePlan.h"
 #include "ImageIo.h"
 #include "LayerPlacement.h"
@@ -21,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct SourceFrame {
-  simhost::Image input;
-  simhost::Image original;
+  const simhost::Image& input;
+  const simhost::Image& original;
 };
 
 std::string DepthText(simhost::Depth depth) {
@@ -104,29 +105,32 @@ void RenderImages(const Options& options, PluginSession& session) {
   FrameRenderer renderer(options, session);
   std::optional<ProgressReport> progress;
   if (plan.sequence) progress.emplace(static_cast<int>(plan.frames.size()));
+  FramePipeline pipeline;
   for (const FrameFiles& files : plan.frames) {
-    const auto read = [](const std::string& file, const char* option) {
-      return NamingAllocationFailure("reading " + std::string(option) + " '" + file + "'",
-                                     [&] { return ReadImage(file, option); });
-    };
-    const SourceFrame source{read(files.input, "--input"), read(files.original, "--original")};
+    const DecodedFrame decoded = pipeline.read({files.input, files.original});
+    const SourceFrame source{*decoded.input, *decoded.original};
     const std::string frame = "frame " + std::to_string(files.frame);
     if (!files.output.empty())
-      NamingAllocationFailure("rendering " + frame + " into -o '" + files.output + "'",
-                              [&] { WriteImage(files.output, renderer.single(source, files.frame, settings)); });
+      pipeline.write(files.output,
+                     NamingAllocationFailure("rendering " + frame + " into -o '" + files.output + "'",
+                                             [&] { return renderer.single(source, files.frame, settings); }));
     if (!files.contactSheet.empty())
-      NamingAllocationFailure("rendering " + frame + " into --contact-sheet '" + files.contactSheet + "'", [&] {
-        WriteImage(files.contactSheet, renderer.contactSheet(source, files.frame, settings));
-      });
-    if (progress) progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output);
+      pipeline.write(
+          files.contactSheet,
+          NamingAllocationFailure("rendering " + frame + " into --contact-sheet '" + files.contactSheet + "'",
+                                  [&] { return renderer.contactSheet(source, files.frame, settings); }));
+    pipeline.endFrame([&progress, &files] {
+      if (progress) progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output);
+    });
   }
+  pipeline.finish();
 }
 
 void RenderSamples(const Options& options, PluginSession& session, const fs::path& folder) {
   EffectSettings settings = ResolveSettings(options, session);
   const simhost::Depth depth = static_cast<simhost::Depth>(options.depth.value_or(8));
-  SampleLayers samples = MakeSampleLayers(depth);
-  const SourceFrame source{std::move(samples.input), std::move(samples.original)};
+  const SampleLayers samples = MakeSampleLayers(depth);
+  const SourceFrame source{samples.input, samples.original};
   fs::create_directories(folder);
   const fs::path inputFile = folder / "sample-input.png", originalFile = folder / "sample-original.png";
   WriteImage(inputFile, source.input);

@@ -1,27 +1,63 @@
 #include "LayerPlacement.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "RowBlocks.h"
+#include "pixels/PixelTraits.h"
 
 namespace pelund::render {
 namespace {
 
 int FloorDiv(int value, int divisor) { return value / divisor - (value % divisor < 0 ? 1 : 0); }
 
-simhost::Rgba BlockAverage(const simhost::Image& image, int left, int top, int size) {
-  double weighted[3] = {}, plain[3] = {}, alpha = 0;
+// Straight-alpha pixels of source rows [top, top + size), as Image::get reads them.
+std::vector<simhost::Rgba> BandOf(const simhost::Image& image, int top, int size) {
+  std::vector<simhost::Rgba> band;
+  band.reserve(static_cast<size_t>(image.width()) * size);
+  simhost::withPixelType(image.depth(), [&]<class Pixel>(simhost::PixelTag<Pixel>) {
+    for (int y = top; y < std::min(top + size, image.height()); ++y)
+      for (const Pixel& pixel : image.row<Pixel>(y)) band.push_back(simhost::toRgba(pixel));
+  });
+  return band;
+}
+
+struct ColourSums {
+  double r = 0, g = 0, b = 0;
+};
+
+simhost::Rgba BlockAverage(const std::vector<simhost::Rgba>& band, int width, int left, int size) {
+  ColourSums weighted, plain;
+  double alpha = 0;
   int count = 0;
-  for (int y = top; y < std::min(top + size, image.height()); ++y)
-    for (int x = left; x < std::min(left + size, image.width()); ++x, ++count) {
-      const simhost::Rgba p = image.get(x, y);
-      const float channels[3] = {p.r, p.g, p.b};
-      for (int c = 0; c < 3; ++c) {
-        weighted[c] += channels[c] * p.a;
-        plain[c] += channels[c];
-      }
+  const int rows = static_cast<int>(band.size()) / width;
+  for (int y = 0; y < rows; ++y)
+    for (int x = left; x < std::min(left + size, width); ++x, ++count) {
+      const simhost::Rgba p = band[static_cast<size_t>(y) * width + x];
+      weighted = {weighted.r + p.r * p.a, weighted.g + p.g * p.a, weighted.b + p.b * p.a};
+      plain = {plain.r + p.r, plain.g + p.g, plain.b + p.b};
       alpha += p.a;
     }
-  const auto colour = [&](int c) { return static_cast<float>(alpha > 0 ? weighted[c] / alpha : plain[c] / count); };
-  return {colour(0), colour(1), colour(2), static_cast<float>(alpha / count)};
+  const auto colour = [&](double ColourSums::*channel) {
+    return static_cast<float>(alpha > 0 ? weighted.*channel / alpha : plain.*channel / count);
+  };
+  return {colour(&ColourSums::r), colour(&ColourSums::g), colour(&ColourSums::b), static_cast<float>(alpha / count)};
+}
+
+template <class Pixel>
+void FillRow(std::span<Pixel> placed, const simhost::Image& image, int y, int downsample) {
+  if (downsample == 1) {
+    simhost::withPixelType(image.depth(), [&]<class Source>(simhost::PixelTag<Source>) {
+      const std::span<const Source> source = image.row<Source>(y);
+      std::transform(source.begin(), source.end(), placed.begin(),
+                     [](const Source& p) { return simhost::fromRgba<Pixel>(simhost::toRgba(p)); });
+    });
+    return;
+  }
+  const std::vector<simhost::Rgba> band = BandOf(image, y * downsample, downsample);
+  for (size_t x = 0; x < placed.size(); ++x)
+    placed[x] =
+        simhost::fromRgba<Pixel>(BlockAverage(band, image.width(), static_cast<int>(x) * downsample, downsample));
 }
 
 }  // namespace
@@ -30,10 +66,11 @@ simhost::Image PlaceLayer(const simhost::Image& image, Point origin, int downsam
   const int width = (image.width() + downsample - 1) / downsample;
   const int height = (image.height() + downsample - 1) / downsample;
   simhost::Image placed(depth, width, height, FloorDiv(origin.x, downsample), FloorDiv(origin.y, downsample));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      placed.set(x, y,
-                 downsample == 1 ? image.get(x, y) : BlockAverage(image, x * downsample, y * downsample, downsample));
+  ForRowBlocks(height, placed.bytesPerRow(), [&](int first, int end) {
+    for (int y = first; y < end; ++y)
+      simhost::withPixelType(
+          depth, [&]<class Pixel>(simhost::PixelTag<Pixel>) { FillRow(placed.row<Pixel>(y), image, y, downsample); });
+  });
   return placed;
 }
 

@@ -1,6 +1,7 @@
 #include "PluginSession.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Errors.h"
 #include "FrameDriver.h"
@@ -74,12 +75,12 @@ void PluginSession::apply(const EffectSettings& settings) {
   applied_ = settings;
 }
 
-simhost::Image PluginSession::render(const Layers& layers, const EffectSettings& settings, const RenderScale& scale,
+simhost::Image PluginSession::render(Layers layers, const EffectSettings& settings, const RenderScale& scale,
                                      int frame) {
   apply(settings);
   const PF_RationalScale factor{1, static_cast<A_u_long>(scale.downsample)};
-  const simhost::Frame request{.input = layers.input,
-                               .original = layers.original,
+  const simhost::Frame request{.input = std::move(layers.input),
+                               .original = std::move(layers.original),
                                .params = {},
                                .time = frame,
                                .downsampleX = factor,

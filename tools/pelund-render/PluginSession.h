@@ -48,7 +48,8 @@ class PluginSession {
 
   // Sets the parameters as a user would, sends the parameter UI update, renders one frame at
   // host time `frame`. The result is placed at the extent the plug-in negotiated.
-  simhost::Image render(const Layers& layers, const EffectSettings& settings, const RenderScale& scale, int frame);
+  // The layers are moved into the host's frame: a 4K float layer costs a tenth of a second to copy.
+  simhost::Image render(Layers layers, const EffectSettings& settings, const RenderScale& scale, int frame);
 
   // Global setdown; throws RenderFailure if the host saw the plug-in misbehave or leak.
   // The destructor sets down quietly when this was not called.

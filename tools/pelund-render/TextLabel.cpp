@@ -3,9 +3,13 @@
 #include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imagebufalgo.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Errors.h"
+#include "ImageLibrary.h"
+#include "pixels/PixelTraits.h"
 
 namespace pelund::render {
 namespace {
@@ -25,6 +29,7 @@ int FittingFontSize(std::string_view text, int fontSize, int width) {
 
 void DrawTextLabel(simhost::Image& target, Box box, std::string_view text, int fontSize, simhost::Rgba textColour,
                    simhost::Rgba background) {
+  ConfigureImageLibrary();
   OIIO::ImageBuf label(OIIO::ImageSpec(box.width, box.height, 4, OIIO::TypeDesc::FLOAT));
   const float fill[] = {background.r, background.g, background.b, background.a};
   const float ink[] = {textColour.r, textColour.g, textColour.b, textColour.a};
@@ -33,12 +38,16 @@ void DrawTextLabel(simhost::Image& target, Box box, std::string_view text, int f
                                        FittingFontSize(text, fontSize, box.width), PELUND_LABEL_FONT, ink,
                                        OIIO::ImageBufAlgo::TextAlignX::Center, OIIO::ImageBufAlgo::TextAlignY::Center))
     throw RenderFailure(std::string("cannot draw labels with the font ") + PELUND_LABEL_FONT + ": " + label.geterror());
-  for (int y = 0; y < box.height; ++y)
-    for (int x = 0; x < box.width; ++x) {
-      float p[4];
-      label.getpixel(x, y, p);
-      target.set(box.x + x, box.y + y, {p[0], p[1], p[2], p[3]});
+  std::vector<simhost::Rgba> drawn(static_cast<size_t>(box.width) * box.height);
+  label.get_pixels(label.roi(), OIIO::TypeDesc::FLOAT, drawn.data());
+  simhost::withPixelType(target.depth(), [&]<class Pixel>(simhost::PixelTag<Pixel>) {
+    for (int y = 0; y < box.height; ++y) {
+      const std::span<Pixel> row = target.row<Pixel>(box.y + y).subspan(box.x, box.width);
+      std::transform(drawn.begin() + static_cast<std::ptrdiff_t>(y) * box.width,
+                     drawn.begin() + static_cast<std::ptrdiff_t>(y + 1) * box.width, row.begin(),
+                     simhost::fromRgba<Pixel>);
     }
+  });
 }
 
 }  // namespace pelund::render

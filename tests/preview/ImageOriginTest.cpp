@@ -1,0 +1,93 @@
+// Origins through image files: OpenEXR's data window and TIFF's position are written from the
+// image and read back, by the tool and by OpenImageIO itself. TIFF positions cannot be
+// negative, and formats without an origin give (0, 0).
+#include <OpenImageIO/imageio.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ImageIo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A PNG holds the float pattern in 16 bits.
+constexpr float kFilePrecision = 1.0f / 32768.0f;
+
+struct OriginCase {
+  std::string name;
+  std::string extension;
+  int x = 0, y = 0;          // the image's
+  int fileX = 0, fileY = 0;  // what the file holds
+};
+
+std::string CaseName(const ::testing::TestParamInfo<OriginCase>& info) { return info.param.name; }
+
+class ImageOrigin : public ::testing::TestWithParam<OriginCase> {
+ protected:
+  fs::path file() const {
+    return fs::path(::testing::TempDir()) /
+           ("pelund-origin-" + GetParam().name + "-" + std::to_string(getpid()) + GetParam().extension);
+  }
+  void TearDown() override { fs::remove(file()); }
+};
+
+simhost::Image Pattern(int originX, int originY) {
+  simhost::Image image(simhost::Depth::F32, 5, 3, originX, originY);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      image.set(x, y, {static_cast<float>(40 * x) / 255.0f, static_cast<float>(60 * y) / 255.0f, 0.5f, 1.0f});
+  return image;
+}
+
+TEST_P(ImageOrigin, WrittenOriginIsTheFilesAndReadsBack) {
+  const OriginCase& c = GetParam();
+  const simhost::Image written = Pattern(c.x, c.y);
+  pelund::render::WriteImage(file(), written);
+
+  auto input = OIIO::ImageInput::open(file().string());
+  ASSERT_TRUE(input) << OIIO::geterror();
+  EXPECT_EQ(input->spec().x, c.fileX);
+  EXPECT_EQ(input->spec().y, c.fileY);
+
+  const simhost::Image read = pelund::render::ReadImage(file(), "--input");
+  EXPECT_EQ(read.originX(), c.fileX);
+  EXPECT_EQ(read.originY(), c.fileY);
+  ASSERT_EQ(read.width(), written.width());
+  for (int y = 0; y < read.height(); ++y)
+    for (int x = 0; x < read.width(); ++x) {
+      const simhost::Rgba got = read.get(x, y), want = written.get(x, y);
+      EXPECT_NEAR(got.r, want.r, kFilePrecision) << x << "," << y;
+      EXPECT_NEAR(got.g, want.g, kFilePrecision) << x << "," << y;
+      EXPECT_EQ(got.a, want.a) << x << "," << y;
+    }
+}
+
+// A file that another program wrote with an origin, not the tool's own writer.
+TEST_P(ImageOrigin, OriginSetByOpenImageIoIsRead) {
+  const OriginCase& c = GetParam();
+  OIIO::ImageSpec header(2, 2, 4, OIIO::TypeDesc::FLOAT);
+  header.x = c.x;
+  header.y = c.y;
+  const float pixels[16] = {};
+  auto output = OIIO::ImageOutput::create(file().string());
+  ASSERT_TRUE(output && output->open(file().string(), header) && output->write_image(OIIO::TypeDesc::FLOAT, pixels) &&
+              output->close());
+
+  const simhost::Image read = pelund::render::ReadImage(file(), "--original");
+  EXPECT_EQ(read.originX(), c.fileX);
+  EXPECT_EQ(read.originY(), c.fileY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ImageOrigin,
+                         ::testing::Values(OriginCase{"ExrPositive", ".exr", 37, 12, 37, 12},
+                                           OriginCase{"ExrNegative", ".exr", -20, -7, -20, -7},
+                                           OriginCase{"ExrMixed", ".exr", -3, 250, -3, 250},
+                                           OriginCase{"TiffPositive", ".tif", 37, 12, 37, 12},
+                                           OriginCase{"TiffNegativeAtZero", ".tif", 8, -5, 8, 0},
+                                           OriginCase{"PngHoldsNone", ".png", 37, 12, 0, 0}),
+                         CaseName);
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "FramePipeline.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "Errors.h"
+#include "ImageIo.h"
+
+namespace pelund::render {
+namespace {
+
+// PNG encoding runs on one thread per file and takes several times as long as a render, so
+// a few frames are encoded side by side.
+constexpr std::size_t kFramesEncoding = 4;
+
+bool IsReady(const std::future<void>& write) {
+  return write.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+}  // namespace
+
+FramePipeline::~FramePipeline() {
+  try {
+    finish();
+  } catch (...) {  // NOLINT(bugprone-empty-catch): the caller is already leaving on an earlier error
+  }
+}
+
+DecodedFrame FramePipeline::read(const FrameSources& files) {
+  using Decoding = std::shared_future<std::shared_ptr<const simhost::Image>>;
+  std::map<std::string, Decoding> decodings;
+  const auto decode = [&](const std::string& file, std::string_view option) {
+    if (decodings.count(file) != 0) return;
+    if (const auto kept = previous_.find(file); kept != previous_.end()) {
+      std::promise<std::shared_ptr<const simhost::Image>> known;
+      known.set_value(kept->second);
+      decodings[file] = known.get_future().share();
+      return;
+    }
+    decodings[file] = std::async(std::launch::async, [file, option] {
+                        return NamingAllocationFailure("reading " + std::string(option) + " '" + file + "'", [&] {
+                          return std::make_shared<const simhost::Image>(ReadImage(file, option));
+                        });
+                      }).share();
+  };
+  decode(files.input, "--input");
+  decode(files.original, "--original");
+  try {
+    DecodedFrame frame{decodings[files.input].get(), decodings[files.original].get()};
+    previous_ = {{files.input, frame.input}, {files.original, frame.original}};
+    return frame;
+  } catch (...) {
+    finish();
+    throw;
+  }
+}
+
+void FramePipeline::write(std::string file, simhost::Image image) {
+  frameWrites_.push_back(std::async(std::launch::async, [file = std::move(file), image = std::move(image)] {
+    NamingAllocationFailure("writing '" + file + "'", [&] { WriteImage(file, image); });
+  }));
+}
+
+void FramePipeline::endFrame(std::function<void()> report) {
+  writing_.push_back({std::move(frameWrites_), std::move(report)});
+  frameWrites_.clear();
+  while (writing_.size() > kFramesEncoding ||
+         (!writing_.empty() && std::all_of(writing_.front().files.begin(), writing_.front().files.end(), IsReady)))
+    completeOldestFrame();
+}
+
+void FramePipeline::completeOldestFrame() {
+  Writing oldest = std::move(writing_.front());
+  writing_.pop_front();
+  for (std::future<void>& file : oldest.files) file.get();
+  if (oldest.report) oldest.report();
+}
+
+void FramePipeline::finish() {
+  while (!writing_.empty()) completeOldestFrame();
+  for (std::future<void>& file : frameWrites_) file.get();
+  frameWrites_.clear();
+}
+
+}  // namespace pelund::render
