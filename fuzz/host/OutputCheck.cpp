@@ -48,18 +48,20 @@ std::string CheckOutput(const Image& output, OutputStage stage, const Composite&
   for (int y = 0; y < output.height(); ++y) {
     for (int x = 0; x < output.width(); ++x) {
       const std::span<const std::byte> pixel = PixelOf(output, x, y);
-      const std::string where = " at (" + std::to_string(x) + ", " + std::to_string(y) + ") of the output";
+      const char* wrong = nullptr;
       if (stage == OutputStage::Untouched) {
-        if (!Same(pixel, poison)) return "pixel written" + where + " by a render that must not touch the output";
+        if (!Same(pixel, poison)) wrong = "written by a render that must not touch the output";
+      } else if (Covers(overlay, output, x, y)) {
         continue;
-      }
-      if (Covers(overlay, output, x, y)) continue;
-      if (Covers(base, output, x, y)) {
+      } else if (Covers(base, output, x, y)) {
         const auto bx = static_cast<int>(std::int64_t{x} + output.originX() - base->originX());
         const auto by = static_cast<int>(std::int64_t{y} + output.originY() - base->originY());
-        if (!Same(pixel, PixelOf(*base, bx, by))) return "pixel" + where + " differs from the copied base";
+        if (!Same(pixel, PixelOf(*base, bx, by))) wrong = "differs from the copied base";
       } else if (!Same(pixel, zero)) {
-        return "pixel" + where + " lies outside the composite but is not transparent black";
+        wrong = "lies outside the composite but is not transparent black";
+      }
+      if (wrong != nullptr) {
+        return "pixel at (" + std::to_string(x) + ", " + std::to_string(y) + ") of the output " + wrong;
       }
     }
   }

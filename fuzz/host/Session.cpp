@@ -9,7 +9,7 @@
 
 #include "OutputCheck.h"
 #include "PelundPlugin.h"
-#include "pixels/WorldStore.h"
+#include "Worlds.h"
 
 namespace pelund_fuzz {
 namespace {
@@ -32,35 +32,6 @@ bool Handled(PF_Cmd cmd) {
     default:
       return false;
   }
-}
-
-// A channel value in 0..1 from the seed and the pixel's place.
-float Channel(std::uint32_t seed, int x, int y, int channel) {
-  std::uint32_t h = seed ^ (static_cast<std::uint32_t>(x) * 0x9E3779B1u) ^
-                    (static_cast<std::uint32_t>(y) * 0x85EBCA77u) ^ (static_cast<std::uint32_t>(channel) * 0xC2B2AE3Du);
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  h ^= h >> 12;
-  return static_cast<float>(h & 0xFFu) / 255.0f;
-}
-
-Image MakeImage(Depth depth, const WorldChoice& world) {
-  Image image(depth, world.width, world.height, world.originX, world.originY);
-  for (int y = 0; y < world.height; ++y) {
-    for (int x = 0; x < world.width; ++x) {
-      image.set(x, y,
-                {Channel(world.seed, x, y, 0), Channel(world.seed, x, y, 1), Channel(world.seed, x, y, 2),
-                 Channel(world.seed, x, y, 3)});
-    }
-  }
-  return image;
-}
-
-// The output world's extent; its right and bottom edges must still be 32-bit coordinates.
-PF_LRect OutputRect(const WorldChoice& world) {
-  const A_long left = std::min<A_long>(world.originX, INT32_MAX - world.width);
-  const A_long top = std::min<A_long>(world.originY, INT32_MAX - world.height);
-  return {left, top, left + world.width, top + world.height};
 }
 
 // Runs body with one of the host's suites, as host-side code would.
@@ -115,13 +86,10 @@ void Session::fail(const std::string& message) {
   std::abort();
 }
 
+// The host checks every guard band after each pixel call and each command, and reports a
+// broken one as a host error.
 void Session::checkClean(const std::string& after) {
   if (!host_.hostErrors().empty()) fail("host contract broken after " + after + ": " + host_.hostErrors().front());
-  try {
-    host_.worlds().checkGuards();
-  } catch (const simhost::HostCallError& error) {
-    fail("after " + after + ": " + error.what());
-  }
 }
 
 void Session::checkNoLeaks(const std::string& after) {
