@@ -81,8 +81,11 @@ struct PreRenderChoice {
 inline constexpr std::uint8_t kMaxWorldSide = 64;
 
 struct WorldChoice {
-  A_long originX = 0;
-  A_long originY = 0;
+  // Where the world's top-left pixel lies from the output's, wrapping at the 32-bit edges; the
+  // output's own from (0, 0). Near: within a byte's reach, so that worlds often overlap.
+  bool near = true;
+  A_long offsetX = 0;
+  A_long offsetY = 0;
   std::uint8_t width = 0;
   std::uint8_t height = 0;
   std::uint32_t seed = 0;  // pixel contents
@@ -127,8 +130,14 @@ void Describe(Io& io, PF_LRect& rect) {
 
 template <class Io>
 void Describe(Io& io, WorldChoice& world) {
-  io(world.originX);
-  io(world.originY);
+  io.flag(world.near);
+  if (world.near) {
+    io.range(world.offsetX, A_long{-128}, A_long{127});
+    io.range(world.offsetY, A_long{-128}, A_long{127});
+  } else {
+    io(world.offsetX);
+    io(world.offsetY);
+  }
   io.range(world.width, std::uint8_t{0}, kMaxWorldSide);
   io.range(world.height, std::uint8_t{0}, kMaxWorldSide);
   io(world.seed);

@@ -1,5 +1,6 @@
 // Writes the seed corpus: scripts that reach every command, every placement, every depth and a
-// failure of every host operation the plug-in calls. Usage: pelund-fuzz-host-seeds <folder>.
+// failure of every host operation the plug-in calls, and the regression inputs of findings.
+// Usage: pelund-fuzz-host-seeds <folder>.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -23,8 +24,12 @@ Step Failing(Step step, FaultOp op, std::uint8_t nth = 1, bool null = false, std
   return step;
 }
 
-WorldChoice World(A_long x, A_long y, std::uint8_t width, std::uint8_t height, std::uint32_t seed) {
-  return {x, y, width, height, seed};
+WorldChoice Near(std::int8_t x, std::int8_t y, std::uint8_t width, std::uint8_t height, std::uint32_t seed) {
+  return {true, x, y, width, height, seed};
+}
+
+WorldChoice Far(A_long x, A_long y, std::uint8_t width, std::uint8_t height, std::uint32_t seed) {
+  return {false, x, y, width, height, seed};
 }
 
 // A 16 x 16 layer at the origin.
@@ -37,14 +42,14 @@ Step PreRender() {
   return step;
 }
 
-// Input over the output; the original 12 x 12 at (4, 4).
+// Input over the output; the original 12 x 12 at (4, 4) from its corner.
 Step Render(std::uint8_t depth = 0) {
   Step step = Cmd(Command::Render);
   RenderChoice& c = step.render;
   c.depth = depth;
-  c.output = World(0, 0, 16, 16, 0);
-  c.input = World(0, 0, 16, 16, 1);
-  c.original = World(4, 4, 12, 12, 2);
+  c.output = Near(0, 0, 16, 16, 0);
+  c.input = Near(0, 0, 16, 16, 1);
+  c.original = Near(4, 4, 12, 12, 2);
   return step;
 }
 
@@ -97,9 +102,13 @@ std::vector<std::pair<std::string, std::vector<Step>>> Seeds() {
   empty.render.input.width = 0;
   empty.render.original.height = 0;
   add("empty-worlds", Life(Frame(PreRender(), empty)));
+  Step overlap = Render();
+  overlap.render.original = Near(-8, -3, 20, 20, 4);
+  overlap.render.input = Near(5, 5, 6, 6, 5);
+  add("partial-overlap", Life(Frame(PreRender(), overlap)));
   Step far = Render();
-  far.render.output = World(-1000000, 2000000, 16, 16, 0);
-  far.render.original = World(INT32_MAX - 8, INT32_MIN, 64, 64, 3);
+  far.render.output = Far(-1000000, 2000000, 16, 16, 0);
+  far.render.original = Far(INT32_MIN + 8, INT32_MAX - 100, 64, 64, 3);
   add("far-worlds", Life(Frame(PreRender(), far)));
   Step downsampled = PreRender();
   downsampled.preRender.downsampleX = {1, 0};
@@ -125,6 +134,12 @@ std::vector<std::pair<std::string, std::vector<Step>>> Seeds() {
                                 s.selector = 0x7FFFFFFF;
                                 return s;
                               }()});
+
+  // Found by the fuzzer: a base 2^31 - 12 pixels right of the output, whose destination's
+  // right edge saturates while its source's does not.
+  Step farBase = Render();
+  farBase.render.original = Far(INT32_MAX - 11, 4, 12, 12, 2);
+  add("regress-copy-rect-sizes-base-2e31-from-output", Life(Frame(PreRender(), farBase)));
 
   add("fail-handle-suite-setup", {Failing(Cmd(Command::GlobalSetup), FaultOp::HandleSuite)});
   add("fail-utility-suite-setup", {Failing(Cmd(Command::GlobalSetup), FaultOp::UtilitySuite, 1, true)});
@@ -169,10 +184,11 @@ int main(int argc, char** argv) {
   }
   for (const auto& [name, steps] : Seeds()) {
     const std::vector<std::uint8_t> bytes = Encode(steps);
-    std::ofstream file(std::string(argv[1]) + "/seed-" + name, std::ios::binary);
+    const std::string file_name = name.starts_with("regress-") ? name : "seed-" + name;
+    std::ofstream file(std::string(argv[1]) + "/" + file_name, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!file) {
-      std::fprintf(stderr, "%s: cannot write seed-%s\n", argv[0], name.c_str());
+      std::fprintf(stderr, "%s: cannot write %s\n", argv[0], file_name.c_str());
       return 1;
     }
   }

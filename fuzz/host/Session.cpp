@@ -234,15 +234,15 @@ void Session::preRender(const PreRenderChoice& choice, const InjectedFault& faul
 
 void Session::render(const RenderChoice& choice, const InjectedFault& fault) {
   const Depth depth = kDepths.at(choice.depth);
-  const Image input = MakeImage(depth, choice.input);
-  const std::optional<Image> original =
-      choice.hasOriginal ? std::optional<Image>(MakeImage(depth, choice.original)) : std::nullopt;
-  host_.setInputImage(input);
-  host_.setOriginal(original);
   simhost::RenderSetup setup;
   setup.depth = depth;
   setup.bitdepth = static_cast<A_short>(depth);
   setup.outputRect = OutputRect(choice.output);
+  const Image input = MakeImage(depth, choice.input, setup.outputRect);
+  const std::optional<Image> original =
+      choice.hasOriginal ? std::optional<Image>(MakeImage(depth, choice.original, setup.outputRect)) : std::nullopt;
+  host_.setInputImage(input);
+  host_.setOriginal(original);
 
   // The placement the render reads, when it gets pre-render data at all.
   std::optional<A_long> placement;

@@ -31,10 +31,15 @@ void Fill(simhost::Image& image, std::uint32_t seed, Convert convert) {
   }
 }
 
+A_long Place(A_long from, A_long offset) {
+  return static_cast<A_long>(static_cast<std::uint32_t>(from) + static_cast<std::uint32_t>(offset));
+}
+
 }  // namespace
 
-simhost::Image MakeImage(simhost::Depth depth, const WorldChoice& world) {
-  simhost::Image image(depth, world.width, world.height, world.originX, world.originY);
+simhost::Image MakeImage(simhost::Depth depth, const WorldChoice& world, const PF_LRect& output) {
+  simhost::Image image(depth, world.width, world.height, Place(output.left, world.offsetX),
+                       Place(output.top, world.offsetY));
   switch (depth) {
     case simhost::Depth::U8:
       Fill<PF_Pixel>(image, world.seed, [](std::uint32_t v) { return static_cast<A_u_char>(v); });
@@ -50,8 +55,8 @@ simhost::Image MakeImage(simhost::Depth depth, const WorldChoice& world) {
 }
 
 PF_LRect OutputRect(const WorldChoice& world) {
-  const A_long left = std::min<A_long>(world.originX, INT32_MAX - world.width);
-  const A_long top = std::min<A_long>(world.originY, INT32_MAX - world.height);
+  const A_long left = std::min<A_long>(world.offsetX, INT32_MAX - world.width);
+  const A_long top = std::min<A_long>(world.offsetY, INT32_MAX - world.height);
   return {left, top, left + world.width, top + world.height};
 }
 

@@ -6,10 +6,10 @@
 
 namespace pelund_fuzz {
 
-// Pixels of a pattern that the seed chooses, at the world's place.
-simhost::Image MakeImage(simhost::Depth depth, const WorldChoice& world);
-
 // The output world's extent; its right and bottom edges stay 32-bit coordinates.
 PF_LRect OutputRect(const WorldChoice& world);
+
+// Pixels of a pattern that the seed chooses, at the world's place.
+simhost::Image MakeImage(simhost::Depth depth, const WorldChoice& world, const PF_LRect& output);
 
 }  // namespace pelund_fuzz
