@@ -284,13 +284,19 @@ void Session::render(const RenderChoice& choice, const InjectedFault& fault) {
 void Session::unhandled(PF_Cmd selector) {
   if (Handled(selector)) return;
   PF_InData in = host_.makeInData();
-  PF_OutData out{};
-  const PF_OutData before = out;
+  // Every byte, padding included, so that any write shows.
+  using Bytes = std::array<unsigned char, sizeof(PF_OutData)>;
+  Bytes before{};
+  before.fill(0xA5);
+  PF_OutData out;
+  std::memcpy(&out, before.data(), sizeof out);
   host_.log().clear();
   const PF_Err err = host_.call(selector, in, out);
   checkClean("selector " + std::to_string(selector));
   if (err != PF_Err_NONE) fail("selector " + std::to_string(selector) + " returned " + std::to_string(err));
-  if (std::memcmp(&before, &out, sizeof out) != 0) fail("selector " + std::to_string(selector) + " wrote out_data");
+  Bytes after{};
+  std::memcpy(after.data(), &out, sizeof out);
+  if (after != before) fail("selector " + std::to_string(selector) + " wrote out_data");
 }
 
 void Session::finish() {
