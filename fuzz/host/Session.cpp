@@ -111,6 +111,7 @@ void Session::checkCode(const std::string& command, PF_Err err, const InjectedFa
 }
 
 void Session::setParams(const Params& params) {
+  params_ = params;
   host_.setParamValue(PARAM_OPACITY, params.opacity);
   host_.setParamValue(PARAM_MODE, params.mode);
   host_.setParamValue(PARAM_PLACEMENT, params.placement);
@@ -205,7 +206,7 @@ void Session::updateParamsUI(const InjectedFault& fault) {
   // Refused the effect suite, the plug-in could not dispose of its effect reference.
   if (fault.op() == FaultOp::EffectSuite && fault.fired(host_.log())) {
     for (const simhost::CallEntry& entry : host_.log().entries("AEGP_GetNewEffectForEffect")) {
-      if (!entry.has("effect")) continue;
+      if (entry.err() != PF_Err_NONE) continue;
       const auto effect = std::bit_cast<AEGP_EffectRefH>(entry.pointer("effect"));
       WithSuite<AEGP_EffectSuite2>(host_, kAEGPEffectSuite, kAEGPEffectSuiteVersion2,
                                    [&](const AEGP_EffectSuite2& suite) { suite.AEGP_DisposeEffect(effect); });
@@ -229,7 +230,7 @@ void Session::preRender(const PreRenderChoice& choice, const InjectedFault& faul
   fault.arm(host_.faults());
   const simhost::PreRenderResult result = host_.smartPreRender(setup);
   checkCode("smart pre-render", result.err, fault);
-  if (result.renderMayFollow) pendingPlacement_ = host_.paramValue(PARAM_PLACEMENT, choice.time);
+  if (result.renderMayFollow) pendingPlacement_ = params_.placement;
 }
 
 void Session::render(const RenderChoice& choice, const InjectedFault& fault) {

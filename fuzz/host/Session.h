@@ -37,6 +37,7 @@ class Session {
   simhost::Host host_;
   bool paramsSent_ = false;
   bool paramsDeclared_ = false;
+  Params params_;                           // the values the host holds, the declared defaults at first
   std::optional<A_long> pendingPlacement_;  // of the pre-render whose data the host holds
 };
 
