@@ -63,6 +63,7 @@ struct Params {
 };
 
 struct PreRenderChoice {
+  bool deletesFailedData = true;  // whether the host calls the delete callback after a failure
   PF_RenderRequest request{};
   PF_LRect outputResult{};  // the output rects as the host hands them in
   PF_LRect outputMax{};
@@ -145,6 +146,7 @@ void Describe(Io& io, WorldChoice& world) {
 
 template <class Io>
 void Describe(Io& io, PreRenderChoice& choice) {
+  io.flag(choice.deletesFailedData);
   Describe(io, choice.request.rect);
   io(choice.request.field);
   io(choice.request.channel_mask);

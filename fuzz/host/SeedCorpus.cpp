@@ -161,6 +161,9 @@ std::vector<std::pair<std::string, std::vector<Step>>> Seeds() {
   add("fail-lock-pre-render", Life(Frame(Failing(PreRender(), FaultOp::LockHandle))));
   add("fail-checkout-param", Life(Frame(Failing(PreRender(), FaultOp::CheckoutParam, 3))));
   add("fail-checkout-layer", Life(Frame(Failing(PreRender(), FaultOp::CheckoutLayer))));
+  Step undeleted = Failing(PreRender(), FaultOp::CheckoutLayer);
+  undeleted.preRender.deletesFailedData = false;
+  add("failed-pre-render-not-deleted", Life(Frame(undeleted)));
   add("fail-checkin-param", Life(Frame(Failing(PreRender(), FaultOp::CheckinParam, 4))));
   add("fail-handle-suite-render", Life(Frame(PreRender(), Failing(Render(), FaultOp::HandleSuite))));
   add("fail-lock-render", Life(Frame(PreRender(), Failing(Render(), FaultOp::LockHandle))));

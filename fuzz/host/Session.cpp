@@ -218,6 +218,7 @@ void Session::preRender(const PreRenderChoice& choice, const InjectedFault& faul
   host_.discardPreRender();
   pendingPlacement_.reset();
   if (!paramsDeclared_) return;
+  host_.setDeletesFailedPreRenderData(choice.deletesFailedData);
   host_.setTime(choice.time, choice.timeStep, choice.timeScale);
   host_.setDownsample(choice.downsampleX, choice.downsampleY);
   host_.setInputLayer({choice.layerResult, choice.layerMax, choice.refWidth, choice.refHeight});
