@@ -63,10 +63,22 @@ tsan_CMAKE := -DPELUND_TSAN=ON -DPELUND_BUILD_TOOLS=OFF
 tsan_TARGETS := pelund_race_check
 tsan_CTEST := -L race
 
+# fuzz: the libFuzzer targets, clang 14 under the sanitizers; `make test` replays their corpora and
+# fuzzes each briefly, `make fuzz` fuzzes each for FUZZ_SECONDS on FUZZ_JOBS workers.
+fuzz_CMAKE := $(clang_CMAKE) -DPELUND_FUZZ=ON -DPELUND_SANITIZE=ON -DPELUND_BUILD_TESTS=OFF
+fuzz_TARGETS := pelund_fuzz
+fuzz_CTEST := -L fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS ?= $(shell echo $$(( ($$(nproc) + 1) / 2 )))
+.PHONY: fuzz
+fuzz: deps
+	$(call cmake_build,fuzz,$(fuzz_TARGETS))
+	@fuzz/run-fuzzers.sh $(abspath $(BUILD)/fuzz) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
 # What `make test` builds in full, and where it runs ctest; every build is complete before the
 # first test runs, since the native tests read the Windows and macOS files.
-TEST_BUILDS := native asan clang tsan windows macos-universal
-TEST_RUNS := native asan clang tsan windows
+TEST_BUILDS := native asan clang tsan windows macos-universal fuzz
+TEST_RUNS := native asan clang tsan windows fuzz
 .PHONY: $(TEST_BUILDS:%=build-%) $(TEST_RUNS:%=run-%)
 $(TEST_BUILDS:%=build-%): build-%: all
 	$(call cmake_build,$*,$($*_TARGETS))

@@ -1,0 +1,27 @@
+// What the output world must hold after a render, from how far the render got: pixels the
+// composite does not cover stay as the fill left them, the base is copied unchanged.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "pixels/Image.h"
+
+namespace pelund_fuzz {
+
+enum class OutputStage {
+  Untouched,   // never cleared: still the host's poison
+  Cleared,     // transparent black
+  BaseCopied,  // the base copied over the clearing
+  Composited,  // and the overlay blended over it
+};
+
+struct Composite {
+  const simhost::Image* base = nullptr;  // both set from BaseCopied on
+  const simhost::Image* overlay = nullptr;
+};
+
+// Empty when the output is as the stage says, else what is wrong.
+std::string CheckOutput(const simhost::Image& output, OutputStage stage, const Composite& composite);
+
+}  // namespace pelund_fuzz

@@ -1,0 +1,199 @@
+// Writes the seed corpus: scripts that reach every command, every placement, every depth and a
+// failure of every host operation the plug-in calls, and the regression inputs of findings.
+// Usage: pelund-fuzz-host-seeds <folder>.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Script.h"
+
+namespace {
+
+using namespace pelund_fuzz;
+
+Step Cmd(Command command) {
+  Step step;
+  step.command = command;
+  return step;
+}
+
+Step Failing(Step step, FaultOp op, std::uint8_t nth = 1, bool null = false, std::uint32_t code = 1234) {
+  step.fault = {op, nth, null, code};
+  return step;
+}
+
+WorldChoice Near(std::int8_t x, std::int8_t y, std::uint8_t width, std::uint8_t height, std::uint32_t seed) {
+  return {true, x, y, width, height, seed};
+}
+
+WorldChoice Far(A_long x, A_long y, std::uint8_t width, std::uint8_t height, std::uint32_t seed) {
+  return {false, x, y, width, height, seed};
+}
+
+// A 16 x 16 layer at the origin.
+Step PreRender() {
+  Step step = Cmd(Command::PreRender);
+  PreRenderChoice& c = step.preRender;
+  c.request.rect = {0, 0, 16, 16};
+  c.layerResult = c.layerMax = {0, 0, 16, 16};
+  c.refWidth = c.refHeight = 16;
+  return step;
+}
+
+// Input over the output; the original 12 x 12 at (4, 4) from its corner.
+Step Render(std::uint8_t depth = 0) {
+  Step step = Cmd(Command::Render);
+  RenderChoice& c = step.render;
+  c.depth = depth;
+  c.output = Near(0, 0, 16, 16, 0);
+  c.input = Near(0, 0, 16, 16, 1);
+  c.original = Near(4, 4, 12, 12, 2);
+  return step;
+}
+
+Step WithParams(Step step, A_long opacity, A_long mode, A_long placement, A_long rgbOnly) {
+  step.setParams = true;
+  step.params = {opacity, mode, placement, rgbOnly, 0};
+  return step;
+}
+
+std::vector<Step> Life(std::vector<Step> frames) {
+  std::vector<Step> steps{Cmd(Command::GlobalSetup), Cmd(Command::ParamsSetup), Cmd(Command::UpdateParamsUI)};
+  steps.insert(steps.end(), frames.begin(), frames.end());
+  steps.push_back(Cmd(Command::GlobalSetdown));
+  return steps;
+}
+
+std::vector<Step> Frame(Step preRender = PreRender(), Step render = Render()) { return {preRender, render}; }
+
+Step Forged(std::uint64_t opacityBits, A_long mode, A_long placement) {
+  Step step = Render();
+  step.render.data = RenderData::Forged;
+  step.render.opacityBits = opacityBits;
+  step.render.mode = mode;
+  step.render.placement = placement;
+  step.render.rgbOnly = true;
+  return step;
+}
+
+std::vector<std::pair<std::string, std::vector<Step>>> Seeds() {
+  std::vector<std::pair<std::string, std::vector<Step>>> seeds;
+  auto add = [&](std::string name, std::vector<Step> steps) { seeds.emplace_back(std::move(name), std::move(steps)); };
+
+  add("about", {Cmd(Command::About)});
+  add("life", Life(Frame()));
+  add("setdown-before-setup", {Cmd(Command::GlobalSetdown), Cmd(Command::GlobalSetup), Cmd(Command::About)});
+  add("render-without-pre-render", Life({Render()}));
+  add("repeated-pre-renders", Life({PreRender(), PreRender(), Render()}));
+  add("discarded-pre-render", Life({PreRender(), Cmd(Command::DiscardPreRender), Render()}));
+  add("ui-updates-between", Life({WithParams(Cmd(Command::UpdateParamsUI), 100 << 16, 35, 1, 1), PreRender(),
+                                  Cmd(Command::UpdateParamsUI), Render(), Cmd(Command::UpdateParamsUI)}));
+  add("placement-on-top", Life(Frame(WithParams(PreRender(), 50 << 16, 6, 1, 1))));
+  add("placement-none", Life(Frame(WithParams(PreRender(), 50 << 16, 6, 3, 0))));
+  add("matte-mode", Life(Frame(WithParams(PreRender(), 25 << 16, 41, 2, 2))));
+  add("depth-16", Life(Frame(PreRender(), Render(1))));
+  add("depth-32", Life(Frame(PreRender(), Render(2))));
+  Step noOriginal = Render();
+  noOriginal.render.hasOriginal = false;
+  add("no-original", Life(Frame(PreRender(), noOriginal)));
+  Step empty = Render();
+  empty.render.input.width = 0;
+  empty.render.original.height = 0;
+  add("empty-worlds", Life(Frame(PreRender(), empty)));
+  Step overlap = Render();
+  overlap.render.original = Near(-8, -3, 20, 20, 4);
+  overlap.render.input = Near(5, 5, 6, 6, 5);
+  add("partial-overlap", Life(Frame(PreRender(), overlap)));
+  Step far = Render();
+  far.render.output = Far(-1000000, 2000000, 16, 16, 0);
+  far.render.original = Far(INT32_MIN + 8, INT32_MAX - 100, 64, 64, 3);
+  add("far-worlds", Life(Frame(PreRender(), far)));
+  Step downsampled = PreRender();
+  downsampled.preRender.downsampleX = {1, 0};
+  downsampled.preRender.downsampleY = {INT32_MAX, 1};
+  downsampled.preRender.refWidth = INT32_MAX;
+  add("downsample-extremes", Life(Frame(downsampled)));
+  Step wide = PreRender();
+  wide.preRender.layerMax = {100, 50, 800, 600};
+  wide.preRender.refWidth = 1920;
+  wide.preRender.refHeight = 1080;
+  wide.preRender.outputResult = {-5, -5, 3, 3};
+  add("widened-extent", Life(Frame(wide)));
+  add("opacity-extremes", Life(Frame(WithParams(PreRender(), INT32_MIN, 0, 2, -1))));
+  add("forged-nan-opacity", Life({PreRender(), Forged(0x7FF8000000000000u, 33, 1)}));
+  add("forged-infinite-opacity", Life({PreRender(), Forged(0xFFF0000000000000u, 1000, 2)}));
+  add("unhandled-selectors", {[] {
+                                Step s = Cmd(Command::Unhandled);
+                                s.selector = PF_Cmd_RENDER;
+                                return s;
+                              }(),
+                              [] {
+                                Step s = Cmd(Command::Unhandled);
+                                s.selector = 0x7FFFFFFF;
+                                return s;
+                              }()});
+
+  // Found by the fuzzer: a base 2^31 - 12 pixels right of the output, whose destination's
+  // right edge saturates while its source's does not.
+  Step farBase = Render();
+  farBase.render.original = Far(INT32_MAX - 11, 4, 12, 12, 2);
+  add("regress-copy-rect-sizes-base-2e31-from-output", Life(Frame(PreRender(), farBase)));
+
+  add("fail-handle-suite-setup", {Failing(Cmd(Command::GlobalSetup), FaultOp::HandleSuite)});
+  add("fail-utility-suite-setup", {Failing(Cmd(Command::GlobalSetup), FaultOp::UtilitySuite, 1, true)});
+  add("fail-new-handle-setup", {Failing(Cmd(Command::GlobalSetup), FaultOp::NewHandle)});
+  add("fail-lock-setup", {Failing(Cmd(Command::GlobalSetup), FaultOp::LockHandle)});
+  add("fail-register", {Failing(Cmd(Command::GlobalSetup), FaultOp::RegisterWithAEGP), Cmd(Command::ParamsSetup),
+                        Cmd(Command::UpdateParamsUI)});
+  add("fail-handle-suite-setdown",
+      {Cmd(Command::GlobalSetup), Failing(Cmd(Command::GlobalSetdown), FaultOp::HandleSuite)});
+  add("fail-add-param", {Failing(Cmd(Command::ParamsSetup), FaultOp::AddParam, 3)});
+  add("fail-interface-suite", Life({Failing(Cmd(Command::UpdateParamsUI), FaultOp::PFInterfaceSuite)}));
+  add("fail-new-effect", Life({Failing(Cmd(Command::UpdateParamsUI), FaultOp::GetNewEffectForEffect)}));
+  add("fail-param-utils-suite", Life({Failing(Cmd(Command::UpdateParamsUI), FaultOp::ParamUtilsSuite)}));
+  add("fail-update-param-ui", Life({Failing(Cmd(Command::UpdateParamsUI), FaultOp::UpdateParamUI)}));
+  add("fail-effect-suite", Life({Failing(Cmd(Command::UpdateParamsUI), FaultOp::EffectSuite, 1, true)}));
+  add("fail-dispose-effect", Life({Failing(Cmd(Command::UpdateParamsUI), FaultOp::DisposeEffect)}));
+  add("fail-handle-suite-pre-render", Life(Frame(Failing(PreRender(), FaultOp::HandleSuite))));
+  add("fail-new-handle-pre-render", Life(Frame(Failing(PreRender(), FaultOp::NewHandle))));
+  add("fail-lock-pre-render", Life(Frame(Failing(PreRender(), FaultOp::LockHandle))));
+  add("fail-checkout-param", Life(Frame(Failing(PreRender(), FaultOp::CheckoutParam, 3))));
+  add("fail-checkout-layer", Life(Frame(Failing(PreRender(), FaultOp::CheckoutLayer))));
+  Step undeleted = Failing(PreRender(), FaultOp::CheckoutLayer);
+  undeleted.preRender.deletesFailedData = false;
+  add("failed-pre-render-not-deleted", Life(Frame(undeleted)));
+  add("fail-checkin-param", Life(Frame(Failing(PreRender(), FaultOp::CheckinParam, 4))));
+  add("fail-handle-suite-render", Life(Frame(PreRender(), Failing(Render(), FaultOp::HandleSuite))));
+  add("fail-lock-render", Life(Frame(PreRender(), Failing(Render(), FaultOp::LockHandle))));
+  add("fail-checkout-layer-pixels", Life(Frame(PreRender(), Failing(Render(), FaultOp::CheckoutLayerPixels))));
+  add("null-layer-pixels", Life(Frame(PreRender(), Failing(Render(), FaultOp::CheckoutLayerPixels, 1, true))));
+  add("null-output", Life(Frame(PreRender(), Failing(Render(), FaultOp::CheckoutOutput, 1, true))));
+  add("fail-fill", Life(Frame(PreRender(), Failing(Render(), FaultOp::Fill))));
+  add("fail-original-checkout", Life(Frame(PreRender(), Failing(Render(), FaultOp::CheckoutParam))));
+  add("fail-copy", Life(Frame(PreRender(), Failing(Render(), FaultOp::Copy))));
+  add("fail-transfer-rect", Life(Frame(PreRender(), Failing(Render(), FaultOp::TransferRect, 1, false, 0x80000000u))));
+  add("fail-original-checkin", Life(Frame(PreRender(), Failing(Render(), FaultOp::CheckinParam))));
+  return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    return 2;
+  }
+  for (const auto& [name, steps] : Seeds()) {
+    const std::vector<std::uint8_t> bytes = Encode(steps);
+    const std::string file_name = name.starts_with("regress-") ? name : "seed-" + name;
+    std::ofstream file(std::string(argv[1]) + "/" + file_name, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file) {
+      std::fprintf(stderr, "%s: cannot write %s\n", argv[0], file_name.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
