@@ -44,15 +44,18 @@ constexpr float channelToFloat(float c, float /*white*/) { return c; }
 // blends. 16-bit divides by a power of two, which compiles to a product.
 inline constexpr auto kU8ToFloat = [] {
   std::array<float, 256> levels{};
-  for (int c = 0; c < 256; ++c) levels[c] = channelToFloat(c, PixelTraits<PF_Pixel>::kWhite);
+  for (int c = 0; c < 256; ++c) levels.at(c) = channelToFloat(c, PixelTraits<PF_Pixel>::kWhite);
   return levels;
 }();
-constexpr float channelToFloat(A_u_char c, float /*white*/) { return kU8ToFloat[c]; }
+constexpr float channelToFloat(A_u_char c, float /*white*/) {
+  return kU8ToFloat[c];  // NOLINT(cppcoreguidelines-pro-bounds-constant-array-index): 8 bits index 256 entries
+}
 
 // Rounds to nearest; NaN and negatives become 0 so the cast is always defined. Clamped, not
 // branched, to keep mispredictions out of pixel loops; 1 * white + 0.5 truncates to white.
 template <class Channel>
 constexpr Channel channelFromFloat(float v, float white) {
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings): never negative here; lround is not constexpr
   return static_cast<Channel>(std::min(std::max(0.0f, v), 1.0f) * white + 0.5f);
 }
 template <>

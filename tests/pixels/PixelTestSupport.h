@@ -78,9 +78,11 @@ inline const std::vector<NamedMode> kMenuModes{
 inline PF_CompositeMode compositeMode(PF_TransferMode xfer, double opacity = 1.0, bool rgbOnly = false) {
   PF_CompositeMode mode{};
   mode.xfer = xfer;
+  // NOLINTBEGIN(bugprone-incorrect-roundings): the plug-in's own rounding, which this mirrors
   mode.opacity = static_cast<A_u_char>(255.0 * opacity + 0.5);
   mode.rgb_only = rgbOnly;
   mode.opacitySu = static_cast<A_u_short>(32768.0 * opacity + 0.5);
+  // NOLINTEND(bugprone-incorrect-roundings)
   return mode;
 }
 

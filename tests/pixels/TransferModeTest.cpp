@@ -276,8 +276,8 @@ class EachModeAtIntegerDepth : public EachModeAndDepth {};
 // The same blend at 8 and 16 bits agrees with float within the steps of the integer depth.
 TEST_P(EachModeAtIntegerDepth, AgreesWithFloatWithinQuantisation) {
   // Levels chosen away from the thresholds of hard light, pin light and hard mix.
-  const std::vector<int> levels{30, 90, 140, 200, 240};
-  const std::vector<int> alphas{0, 100, 255};
+  const std::vector<float> levels{30, 90, 140, 200, 240};
+  const std::vector<float> alphas{0, 100, 255};
   Image src(Depth::F32, static_cast<int>(levels.size() * alphas.size()), static_cast<int>(levels.size()));
   Image dst(Depth::F32, src.width(), src.height());
   for (int y = 0; y < src.height(); ++y) {

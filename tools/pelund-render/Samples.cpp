@@ -1,6 +1,7 @@
 #include "Samples.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace pelund::render {
@@ -20,8 +21,8 @@ simhost::Rgba FromHsv(float hueDegrees, float saturation, float value, float alp
   const float x = c * (1.0f - std::fabs(std::fmod(h, 2.0f) - 1.0f));
   const float m = value - c;
   const int sector = static_cast<int>(h);
-  const float r[] = {c, x, 0, 0, x, c}, g[] = {x, c, c, x, 0, 0}, b[] = {0, 0, x, c, c, x};
-  return {r[sector] + m, g[sector] + m, b[sector] + m, alpha};
+  const std::array<float, 6> r{c, x, 0, 0, x, c}, g{x, c, c, x, 0, 0}, b{0, 0, x, c, c, x};
+  return {r.at(sector) + m, g.at(sector) + m, b.at(sector) + m, alpha};
 }
 
 simhost::Rgba Mix(simhost::Rgba a, simhost::Rgba b, float t) {
