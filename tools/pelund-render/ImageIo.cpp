@@ -73,7 +73,7 @@ std::unique_ptr<ImageInput> OpenForReading(const fs::path& file, std::string_vie
   return input;
 }
 
-simhost::Depth DepthOf(TypeDesc format) {
+simhost::Depth DepthOf(const TypeDesc& format) {
   if (format.basetype == TypeDesc::UINT8 || format.basetype == TypeDesc::INT8) return simhost::Depth::U8;
   if (format.basetype == TypeDesc::UINT16 || format.basetype == TypeDesc::INT16) return simhost::Depth::U16;
   return simhost::Depth::F32;
