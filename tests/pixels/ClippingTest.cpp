@@ -80,14 +80,14 @@ Image ExpectedAfterFill(const Image& dst, const std::optional<PF_LRect>& rect, R
 class Clipping : public ::testing::TestWithParam<Depth> {
  protected:
   WorldStore store_;
-  const Image src = Patterned(GetParam(), SRC_W, SRC_H, 1);
-  const Image dst = Patterned(GetParam(), DST_W, DST_H, 2);
-  PF_EffectWorld* srcWorld_ = store_.createFrom(src);
-  PF_EffectWorld* dstWorld_ = store_.createFrom(dst);
+  const Image src_ = Patterned(GetParam(), SRC_W, SRC_H, 1);
+  const Image dst_ = Patterned(GetParam(), DST_W, DST_H, 2);
+  PF_EffectWorld* srcWorld_ = store_.createFrom(src_);
+  PF_EffectWorld* dstWorld_ = store_.createFrom(dst_);
 
   void expectResult(const Image& expected) {
     EXPECT_NO_THROW(store_.checkGuards());
-    EXPECT_EQ(store_.toImage(*srcWorld_), src);
+    EXPECT_EQ(store_.toImage(*srcWorld_), src_);
     EXPECT_EQ(store_.toImage(*dstWorld_), expected);
   }
 };
@@ -97,12 +97,12 @@ TEST_P(Clipping, TransferRectChangesExactlyThePixelsItCovers) {
   for (const ClipCase& c : CLIP_CASES) {
     SCOPED_TRACE(c.name);
     store_.release(dstWorld_);
-    dstWorld_ = store_.createFrom(dst);
+    dstWorld_ = store_.createFrom(dst_);
     const PF_LRect* rect = c.srcRect ? &*c.srcRect : nullptr;
     ASSERT_EQ(simhost::TransferRect(store_, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, rect, srcWorld_, &mode,
                                     nullptr, c.destX, c.destY, dstWorld_),
               PF_Err_NONE);
-    expectResult(ExpectedAfterCopy(src, dst, c));
+    expectResult(ExpectedAfterCopy(src_, dst_, c));
   }
 }
 
@@ -110,11 +110,11 @@ TEST_P(Clipping, CopyChangesExactlyThePixelsItCovers) {
   for (const ClipCase& c : CLIP_CASES) {
     SCOPED_TRACE(c.name);
     store_.release(dstWorld_);
-    dstWorld_ = store_.createFrom(dst);
+    dstWorld_ = store_.createFrom(dst_);
     const PF_LRect from = c.srcRect.value_or(WholeSource());
     const PF_LRect to = DestinationRect(c);
     ASSERT_EQ(simhost::CopyWorld(store_, srcWorld_, dstWorld_, &from, &to), PF_Err_NONE);
-    expectResult(ExpectedAfterCopy(src, dst, c));
+    expectResult(ExpectedAfterCopy(src_, dst_, c));
   }
 }
 
@@ -125,10 +125,10 @@ TEST_P(Clipping, FillChangesExactlyThePixelsItCovers) {
   for (const ClipCase& c : CLIP_CASES) {
     SCOPED_TRACE(c.name);
     store_.release(dstWorld_);
-    dstWorld_ = store_.createFrom(dst);
+    dstWorld_ = store_.createFrom(dst_);
     const PF_LRect rect = DestinationRect(c);
     ASSERT_EQ(simhost::FillWorld(store_, &color, &rect, dstWorld_), PF_Err_NONE);
-    expectResult(ExpectedAfterFill(dst, rect, colorImage.get(0, 0)));
+    expectResult(ExpectedAfterFill(dst_, rect, colorImage.get(0, 0)));
   }
 }
 
@@ -139,14 +139,14 @@ TEST_P(Clipping, NullRectanglesMeanTheWholeWorld) {
 
   PF_EffectWorld* sameSize = store_.createFrom(Patterned(GetParam(), SRC_W, SRC_H, 5));
   ASSERT_EQ(simhost::CopyWorld(store_, srcWorld_, sameSize, nullptr, nullptr), PF_Err_NONE);
-  EXPECT_EQ(store_.toImage(*sameSize), src);
+  EXPECT_EQ(store_.toImage(*sameSize), src_);
 }
 
 TEST_P(Clipping, AWorldCopiedOntoItselfReadsThePixelsAsTheyWere) {
   const PF_LRect from{0, 0, DST_W - 1, DST_H - 1};
   const PF_LRect to{1, 1, DST_W, DST_H};
   ASSERT_EQ(simhost::CopyWorld(store_, dstWorld_, dstWorld_, &from, &to), PF_Err_NONE);
-  expectResult(ExpectedAfterCopy(dst, dst, {"self", from, 1, 1}));
+  expectResult(ExpectedAfterCopy(dst_, dst_, {"self", from, 1, 1}));
 
   const Image shifted = store_.toImage(*dstWorld_);
   const PF_CompositeMode mode = CompositeMode(PF_Xfer_COPY);
