@@ -314,8 +314,7 @@ void PrintRows(const std::map<std::string, double>& t) {
   const double one = ms("BM_Blend" + Args({0, 1, WIDTH, PF_Xfer_MULTIPLY}));
   const double all = ms("BM_Blend" + Args({0, ALL, WIDTH, PF_Xfer_MULTIPLY}));
   row("blend Multiply 8-bit 3840x2160, speed-up on " + std::to_string(ALL) + " threads vs linear",
-      bench::Fixed(one / all, 2) + "x", std::to_string(ALL) + "x", one / all / ALL, ">= 0.75",
-      one / all >= 0.75 * ALL);
+      bench::Fixed(one / all, 2) + "x", std::to_string(ALL) + "x", one / all / ALL, ">= 0.75", one / all >= 0.75 * ALL);
   for (int d = 0; d < 3; ++d) {
     for (const char* op : {"BM_Fill", "BM_Copy", "BM_Blend"}) {
       const std::string suffix = std::string(op) == "BM_Blend" ? "/" + std::to_string(PF_Xfer_MULTIPLY) : "";

@@ -8,7 +8,9 @@ void Faults::failOnCall(std::string op, int nth, PF_Err code) {
   arm(std::move(op), nth, Fault{Fault::Kind::RETURN_ERROR, code});
 }
 
-void Faults::nullOnCall(std::string op, int nth) { arm(std::move(op), nth, Fault{Fault::Kind::RETURN_NULL, PF_Err_NONE}); }
+void Faults::nullOnCall(std::string op, int nth) {
+  arm(std::move(op), nth, Fault{Fault::Kind::RETURN_NULL, PF_Err_NONE});
+}
 
 void Faults::makeSuiteUnavailable(std::string_view suiteName) {
   arm(acquireOp(suiteName), 0, Fault{Fault::Kind::RETURN_ERROR, PF_Err_BAD_CALLBACK_PARAM});

@@ -66,15 +66,16 @@ constexpr float ChannelFromFloat<float>(float v, float /*white*/) {
 template <class Pixel>
 constexpr Rgba ToRgba(const Pixel& p) {
   constexpr float WHITE = PixelTraits<Pixel>::WHITE;
-  return {ChannelToFloat(p.red, WHITE), ChannelToFloat(p.green, WHITE), ChannelToFloat(p.blue, WHITE), ChannelToFloat(p.alpha, WHITE)};
+  return {ChannelToFloat(p.red, WHITE), ChannelToFloat(p.green, WHITE), ChannelToFloat(p.blue, WHITE),
+          ChannelToFloat(p.alpha, WHITE)};
 }
 
 template <class Pixel>
 constexpr Pixel FromRgba(const Rgba& c) {
   using Channel = typename PixelTraits<Pixel>::Channel;
   constexpr float WHITE = PixelTraits<Pixel>::WHITE;
-  return {ChannelFromFloat<Channel>(c.a, WHITE), ChannelFromFloat<Channel>(c.r, WHITE), ChannelFromFloat<Channel>(c.g, WHITE),
-          ChannelFromFloat<Channel>(c.b, WHITE)};
+  return {ChannelFromFloat<Channel>(c.a, WHITE), ChannelFromFloat<Channel>(c.r, WHITE),
+          ChannelFromFloat<Channel>(c.g, WHITE), ChannelFromFloat<Channel>(c.b, WHITE)};
 }
 
 template <class Pixel>

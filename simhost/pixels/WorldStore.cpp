@@ -101,8 +101,8 @@ PF_EffectWorld* WorldStore::create(Depth depth, int width, int height, int origi
 }
 
 PF_EffectWorld* WorldStore::createFrom(const Image& image) {
-  PF_EffectWorld* world =
-      create(image.depth(), image.width(), image.height(), image.originX(), image.originY(), Contents::TRANSPARENT_BLACK);
+  PF_EffectWorld* world = create(image.depth(), image.width(), image.height(), image.originX(), image.originY(),
+                                 Contents::TRANSPARENT_BLACK);
   for (int y = 0; y < image.height(); ++y) {
     const std::span<const std::byte> row = image.rowBytes(y);
     std::copy(row.begin(), row.end(), static_cast<std::byte*>(world->data) + std::int64_t{y} * world->rowbytes);

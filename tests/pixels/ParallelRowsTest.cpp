@@ -87,8 +87,7 @@ TEST_P(RowWorkers, ConcurrentCallsFromTwoStoresGiveTheSingleThreadedResult) {
   EXPECT_EQ(second, single);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ops, RowWorkers,
-                         ::testing::Combine(::testing::ValuesIn(OPS), ::testing::ValuesIn(ALL_DEPTHS)),
+INSTANTIATE_TEST_SUITE_P(Ops, RowWorkers, ::testing::Combine(::testing::ValuesIn(OPS), ::testing::ValuesIn(ALL_DEPTHS)),
                          [](const auto& info) {
                            std::string name =
                                std::string(std::get<0>(info.param).name) + "_" + DepthName(std::get<1>(info.param));

@@ -79,8 +79,8 @@ struct BandCase {
 TEST(WorldStore, WritesIntoEachGuardBandAreCaught) {
   const std::vector<BandCase> cases{
       {"top", [](const PF_EffectWorld& w, std::size_t) { return static_cast<std::byte*>(w.data) - w.rowbytes; }},
-      {"bottom",
-       [](const PF_EffectWorld& w, std::size_t) { return static_cast<std::byte*>(w.data) + std::ptrdiff_t{w.height} * w.rowbytes; }},
+      {"bottom", [](const PF_EffectWorld& w,
+                    std::size_t) { return static_cast<std::byte*>(w.data) + std::ptrdiff_t{w.height} * w.rowbytes; }},
       {"left", [](const PF_EffectWorld& w, std::size_t) { return static_cast<std::byte*>(w.data) - 1; }},
       {"right", [](const PF_EffectWorld& w, std::size_t px) { return static_cast<std::byte*>(w.data) + w.width * px; }},
   };

@@ -35,7 +35,8 @@ FileImage Region(const FileImage& image, int left, int top, int width, int heigh
 // Alpha values of a file that lie at 0, strictly between, and at 1.
 std::array<int, 3> AlphaKinds(const FileImage& image) {
   std::array<int, 3> kinds{};
-  for (size_t i = 3; i < image.values.size(); i += 4) ++kinds.at(image.values[i] == 0 ? 0 : image.values[i] == 1 ? 2 : 1);
+  for (size_t i = 3; i < image.values.size(); i += 4)
+    ++kinds.at(image.values[i] == 0 ? 0 : image.values[i] == 1 ? 2 : 1);
   return kinds;
 }
 

@@ -65,13 +65,12 @@ TEST_P(FarInputTest, OnlyTheOriginalIsDrawn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, FarInputTest,
-    ::testing::Combine(
-        ::testing::Values(FarInputCase{"LeftBeyond32Bits", {MAX - 4, 0, MAX, 2}, MIN, 0, 2, 2},
-                          FarInputCase{"TopBeyond32Bits", {0, MAX - 2, 4, MAX}, 0, MIN, 2, 2},
-                          FarInputCase{"WhollyBeyondTheRight", {MIN, 0, MIN + 4, 2}, MAX - 2, 0, 2, 2},
-                          FarInputCase{"RightEdgeBeyond32Bits", {MIN, 0, MIN + 4, 2}, -2, 0, 3, 2},
-                          FarInputCase{"BottomEdgeBeyond32Bits", {0, MIN, 4, MIN + 2}, 0, -41, 35, 60}),
-        ::testing::Values(PLACEMENT_ON_TOP, PLACEMENT_BEHIND)),
+    ::testing::Combine(::testing::Values(FarInputCase{"LeftBeyond32Bits", {MAX - 4, 0, MAX, 2}, MIN, 0, 2, 2},
+                                         FarInputCase{"TopBeyond32Bits", {0, MAX - 2, 4, MAX}, 0, MIN, 2, 2},
+                                         FarInputCase{"WhollyBeyondTheRight", {MIN, 0, MIN + 4, 2}, MAX - 2, 0, 2, 2},
+                                         FarInputCase{"RightEdgeBeyond32Bits", {MIN, 0, MIN + 4, 2}, -2, 0, 3, 2},
+                                         FarInputCase{"BottomEdgeBeyond32Bits", {0, MIN, 4, MIN + 2}, 0, -41, 35, 60}),
+                       ::testing::Values(PLACEMENT_ON_TOP, PLACEMENT_BEHIND)),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) + "_" + PlacementName(std::get<1>(info.param));
     });

@@ -88,8 +88,8 @@ std::string ItemName(A_long item) { return item < 0 ? "Minus" + std::to_string(-
 
 // Each item with whether it greys the checkbox out.
 const std::vector<std::pair<A_long, bool>> ITEMS = {{33, false}, {34, true},  {35, true}, {36, true},   {37, true},
-                                                     {38, true},  {39, true},  {40, true}, {41, true},   {1, false},
-                                                     {0, false},  {-5, false}, {42, true}, {1000, true}, {32, false}};
+                                                    {38, true},  {39, true},  {40, true}, {41, true},   {1, false},
+                                                    {0, false},  {-5, false}, {42, true}, {1000, true}, {32, false}};
 
 std::string UiStateName(const ::testing::TestParamInfo<UiStateCase>& info) {
   const A_long item = std::get<0>(info.param).first;

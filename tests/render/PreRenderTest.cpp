@@ -181,8 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExtentCase{"InsideTheLayer", SMALL, SMALL, NONE, NONE, SMALL, LAYER, true},
         ExtentCase{"PartlyBeyond", SMALL, {-20, 5, 2000, 1100}, NONE, NONE, SMALL, {-20, 0, 2000, 1100}, true},
         ExtentCase{"OnlyTheBottomShort", SMALL, {0, 0, 1920, 1000}, NONE, NONE, SMALL, LAYER, true},
-        ExtentCase{
-            "CoversTheLayer", SMALL, {-20, -10, 2000, 1100}, NONE, NONE, SMALL, {-20, -10, 2000, 1100}, false},
+        ExtentCase{"CoversTheLayer", SMALL, {-20, -10, 2000, 1100}, NONE, NONE, SMALL, {-20, -10, 2000, 1100}, false},
         ExtentCase{"ExactlyTheLayer", SMALL, LAYER, NONE, NONE, SMALL, LAYER, false},
         ExtentCase{"EmptyInputNotWidened", NONE, SMALL, NONE, NONE, NONE, SMALL, false},
         ExtentCase{"InvertedInputIsEmpty", {5, 5, 4, 9}, SMALL, NONE, NONE, {5, 5, 4, 9}, SMALL, false},

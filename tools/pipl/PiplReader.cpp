@@ -10,12 +10,20 @@ namespace {
 enum class Layout { CODE32, NUMBER32, NUMBER16, TWO_NUMBERS16, COUNTED_STRING, TERMINATED_STRING };
 
 const std::map<std::string, Layout>& KnownLayouts() {
-  static const std::map<std::string, Layout> layouts = {
-      {"kind", Layout::CODE32},           {"name", Layout::COUNTED_STRING},    {"catg", Layout::COUNTED_STRING},
-      {"eMNA", Layout::COUNTED_STRING},    {"8664", Layout::TERMINATED_STRING}, {"mi64", Layout::TERMINATED_STRING},
-      {"ma64", Layout::TERMINATED_STRING}, {"ePVR", Layout::TWO_NUMBERS16},     {"eSVR", Layout::TWO_NUMBERS16},
-      {"eVER", Layout::NUMBER32},         {"eGLO", Layout::NUMBER32},         {"eGL2", Layout::NUMBER32},
-      {"aeFL", Layout::NUMBER32},         {"eINF", Layout::NUMBER16}};
+  static const std::map<std::string, Layout> layouts = {{"kind", Layout::CODE32},
+                                                        {"name", Layout::COUNTED_STRING},
+                                                        {"catg", Layout::COUNTED_STRING},
+                                                        {"eMNA", Layout::COUNTED_STRING},
+                                                        {"8664", Layout::TERMINATED_STRING},
+                                                        {"mi64", Layout::TERMINATED_STRING},
+                                                        {"ma64", Layout::TERMINATED_STRING},
+                                                        {"ePVR", Layout::TWO_NUMBERS16},
+                                                        {"eSVR", Layout::TWO_NUMBERS16},
+                                                        {"eVER", Layout::NUMBER32},
+                                                        {"eGLO", Layout::NUMBER32},
+                                                        {"eGL2", Layout::NUMBER32},
+                                                        {"aeFL", Layout::NUMBER32},
+                                                        {"eINF", Layout::NUMBER16}};
   return layouts;
 }
 
