@@ -7,7 +7,7 @@
 
 namespace bench {
 
-inline std::string fixed(double value, int decimals) {
+inline std::string Fixed(double value, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
   return text;
@@ -15,7 +15,7 @@ inline std::string fixed(double value, int decimals) {
 
 inline void PrintRow(const std::string& goal, const std::string& ours, const std::string& peer, double ratio,
                      const std::string& target, bool met) {
-  std::printf("ROW\t%s\t%s\t%s\t%s\t%s\t%s\n", goal.c_str(), ours.c_str(), peer.c_str(), fixed(ratio, 3).c_str(),
+  std::printf("ROW\t%s\t%s\t%s\t%s\t%s\t%s\n", goal.c_str(), ours.c_str(), peer.c_str(), Fixed(ratio, 3).c_str(),
               target.c_str(), met ? "yes" : "no");
   std::fflush(stdout);
 }

@@ -25,10 +25,10 @@ namespace {
 using simhost::Depth;
 using simhost::WorldStore;
 
-constexpr int kWidth = 3840, kHeight = 2160;
-constexpr int kSmall = 256;
-const std::array kDepths{Depth::U8, Depth::U16, Depth::F32};
-const int kAll = simhost::AllRowWorkers();
+constexpr int WIDTH = 3840, HEIGHT = 2160;
+constexpr int SMALL = 256;
+const std::array DEPTHS{Depth::U8, Depth::U16, Depth::F32};
+const int ALL = simhost::AllRowWorkers();
 
 struct ModeName {
   PF_TransferMode xfer;
@@ -36,7 +36,7 @@ struct ModeName {
   int vips;  // VipsBlendMode of the same operation, or -1
 };
 
-const ModeName kModes[] = {
+const ModeName MODES[] = {
     {PF_Xfer_COPY, "Copy", -1},
     {PF_Xfer_BEHIND, "Behind", VIPS_BLEND_MODE_DEST_OVER},
     {PF_Xfer_IN_FRONT, "In Front", VIPS_BLEND_MODE_OVER},
@@ -73,10 +73,10 @@ const ModeName kModes[] = {
     {PF_Xfer_HARD_MIX, "Hard Mix", -1},
 };
 
-std::string depthName(Depth depth) { return std::to_string(static_cast<int>(depth)) + "-bit"; }
+std::string DepthName(Depth depth) { return std::to_string(static_cast<int>(depth)) + "-bit"; }
 
 // Half-transparent, varied pixels, so that no mode takes its "nothing to do" path everywhere.
-simhost::Image gradient(Depth depth, int width, int height, float phase) {
+simhost::Image Gradient(Depth depth, int width, int height, float phase) {
   simhost::Image image(depth, width, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -89,13 +89,13 @@ simhost::Image gradient(Depth depth, int width, int height, float phase) {
 }
 
 // Made once per kind: setting pixels one by one took longer than the benchmarks.
-const simhost::Image& cachedGradient(Depth depth, int size, float phase) {
+const simhost::Image& CachedGradient(Depth depth, int size, float phase) {
   static std::map<std::tuple<Depth, int, float>, simhost::Image> made;
   const auto key = std::tuple{depth, size, phase};
   auto it = made.find(key);
   if (it == made.end()) {
-    const int width = size == kSmall ? kSmall : kWidth, height = size == kSmall ? kSmall : kHeight;
-    it = made.emplace(key, gradient(depth, width, height, phase)).first;
+    const int width = size == SMALL ? SMALL : WIDTH, height = size == SMALL ? SMALL : HEIGHT;
+    it = made.emplace(key, Gradient(depth, width, height, phase)).first;
   }
   return it->second;
 }
@@ -105,21 +105,21 @@ struct Worlds {
   PF_EffectWorld* src;
   PF_EffectWorld* dst;
   Worlds(Depth depth, int size, int workers)
-      : src(store.createFrom(cachedGradient(depth, size, 0.3f))),
-        dst(store.createFrom(cachedGradient(depth, size, 0.7f))) {
+      : src(store.createFrom(CachedGradient(depth, size, 0.3f))),
+        dst(store.createFrom(CachedGradient(depth, size, 0.7f))) {
     store.setRowWorkers(workers);
   }
   std::size_t bytes() const {
     return static_cast<std::size_t>(dst->width) * static_cast<std::size_t>(dst->height) *
-           simhost::pixelBytes(store.depthOf(*dst));
+           simhost::PixelBytes(store.depthOf(*dst));
   }
 };
 
 // Arguments: depth index, workers, size (kSmall or the 4K frame), mode.
-Depth depthArg(const benchmark::State& state) { return kDepths.at(static_cast<std::size_t>(state.range(0))); }
+Depth DepthArg(const benchmark::State& state) { return DEPTHS.at(static_cast<std::size_t>(state.range(0))); }
 
 void BM_Blend(benchmark::State& state) {
-  Worlds w(depthArg(state), static_cast<int>(state.range(2)), static_cast<int>(state.range(1)));
+  Worlds w(DepthArg(state), static_cast<int>(state.range(2)), static_cast<int>(state.range(1)));
   PF_CompositeMode mode{};
   mode.xfer = static_cast<PF_TransferMode>(state.range(3));
   mode.opacity = 200;
@@ -132,7 +132,7 @@ void BM_Blend(benchmark::State& state) {
 }
 
 void BM_Fill(benchmark::State& state) {
-  Worlds w(depthArg(state), static_cast<int>(state.range(2)), static_cast<int>(state.range(1)));
+  Worlds w(DepthArg(state), static_cast<int>(state.range(2)), static_cast<int>(state.range(1)));
   const PF_Pixel colour{0, 0, 0, 0};
   for (auto _ : state) {
     simhost::FillWorld(w.store, &colour, nullptr, w.dst);
@@ -141,18 +141,18 @@ void BM_Fill(benchmark::State& state) {
 }
 
 void BM_Copy(benchmark::State& state) {
-  Worlds w(depthArg(state), static_cast<int>(state.range(2)), static_cast<int>(state.range(1)));
+  Worlds w(DepthArg(state), static_cast<int>(state.range(2)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
     simhost::CopyWorld(w.store, w.src, w.dst, nullptr, nullptr);
     benchmark::ClobberMemory();
   }
 }
 
-std::size_t frameBytes(Depth depth) { return std::size_t{kWidth} * kHeight * simhost::pixelBytes(depth); }
+std::size_t FrameBytes(Depth depth) { return std::size_t{WIDTH} * HEIGHT * simhost::PixelBytes(depth); }
 
 // Peers: plain loops over plain buffers of the same bytes, all cores by OpenMP.
 void BM_TwoReadsOneWrite(benchmark::State& state) {
-  const std::size_t words = frameBytes(depthArg(state)) / sizeof(std::uint64_t);
+  const std::size_t words = FrameBytes(DepthArg(state)) / sizeof(std::uint64_t);
   std::vector<std::uint64_t> a(words, 0x0102030405060708u), b(words, 0x1111111111111111u);
   for (auto _ : state) {
     for (std::size_t i = 0; i < words; ++i) b[i] = (a[i] >> 1) + (b[i] >> 1);
@@ -161,24 +161,24 @@ void BM_TwoReadsOneWrite(benchmark::State& state) {
 }
 
 void BM_Memset(benchmark::State& state) {
-  const std::size_t bytes = frameBytes(depthArg(state));
+  const std::size_t bytes = FrameBytes(DepthArg(state));
   std::vector<std::byte> buffer(bytes, std::byte{1});
   const int threads = static_cast<int>(state.range(1));
   for (auto _ : state) {
 #pragma omp parallel for num_threads(threads) schedule(static)
-    for (int y = 0; y < kHeight; ++y) std::memset(buffer.data() + bytes / kHeight * y, 0, bytes / kHeight);
+    for (int y = 0; y < HEIGHT; ++y) std::memset(buffer.data() + bytes / HEIGHT * y, 0, bytes / HEIGHT);
     benchmark::ClobberMemory();
   }
 }
 
 void BM_Memcpy(benchmark::State& state) {
-  const std::size_t bytes = frameBytes(depthArg(state));
+  const std::size_t bytes = FrameBytes(DepthArg(state));
   std::vector<std::byte> from(bytes, std::byte{1}), to(bytes, std::byte{2});
   const int threads = static_cast<int>(state.range(1));
   for (auto _ : state) {
 #pragma omp parallel for num_threads(threads) schedule(static)
-    for (int y = 0; y < kHeight; ++y) {
-      std::memcpy(to.data() + bytes / kHeight * y, from.data() + bytes / kHeight * y, bytes / kHeight);
+    for (int y = 0; y < HEIGHT; ++y) {
+      std::memcpy(to.data() + bytes / HEIGHT * y, from.data() + bytes / HEIGHT * y, bytes / HEIGHT);
     }
     benchmark::ClobberMemory();
   }
@@ -186,14 +186,14 @@ void BM_Memcpy(benchmark::State& state) {
 
 // libvips on one thread, 8-bit RGBA, the whole pipeline computed into memory.
 void BM_Vips(benchmark::State& state) {
-  const std::size_t bytes = frameBytes(Depth::U8);
+  const std::size_t bytes = FrameBytes(Depth::U8);
   std::vector<unsigned char> base(bytes), overlay(bytes);
   for (std::size_t i = 0; i < bytes; ++i) {
     base[i] = static_cast<unsigned char>(i * 7);
     overlay[i] = static_cast<unsigned char>(i % 4 == 3 ? 100 + i % 100 : i * 13);
   }
   auto srgb = [&](std::vector<unsigned char>& pixels) {
-    VipsImage* raw = vips_image_new_from_memory(pixels.data(), bytes, kWidth, kHeight, 4, VIPS_FORMAT_UCHAR);
+    VipsImage* raw = vips_image_new_from_memory(pixels.data(), bytes, WIDTH, HEIGHT, 4, VIPS_FORMAT_UCHAR);
     VipsImage* tagged = nullptr;
     vips_copy(raw, &tagged, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
     g_object_unref(raw);
@@ -233,13 +233,13 @@ class Collector : public benchmark::ConsoleReporter {
   std::map<std::string, double> best{};
 };
 
-std::string args(std::initializer_list<std::int64_t> values) {
+std::string Args(std::initializer_list<std::int64_t> values) {
   std::string out;
   for (const std::int64_t v : values) out += "/" + std::to_string(v);
   return out;
 }
 
-void registerAll() {
+void RegisterAll() {
   auto add = [](const char* name, void (*fn)(benchmark::State&), const std::vector<std::int64_t>& a) {
     benchmark::RegisterBenchmark(name, fn)
         ->Args(a)
@@ -249,25 +249,25 @@ void registerAll() {
         ->Repetitions(3);
   };
   for (int d = 0; d < 3; ++d) {
-    for (const ModeName& m : kModes) add("BM_Blend", BM_Blend, {d, 1, kWidth, m.xfer});
+    for (const ModeName& m : MODES) add("BM_Blend", BM_Blend, {d, 1, WIDTH, m.xfer});
     add("BM_TwoReadsOneWrite", BM_TwoReadsOneWrite, {d});
-    for (const int workers : {1, kAll}) {
-      add("BM_Fill", BM_Fill, {d, workers, kWidth});
-      add("BM_Copy", BM_Copy, {d, workers, kWidth});
+    for (const int workers : {1, ALL}) {
+      add("BM_Fill", BM_Fill, {d, workers, WIDTH});
+      add("BM_Copy", BM_Copy, {d, workers, WIDTH});
       add("BM_Memset", BM_Memset, {d, workers});
       add("BM_Memcpy", BM_Memcpy, {d, workers});
-      add("BM_Fill", BM_Fill, {d, workers, kSmall});
-      add("BM_Copy", BM_Copy, {d, workers, kSmall});
-      add("BM_Blend", BM_Blend, {d, workers, kSmall, PF_Xfer_MULTIPLY});
+      add("BM_Fill", BM_Fill, {d, workers, SMALL});
+      add("BM_Copy", BM_Copy, {d, workers, SMALL});
+      add("BM_Blend", BM_Blend, {d, workers, SMALL, PF_Xfer_MULTIPLY});
     }
   }
-  add("BM_Blend", BM_Blend, {0, kAll, kWidth, PF_Xfer_MULTIPLY});
-  for (const ModeName& m : kModes) {
-    if (m.vips >= 0) add("BM_Vips", BM_Vips, {0, 1, kWidth, m.vips});
+  add("BM_Blend", BM_Blend, {0, ALL, WIDTH, PF_Xfer_MULTIPLY});
+  for (const ModeName& m : MODES) {
+    if (m.vips >= 0) add("BM_Vips", BM_Vips, {0, 1, WIDTH, m.vips});
   }
 }
 
-void printRows(const std::map<std::string, double>& t) {
+void PrintRows(const std::map<std::string, double>& t) {
   // A benchmark left out by --benchmark_filter is NaN, and so are the rows it feeds: not printed.
   auto row = [](const std::string& goal, const std::string& ours, const std::string& peer, double ratio,
                 const std::string& target, bool met) {
@@ -277,53 +277,52 @@ void printRows(const std::map<std::string, double>& t) {
     const auto it = t.find(name);
     return it == t.end() ? std::nan("") : it->second;
   };
-  auto time = [](double v) { return bench::fixed(v, 2) + " ms"; };
+  auto time = [](double v) { return bench::Fixed(v, 2) + " ms"; };
   for (int d = 0; d < 3; ++d) {
-    const std::string depth = depthName(kDepths.at(static_cast<std::size_t>(d)));
-    const double loop = ms("BM_TwoReadsOneWrite" + args({d}));
-    for (const ModeName& m : kModes) {
-      const double ours = ms("BM_Blend" + args({d, 1, kWidth, m.xfer}));
+    const std::string depth = DepthName(DEPTHS.at(static_cast<std::size_t>(d)));
+    const double loop = ms("BM_TwoReadsOneWrite" + Args({d}));
+    for (const ModeName& m : MODES) {
+      const double ours = ms("BM_Blend" + Args({d, 1, WIDTH, m.xfer}));
       row(std::string("blend ") + m.name + ", " + depth + ", 1 thread, vs two-reads-one-write loop", time(ours),
           time(loop), ours / loop, "<= 3", ours <= 3 * loop);
     }
   }
-  for (const ModeName& m : kModes) {
-    const double ours = ms("BM_Blend" + args({0, 1, kWidth, m.xfer}));
-    const double wide = ms("BM_Blend" + args({2, 1, kWidth, m.xfer}));
+  for (const ModeName& m : MODES) {
+    const double ours = ms("BM_Blend" + Args({0, 1, WIDTH, m.xfer}));
+    const double wide = ms("BM_Blend" + Args({2, 1, WIDTH, m.xfer}));
     row(std::string("blend ") + m.name + ", 8-bit vs 32-bit", time(ours), time(wide), ours / wide, "<= 1",
         ours <= wide);
     if (m.vips < 0) continue;
-    const double vips = ms("BM_Vips" + args({0, 1, kWidth, m.vips}));
+    const double vips = ms("BM_Vips" + Args({0, 1, WIDTH, m.vips}));
     row(std::string("blend ") + m.name + ", 8-bit, 1 thread, vs libvips vips_composite2", time(ours), time(vips),
         ours / vips, "<= 0.1", ours <= 0.1 * vips);
   }
   for (int d = 0; d < 3; ++d) {
-    for (const int workers : {1, kAll}) {
+    for (const int workers : {1, ALL}) {
       const std::string where =
-          depthName(kDepths.at(static_cast<std::size_t>(d))) + ", " + std::to_string(workers) + " thread(s)";
-      const double fill = ms("BM_Fill" + args({d, workers, kWidth}));
-      const double memset = ms("BM_Memset" + args({d, workers}));
+          DepthName(DEPTHS.at(static_cast<std::size_t>(d))) + ", " + std::to_string(workers) + " thread(s)";
+      const double fill = ms("BM_Fill" + Args({d, workers, WIDTH}));
+      const double memset = ms("BM_Memset" + Args({d, workers}));
       row("fill " + where + ", speed vs memset", time(fill), time(memset), memset / fill, ">= 0.9",
           memset >= 0.9 * fill);
-      const double copy = ms("BM_Copy" + args({d, workers, kWidth}));
-      const double memcpy = ms("BM_Memcpy" + args({d, workers}));
+      const double copy = ms("BM_Copy" + Args({d, workers, WIDTH}));
+      const double memcpy = ms("BM_Memcpy" + Args({d, workers}));
       row("copy " + where + ", speed vs memcpy", time(copy), time(memcpy), memcpy / copy, ">= 0.9",
           memcpy >= 0.9 * copy);
     }
   }
-  const double one = ms("BM_Blend" + args({0, 1, kWidth, PF_Xfer_MULTIPLY}));
-  const double all = ms("BM_Blend" + args({0, kAll, kWidth, PF_Xfer_MULTIPLY}));
-  row("blend Multiply 8-bit 3840x2160, speed-up on " + std::to_string(kAll) + " threads vs linear",
-      bench::fixed(one / all, 2) + "x", std::to_string(kAll) + "x", one / all / kAll, ">= 0.75",
-      one / all >= 0.75 * kAll);
+  const double one = ms("BM_Blend" + Args({0, 1, WIDTH, PF_Xfer_MULTIPLY}));
+  const double all = ms("BM_Blend" + Args({0, ALL, WIDTH, PF_Xfer_MULTIPLY}));
+  row("blend Multiply 8-bit 3840x2160, speed-up on " + std::to_string(ALL) + " threads vs linear",
+      bench::Fixed(one / all, 2) + "x", std::to_string(ALL) + "x", one / all / ALL, ">= 0.75", one / all >= 0.75 * ALL);
   for (int d = 0; d < 3; ++d) {
     for (const char* op : {"BM_Fill", "BM_Copy", "BM_Blend"}) {
       const std::string suffix = std::string(op) == "BM_Blend" ? "/" + std::to_string(PF_Xfer_MULTIPLY) : "";
-      const double many = ms(op + args({d, kAll, kSmall}) + suffix);
-      const double single = ms(op + args({d, 1, kSmall}) + suffix);
-      row(std::string(op + 3) + " " + depthName(kDepths.at(static_cast<std::size_t>(d))) + " 256x256, " +
-              std::to_string(kAll) + " threads allowed vs 1",
-          bench::fixed(many * 1000, 1) + " us", bench::fixed(single * 1000, 1) + " us", many / single, "<= 1",
+      const double many = ms(op + Args({d, ALL, SMALL}) + suffix);
+      const double single = ms(op + Args({d, 1, SMALL}) + suffix);
+      row(std::string(op + 3) + " " + DepthName(DEPTHS.at(static_cast<std::size_t>(d))) + " 256x256, " +
+              std::to_string(ALL) + " threads allowed vs 1",
+          bench::Fixed(many * 1000, 1) + " us", bench::Fixed(single * 1000, 1) + " us", many / single, "<= 1",
           many <= single);
     }
   }
@@ -336,10 +335,10 @@ int main(int argc, char** argv) {
   vips_concurrency_set(1);
   vips_cache_set_max(0);
   benchmark::Initialize(&argc, argv);
-  registerAll();
+  RegisterAll();
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  printRows(collector.best);
+  PrintRows(collector.best);
   vips_shutdown();
   return 0;
 }

@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr std::int64_t kLimit = 1000;
-constexpr std::int64_t kCountBefore = 895;
+constexpr std::int64_t LIMIT = 1000;
+constexpr std::int64_t COUNT_BEFORE = 895;
 
-simhost::Image picture(int width, int height, float shade) {
+simhost::Image Picture(int width, int height, float shade) {
   simhost::Image image(simhost::Depth::U8, width, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) image.set(x, y, {shade, 0.5f, 1.0f - shade, 0.75f});
@@ -28,23 +28,23 @@ simhost::Image picture(int width, int height, float shade) {
 }
 
 // Callgrind collects only inside this function (--toggle-collect).
-[[gnu::noinline]] simhost::FrameOutcome measuredFrame(simhost::Host& host, const simhost::Frame& frame) {
+[[gnu::noinline]] simhost::FrameOutcome MeasuredFrame(simhost::Host& host, const simhost::Frame& frame) {
   return simhost::RenderFrame(host, frame);
 }
 
-int runOneFrame() {
+int RunOneFrame() {
   simhost::Host host(PELUND_PLUGIN_PATH);
   host.globalSetup();
   host.paramsSetup();
-  const simhost::Frame frame{picture(64, 48, 0.2f), picture(64, 48, 0.8f), {}, 0, {1, 1}, {1, 1}, {}, {}, {}};
-  const simhost::FrameOutcome outcome = measuredFrame(host, frame);
+  const simhost::Frame frame{Picture(64, 48, 0.2f), Picture(64, 48, 0.8f), {}, 0, {1, 1}, {1, 1}, {}, {}, {}};
+  const simhost::FrameOutcome outcome = MeasuredFrame(host, frame);
   host.finish();
   return outcome.renderErr == PF_Err_NONE ? 0 : 1;
 }
 
 // Self cost of every function in an object whose name contains `module`; the line after a
 // calls= line is the callee's inclusive cost, which is not the caller's own.
-std::int64_t selfInstructions(std::istream& profile, std::string_view module) {
+std::int64_t SelfInstructions(std::istream& profile, std::string_view module) {
   std::int64_t total = 0;
   bool inModule = false, afterCall = false;
   std::map<int, std::string> objects;
@@ -78,7 +78,7 @@ std::int64_t selfInstructions(std::istream& profile, std::string_view module) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string_view(argv[1]) == "--one-frame") return runOneFrame();
+  if (argc > 1 && std::string_view(argv[1]) == "--one-frame") return RunOneFrame();
   const std::string profile = "pelund-plugin-cost.callgrind";
   const std::string command = "valgrind --tool=callgrind --callgrind-out-file=" + profile +
                               " '--toggle-collect=*measuredFrame*' " + argv[0] + " --one-frame >/dev/null 2>&1";
@@ -87,10 +87,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::ifstream in(profile);
-  const std::int64_t count = selfInstructions(in, "PelundComposite");
+  const std::int64_t count = SelfInstructions(in, "PelundComposite");
   std::remove(profile.c_str());
   bench::PrintRow("plug-in's own instructions per frame (callgrind), host callbacks excluded", std::to_string(count),
-                  std::to_string(kCountBefore) + " before", static_cast<double>(count) / kLimit, "< 1000",
-                  count > 0 && count < kLimit);
+                  std::to_string(COUNT_BEFORE) + " before", static_cast<double>(count) / LIMIT, "< 1000",
+                  count > 0 && count < LIMIT);
   return 0;
 }

@@ -13,9 +13,9 @@
 namespace simhost {
 
 struct Fault {
-  enum class Kind { Error, Null };
-  Kind kind = Kind::Error;
-  PF_Err code = PF_Err_NONE;  // for Kind::Error
+  enum class Kind { RETURN_ERROR, RETURN_NULL };
+  Kind kind = Kind::RETURN_ERROR;
+  PF_Err code = PF_Err_NONE;  // for Kind::RETURN_ERROR
 };
 
 class Faults {

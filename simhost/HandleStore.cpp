@@ -10,7 +10,7 @@ namespace simhost {
 PF_Handle HandleStore::create(A_u_long size) {
   auto record = std::make_unique<Record>();
   record->bytes = std::make_unique<unsigned char[]>(size == 0 ? 1 : size);
-  std::memset(record->bytes.get(), kPoison, size == 0 ? 1 : size);
+  std::memset(record->bytes.get(), POISON, size == 0 ? 1 : size);
   record->memory = record->bytes.get();
   record->size = size;
   record->serial = nextSerial_++;
@@ -59,7 +59,7 @@ std::string HandleStore::dispose(PF_Handle handle) {
   record->memory = nullptr;
   disposed_.insert(live_.extract(handle));
   disposedOrder_.push_back(handle);
-  if (disposedOrder_.size() > kRecentlyDisposed) {
+  if (disposedOrder_.size() > RECENTLY_DISPOSED) {
     disposed_.erase(disposedOrder_.front());
     disposedOrder_.pop_front();
   }

@@ -19,9 +19,9 @@ struct HandleInfo;
 
 class HandleStore {
  public:
-  static constexpr unsigned char kPoison = 0xCD;  // fresh memory, so unwritten bytes show
+  static constexpr unsigned char POISON = 0xCD;  // fresh memory, so unwritten bytes show
   // Disposed handles remembered, so that their use is named as such; older ones are unknown.
-  static constexpr std::size_t kRecentlyDisposed = 1024;
+  static constexpr std::size_t RECENTLY_DISPOSED = 1024;
 
   PF_Handle create(A_u_long size);
   // Each returns an error text for a malformed call, empty when the call was good.

@@ -254,7 +254,7 @@ RenderResult Host::smartRender(const RenderSetup& setup) {
                                 std::to_string(rect.bottom) + ") has no valid size");
   }
   PF_EffectWorld* outputWorld = impl_->worlds.create(setup.depth, static_cast<int>(width), static_cast<int>(height),
-                                                     rect.left, rect.top, WorldStore::Contents::Poisoned);
+                                                     rect.left, rect.top, WorldStore::Contents::POISONED);
   impl_->renderWorlds.push_back(outputWorld);
   PF_EffectWorld* inputWorld = nullptr;
   if (impl_->inputImage) impl_->renderWorlds.push_back(inputWorld = impl_->worlds.createFrom(*impl_->inputImage));

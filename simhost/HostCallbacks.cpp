@@ -43,7 +43,7 @@ Impl* ForEffect(PF_ProgPtr effectRef, const std::string& op) {
 // work; the call is counted against the armed faults once.
 std::optional<PF_Err> InjectedError(Impl& impl, const CallEntry& entry) {
   const std::optional<Fault> fault = impl.faults.onCall(entry.op);
-  if (fault && fault->kind == Fault::Kind::Error) return fault->code;
+  if (fault && fault->kind == Fault::Kind::RETURN_ERROR) return fault->code;
   return std::nullopt;
 }
 
@@ -292,7 +292,7 @@ PF_Err HandOutWorld(Impl* impl, CallEntry entry, PF_EffectWorld* world, PF_Effec
   }
   *out = nullptr;
   if (const std::optional<Fault> f = impl->faults.onCall(entry.op)) {
-    return impl->record(std::move(entry), f->kind == Fault::Kind::Error ? f->code : PF_Err_NONE);
+    return impl->record(std::move(entry), f->kind == Fault::Kind::RETURN_ERROR ? f->code : PF_Err_NONE);
   }
   if (world == nullptr) {
     impl->hostError(entry.op + ": no such world in this render");
@@ -346,7 +346,7 @@ SPErr AcquireSuite(const char* name, A_long version, const void** suite) {
   }
   // Faults name the suite: "AcquireSuite:<name>".
   const std::optional<Fault> f = impl->faults.onCall(Faults::acquireOp(name));
-  if (f && f->kind == Fault::Kind::Error) return impl->record(std::move(entry), f->code);
+  if (f && f->kind == Fault::Kind::RETURN_ERROR) return impl->record(std::move(entry), f->code);
   *suite = f ? nullptr : known->second;  // the host's table, as long as the host lives
   ++impl->suiteCounts[key].acquired;
   ++impl->command->openSuites[key];

@@ -13,7 +13,7 @@
 namespace simhost {
 namespace {
 
-constexpr const char* kEntryPointName = PELUND_ENTRY_POINT_NAME;
+constexpr const char* ENTRY_POINT_NAME = PELUND_ENTRY_POINT_NAME;
 
 #if defined(_WIN32)
 std::string SystemMessage() {
@@ -45,11 +45,11 @@ void Close(void* module) { dlclose(module); }
 PluginLibrary::PluginLibrary(const std::string& path) {
   module_ = Open(path);
   if (module_ == nullptr) throw std::runtime_error("cannot load plug-in " + path + ": " + SystemMessage());
-  void* symbol = Symbol(module_, kEntryPointName);
+  void* symbol = Symbol(module_, ENTRY_POINT_NAME);
   if (symbol == nullptr) {
     const std::string message = SystemMessage();
     Close(module_);
-    throw std::runtime_error("plug-in " + path + " has no " + kEntryPointName + ": " + message);
+    throw std::runtime_error("plug-in " + path + " has no " + ENTRY_POINT_NAME + ": " + message);
   }
   entry_ = reinterpret_cast<PF_EntryPointFunc>(symbol);
 }

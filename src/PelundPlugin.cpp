@@ -28,19 +28,19 @@ class OwnedHandle {
  public:
   OwnedHandle(const PF_HandleSuite2* suite, A_u_long size) : suite_(suite), handle_(suite->host_new_handle(size)) {}
   ~OwnedHandle() {
-    Unlock();
+    unlock();
     if (handle_ != nullptr && !handedOver_) suite_->host_dispose_handle(handle_);
   }
   OwnedHandle(const OwnedHandle&) = delete;
   OwnedHandle& operator=(const OwnedHandle&) = delete;
 
   bool exists() const { return handle_ != nullptr; }
-  void* Lock() { return data_ = suite_->host_lock_handle(handle_); }
-  void Unlock() {
+  void* lock() { return data_ = suite_->host_lock_handle(handle_); }
+  void unlock() {
     if (data_ != nullptr) suite_->host_unlock_handle(handle_);
     data_ = nullptr;
   }
-  PF_Handle HandOver() {
+  PF_Handle handOver() {
     handedOver_ = true;
     return handle_;
   }
@@ -90,13 +90,13 @@ PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data) {
   if (!handle.exists()) return PF_Err_INTERNAL_STRUCT_DAMAGED;
 
   // Without GlobalInfo no later command could work, so a lock failure is as fatal as no handle.
-  auto* global = static_cast<GlobalInfo*>(handle.Lock());
+  auto* global = static_cast<GlobalInfo*>(handle.lock());
   if (global == nullptr) return PF_Err_INTERNAL_STRUCT_DAMAGED;
 
   const PF_Err err =
       suites.UtilitySuite7()->AEGP_RegisterWithAEGP(nullptr, PELUND_REGISTRATION_NAME, &global->pluginId);
-  if (err == PF_Err_NONE) out_data->global_data = handle.HandOver();
-  handle.Unlock();
+  if (err == PF_Err_NONE) out_data->global_data = handle.handOver();
+  handle.unlock();
   return err;
 }
 
@@ -265,7 +265,7 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_PreRenderExtra* extra) {
   AEGP_SuiteHandler suites(in_data->pica_basicP);
   OwnedHandle handle(suites.HandleSuite2(), sizeof(PreRenderData));
   if (!handle.exists()) return PF_Err_OUT_OF_MEMORY;
-  auto* data = static_cast<PreRenderData*>(handle.Lock());
+  auto* data = static_cast<PreRenderData*>(handle.lock());
   if (data == nullptr) return PF_Err_OUT_OF_MEMORY;
   data->basicSuite = in_data->pica_basicP;
 
@@ -305,7 +305,7 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_PreRenderExtra* extra) {
     if (err == PF_Err_NONE) err = checkinErr;
   }
   if (err == PF_Err_NONE) {
-    extra->output->pre_render_data = handle.HandOver();
+    extra->output->pre_render_data = handle.handOver();
     extra->output->delete_pre_render_data_func = DeletePreRenderData;
   }
   return err;

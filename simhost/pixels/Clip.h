@@ -14,9 +14,9 @@ struct Box {
   bool empty() const { return left >= right || top >= bottom; }
 };
 
-Box boxOf(const PF_LRect& rect);
-Box boundsOf(const PF_EffectWorld& world);
-Box intersect(const Box& a, const Box& b);
+Box BoxOf(const PF_LRect& rect);
+Box BoundsOf(const PF_EffectWorld& world);
+Box Intersect(const Box& a, const Box& b);
 
 // Source pixels (x, y) land on destination pixels (x + dx, y + dy).
 struct Placement {
@@ -25,7 +25,7 @@ struct Placement {
 };
 
 // The part of `wanted` that lies in the source world and lands inside the destination world.
-Placement clipPlacement(const Box& wanted, const PF_EffectWorld& src, std::int64_t dx, std::int64_t dy,
+Placement ClipPlacement(const Box& wanted, const PF_EffectWorld& src, std::int64_t dx, std::int64_t dy,
                         const PF_EffectWorld& dst);
 
 }  // namespace simhost

@@ -21,18 +21,18 @@ struct Px {
 };
 
 template <int N>
-[[gnu::always_inline]] inline Rgb<N> rgbOf(const Px<N>& c) {
+[[gnu::always_inline]] inline Rgb<N> RgbOf(const Px<N>& c) {
   return {c.r, c.g, c.b};
 }
 template <int N>
-[[gnu::always_inline]] inline Px<N> selectPx(lanes::Ints<N> mask, const Px<N>& yes, const Px<N>& no) {
-  using lanes::select;
-  return {select<N>(mask, yes.r, no.r), select<N>(mask, yes.g, no.g), select<N>(mask, yes.b, no.b),
-          select<N>(mask, yes.a, no.a)};
+[[gnu::always_inline]] inline Px<N> SelectPx(lanes::Ints<N> mask, const Px<N>& yes, const Px<N>& no) {
+  using lanes::Select;
+  return {Select<N>(mask, yes.r, no.r), Select<N>(mask, yes.g, no.g), Select<N>(mask, yes.b, no.b),
+          Select<N>(mask, yes.a, no.a)};
 }
 
 template <int N, class ChannelBlend>
-[[gnu::always_inline]] inline Rgb<N> eachChannel(const Rgb<N>& cb, const Rgb<N>& cs, ChannelBlend blend) {
+[[gnu::always_inline]] inline Rgb<N> EachChannel(const Rgb<N>& cb, const Rgb<N>& cs, ChannelBlend blend) {
   return {blend(cb.r, cs.r), blend(cb.g, cs.g), blend(cb.b, cs.b)};
 }
 
@@ -40,63 +40,63 @@ template <int N, class ChannelBlend>
 //   ao = a + ab(1 - a);  co = [a(1 - ab) cs + a ab B(cb, cs) + (1 - a) ab cb] / ao
 // Where a = 0 the destination stays as it was.
 template <int N, class Blend>
-[[gnu::always_inline]] inline Px<N> sourceOver(const Px<N>& s, const Px<N>& d, float opacity, Blend blend) {
-  const F<N> a = lanes::unit<N>(s.a) * opacity;
-  const F<N> ab = lanes::unit<N>(d.a);
+[[gnu::always_inline]] inline Px<N> SourceOver(const Px<N>& s, const Px<N>& d, float opacity, Blend blend) {
+  const F<N> a = lanes::Unit<N>(s.a) * opacity;
+  const F<N> ab = lanes::Unit<N>(d.a);
   const F<N> ao = a + ab * (1.0f - a);
-  const Rgb<N> mixed = blend(rgbOf(d), rgbOf(s));
+  const Rgb<N> mixed = blend(RgbOf(d), RgbOf(s));
   auto channel = [&](F<N> cs, F<N> cb, F<N> bl) __attribute__((always_inline)) {
     return (a * (1.0f - ab) * cs + a * ab * bl + (1.0f - a) * ab * cb) / ao;
   };
   const Px<N> out{channel(s.r, d.r, mixed.r), channel(s.g, d.g, mixed.g), channel(s.b, d.b, mixed.b), ao};
-  return selectPx<N>(a == 0.0f, d, out);
+  return SelectPx<N>(a == 0.0f, d, out);
 }
 
 // Classic variants treat the destination as opaque when mixing colour:
 //   ao = a + ab(1 - a);  co = cb + a (B(cb, cs) - cb)
 template <int N, class Blend>
-[[gnu::always_inline]] inline Px<N> classicOver(const Px<N>& s, const Px<N>& d, float opacity, Blend blend) {
-  const F<N> a = lanes::unit<N>(s.a) * opacity;
-  const F<N> ab = lanes::unit<N>(d.a);
-  const Rgb<N> mixed = blend(rgbOf(d), rgbOf(s));
+[[gnu::always_inline]] inline Px<N> ClassicOver(const Px<N>& s, const Px<N>& d, float opacity, Blend blend) {
+  const F<N> a = lanes::Unit<N>(s.a) * opacity;
+  const F<N> ab = lanes::Unit<N>(d.a);
+  const Rgb<N> mixed = blend(RgbOf(d), RgbOf(s));
   auto channel = [&](F<N> cb, F<N> bl) __attribute__((always_inline)) { return cb + a * (bl - cb); };
   const Px<N> out{channel(d.r, mixed.r), channel(d.g, mixed.g), channel(d.b, mixed.b), a + ab * (1.0f - a)};
-  return selectPx<N>(a == 0.0f, d, out);
+  return SelectPx<N>(a == 0.0f, d, out);
 }
 
 // Premultiplied colours added, alpha by source-over, so light is never hidden:
 //   ao = a + ab(1 - a);  co = (ab cb + a cs) / ao
 template <int N>
-[[gnu::always_inline]] inline Px<N> addPremultiplied(const Px<N>& s, const Px<N>& d, F<N> a, F<N> ao) {
-  const F<N> ab = lanes::unit<N>(d.a);
+[[gnu::always_inline]] inline Px<N> AddPremultiplied(const Px<N>& s, const Px<N>& d, F<N> a, F<N> ao) {
+  const F<N> ab = lanes::Unit<N>(d.a);
   auto channel = [&](F<N> cs, F<N> cb) __attribute__((always_inline)) { return (ab * cb + a * cs) / ao; };
   return {channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b), ao};
 }
 
 // Non-separable helpers, as W3C defines them; min3 and max3 as std::min and std::max of a list.
 template <int N>
-[[gnu::always_inline]] inline F<N> lum(const Rgb<N>& c) {
+[[gnu::always_inline]] inline F<N> Lum(const Rgb<N>& c) {
   return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
 }
 template <int N>
-[[gnu::always_inline]] inline F<N> min3(const Rgb<N>& c) {
-  return lanes::min<N>(lanes::min<N>(c.r, c.g), c.b);
+[[gnu::always_inline]] inline F<N> Min3(const Rgb<N>& c) {
+  return lanes::Min<N>(lanes::Min<N>(c.r, c.g), c.b);
 }
 template <int N>
-[[gnu::always_inline]] inline F<N> max3(const Rgb<N>& c) {
-  return lanes::max<N>(lanes::max<N>(c.r, c.g), c.b);
+[[gnu::always_inline]] inline F<N> Max3(const Rgb<N>& c) {
+  return lanes::Max<N>(lanes::Max<N>(c.r, c.g), c.b);
 }
 
 template <int N>
-[[gnu::always_inline]] inline Rgb<N> clipColor(const Rgb<N>& c) {
-  using lanes::select;
-  const F<N> l = lum(c);
-  const F<N> n = min3(c);
-  const F<N> x = max3(c);
+[[gnu::always_inline]] inline Rgb<N> ClipColor(const Rgb<N>& c) {
+  using lanes::Select;
+  const F<N> l = Lum(c);
+  const F<N> n = Min3(c);
+  const F<N> x = Max3(c);
   Rgb<N> out = c;
   auto scaleWhere = [&](lanes::Ints<N> mask, F<N> k) __attribute__((always_inline)) {
-    out = {select<N>(mask, l + (out.r - l) * k, out.r), select<N>(mask, l + (out.g - l) * k, out.g),
-           select<N>(mask, l + (out.b - l) * k, out.b)};
+    out = {Select<N>(mask, l + (out.r - l) * k, out.r), Select<N>(mask, l + (out.g - l) * k, out.g),
+           Select<N>(mask, l + (out.b - l) * k, out.b)};
   };
   // The guards against l == n and l == x keep grey colours free of 0/0.
   scaleWhere((n < 0.0f) & (l > n), l / (l - n));
@@ -105,28 +105,28 @@ template <int N>
 }
 
 template <int N>
-[[gnu::always_inline]] inline Rgb<N> setLum(const Rgb<N>& c, F<N> l) {
-  const F<N> d = l - lum(c);
-  return clipColor<N>({c.r + d, c.g + d, c.b + d});
+[[gnu::always_inline]] inline Rgb<N> SetLum(const Rgb<N>& c, F<N> l) {
+  const F<N> d = l - Lum(c);
+  return ClipColor<N>({c.r + d, c.g + d, c.b + d});
 }
 
 template <int N>
-[[gnu::always_inline]] inline F<N> sat(const Rgb<N>& c) {
-  return max3(c) - min3(c);
+[[gnu::always_inline]] inline F<N> Sat(const Rgb<N>& c) {
+  return Max3(c) - Min3(c);
 }
 
 // Channels ranked as a stable sort ranks them (ties keep red, green, blue order): rank 0 takes
 // 0, rank 2 takes s, rank 1 scales between.
 template <int N>
-[[gnu::always_inline]] inline Rgb<N> setSat(const Rgb<N>& c, F<N> s) {
-  using lanes::select;
+[[gnu::always_inline]] inline Rgb<N> SetSat(const Rgb<N>& c, F<N> s) {
+  using lanes::Select;
   using Ints = lanes::Ints<N>;
   const Ints one = Ints{} + 1;
   const Ints rankR = ((c.g < c.r) & one) + ((c.b < c.r) & one);
   const Ints rankG = ((c.r <= c.g) & one) + ((c.b < c.g) & one);
   const Ints rankB = ((c.r <= c.b) & one) + ((c.g <= c.b) & one);
   auto ranked = [&](int rank) __attribute__((always_inline)) {
-    return select<N>(rankR == rank, c.r, select<N>(rankG == rank, c.g, c.b));
+    return Select<N>(rankR == rank, c.r, Select<N>(rankG == rank, c.g, c.b));
   };
   const F<N> cmin = ranked(0);
   const F<N> cmax = ranked(2);
@@ -134,7 +134,7 @@ template <int N>
   const F<N> mid = (ranked(1) - cmin) * s / (cmax - cmin);
   const Ints spread = cmax > cmin;
   auto channel = [&](Ints rank) __attribute__((always_inline)) {
-    return select<N>(spread, select<N>(rank == 2, s, select<N>(rank == 1, mid, zero)), zero);
+    return Select<N>(spread, Select<N>(rank == 2, s, Select<N>(rank == 1, mid, zero)), zero);
   };
   return {channel(rankR), channel(rankG), channel(rankB)};
 }

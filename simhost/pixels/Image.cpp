@@ -7,8 +7,8 @@
 
 namespace simhost {
 
-std::size_t pixelBytes(Depth depth) {
-  return withPixelType(depth, []<class Pixel>(PixelTag<Pixel>) { return sizeof(Pixel); });
+std::size_t PixelBytes(Depth depth) {
+  return WithPixelType(depth, []<class Pixel>(PixelTag<Pixel>) { return sizeof(Pixel); });
 }
 
 Image::Image(Depth depth, int width, int height, int originX, int originY)
@@ -49,13 +49,13 @@ std::span<const std::byte> Image::rowBytes(int y) const { return {rowAddress(y),
 
 template <class Pixel>
 std::span<Pixel> Image::row(int y) {
-  if (PixelTraits<Pixel>::depth != depth_) throw std::logic_error("Image::row: pixel type does not match depth");
+  if (PixelTraits<Pixel>::DEPTH != depth_) throw std::logic_error("Image::row: pixel type does not match depth");
   return {reinterpret_cast<Pixel*>(rowAddress(y)), static_cast<std::size_t>(width_)};
 }
 
 template <class Pixel>
 std::span<const Pixel> Image::row(int y) const {
-  if (PixelTraits<Pixel>::depth != depth_) throw std::logic_error("Image::row: pixel type does not match depth");
+  if (PixelTraits<Pixel>::DEPTH != depth_) throw std::logic_error("Image::row: pixel type does not match depth");
   return {reinterpret_cast<const Pixel*>(rowAddress(y)), static_cast<std::size_t>(width_)};
 }
 
@@ -68,12 +68,12 @@ template std::span<const PF_PixelFloat> Image::row<PF_PixelFloat>(int) const;
 
 Rgba Image::get(int x, int y) const {
   checkInside(x, y);
-  return withPixelType(depth_, [&]<class Pixel>(PixelTag<Pixel>) { return toRgba(row<Pixel>(y)[x]); });
+  return WithPixelType(depth_, [&]<class Pixel>(PixelTag<Pixel>) { return ToRgba(row<Pixel>(y)[x]); });
 }
 
 void Image::set(int x, int y, Rgba value) {
   checkInside(x, y);
-  withPixelType(depth_, [&]<class Pixel>(PixelTag<Pixel>) { row<Pixel>(y)[x] = fromRgba<Pixel>(value); });
+  WithPixelType(depth_, [&]<class Pixel>(PixelTag<Pixel>) { row<Pixel>(y)[x] = FromRgba<Pixel>(value); });
 }
 
 Image Image::convertedTo(Depth depth) const {

@@ -16,7 +16,7 @@ enum class Depth { U8 = 8, U16 = 16, F32 = 32 };
 inline std::ostream& operator<<(std::ostream& out, Depth depth) { return out << static_cast<int>(depth) << "-bit"; }
 
 // Bytes of one host pixel (four channels, alpha first) at a depth.
-std::size_t pixelBytes(Depth depth);
+std::size_t PixelBytes(Depth depth);
 
 // Straight alpha; nominally 0..1, though float images may hold values beyond.
 struct Rgba {
@@ -47,7 +47,7 @@ class Image {
   std::span<const Pixel> row(int y) const;
   std::span<std::byte> rowBytes(int y);
   std::span<const std::byte> rowBytes(int y) const;
-  std::size_t bytesPerRow() const { return static_cast<std::size_t>(width_) * pixelBytes(depth_); }
+  std::size_t bytesPerRow() const { return static_cast<std::size_t>(width_) * PixelBytes(depth_); }
 
   // Converts channel values, never reinterprets bytes.
   Image convertedTo(Depth depth) const;

@@ -21,41 +21,41 @@ template <int N>
 using Words [[gnu::vector_size(N * sizeof(std::uint32_t))]] = std::uint32_t;
 
 template <int N>
-[[gnu::always_inline]] inline Floats<N> select(Ints<N> mask, Floats<N> yes, Floats<N> no) {
+[[gnu::always_inline]] inline Floats<N> Select(Ints<N> mask, Floats<N> yes, Floats<N> no) {
   return reinterpret_cast<Floats<N>>((reinterpret_cast<Ints<N>>(yes) & mask) | (reinterpret_cast<Ints<N>>(no) & ~mask));
 }
 
 // std::min(a, b): b < a ? b : a.
 template <int N>
-[[gnu::always_inline]] inline Floats<N> min(Floats<N> a, Floats<N> b) {
-  return select<N>(b < a, b, a);
+[[gnu::always_inline]] inline Floats<N> Min(Floats<N> a, Floats<N> b) {
+  return Select<N>(b < a, b, a);
 }
 // std::max(a, b): a < b ? b : a.
 template <int N>
-[[gnu::always_inline]] inline Floats<N> max(Floats<N> a, Floats<N> b) {
-  return select<N>(a < b, b, a);
+[[gnu::always_inline]] inline Floats<N> Max(Floats<N> a, Floats<N> b) {
+  return Select<N>(a < b, b, a);
 }
 // std::clamp(v, 0, 1).
 template <int N>
-[[gnu::always_inline]] inline Floats<N> unit(Floats<N> v) {
+[[gnu::always_inline]] inline Floats<N> Unit(Floats<N> v) {
   const Floats<N> zero{}, one = zero + 1.0f;
-  return select<N>(v < zero, zero, select<N>(one < v, one, v));
+  return Select<N>(v < zero, zero, Select<N>(one < v, one, v));
 }
 template <int N>
-[[gnu::always_inline]] inline Floats<N> abs(Floats<N> v) {
+[[gnu::always_inline]] inline Floats<N> Abs(Floats<N> v) {
   return reinterpret_cast<Floats<N>>(reinterpret_cast<Ints<N>>(v) & 0x7FFFFFFF);
 }
 // NaN as 0, infinities as the largest finite float of their sign.
 template <int N>
-[[gnu::always_inline]] inline Floats<N> finite(Floats<N> v) {
-  constexpr float kMax = 3.40282347e+38f;
-  const Floats<N> largest = Floats<N>{} + kMax;
-  return min<N>(max<N>(select<N>(v != v, Floats<N>{}, v), -largest), largest);
+[[gnu::always_inline]] inline Floats<N> Finite(Floats<N> v) {
+  constexpr float MAX = 3.40282347e+38f;
+  const Floats<N> largest = Floats<N>{} + MAX;
+  return Min<N>(Max<N>(Select<N>(v != v, Floats<N>{}, v), -largest), largest);
 }
 
 // Correctly rounded, as std::sqrt.
 template <int N>
-[[gnu::always_inline]] inline Floats<N> sqrt(Floats<N> v) {
+[[gnu::always_inline]] inline Floats<N> Sqrt(Floats<N> v) {
 #if defined(__SSE2__)
   static_assert(N % 4 == 0);
   for (int i = 0; i < N; i += 4) {

@@ -14,11 +14,11 @@ namespace {
 
 // A block smaller than this costs less to run than to hand to another thread on a busy
 // machine: a 256 x 256 call stays on the calling thread.
-constexpr std::int64_t kMinPixelsPerBlock = std::int64_t{128} * 1024;
+constexpr std::int64_t MIN_PIXELS_PER_BLOCK = std::int64_t{128} * 1024;
 // Beyond this, more threads mostly contend for memory bandwidth.
-constexpr int kMaxWorkers = 16;
+constexpr int MAX_WORKERS = 16;
 // Blocks per thread: a thread that wakes late then delays the call by one small block only.
-constexpr std::int64_t kBlocksPerWorker = 4;
+constexpr std::int64_t BLOCKS_PER_WORKER = 4;
 
 struct Job {
   const std::function<void(std::int64_t, std::int64_t)>* body;
@@ -93,24 +93,24 @@ class Pool {
   bool stopping_ = false;
 };
 
-Pool& pool() {
+Pool& SharedPool() {
   static Pool instance;
   return instance;
 }
 
 }  // namespace
 
-int AllRowWorkers() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxWorkers); }
+int AllRowWorkers() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MAX_WORKERS); }
 
 void ForEachRowBlock(int workers, std::int64_t first, std::int64_t end, std::int64_t width,
                      const std::function<void(std::int64_t, std::int64_t)>& body) {
   const std::int64_t rows = end - first;
   if (rows <= 0) return;
-  const std::int64_t threads = std::clamp(workers > 0 ? workers : AllRowWorkers(), 1, kMaxWorkers);
-  const std::int64_t blocks = std::min({threads * kBlocksPerWorker, rows, rows * width / kMinPixelsPerBlock});
+  const std::int64_t threads = std::clamp(workers > 0 ? workers : AllRowWorkers(), 1, MAX_WORKERS);
+  const std::int64_t blocks = std::min({threads * BLOCKS_PER_WORKER, rows, rows * width / MIN_PIXELS_PER_BLOCK});
   if (threads == 1 || blocks <= 1) return body(first, end);
   Job job{&body, first, rows, blocks, static_cast<int>(std::min(threads, blocks) - 1)};
-  pool().run(job);
+  SharedPool().run(job);
 }
 
 }  // namespace simhost

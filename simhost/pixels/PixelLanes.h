@@ -33,7 +33,7 @@ struct PixelLanes<PF_Pixel> {
     auto level = [](Floats<N> c) __attribute__((always_inline)) {
       const Floats<N> zero{};
       return reinterpret_cast<Words<N>>(
-          __builtin_convertvector(min<N>(max<N>(zero, c), zero + 1.0f) * 255.0f + 0.5f, Ints<N>));
+          __builtin_convertvector(Min<N>(Max<N>(zero, c), zero + 1.0f) * 255.0f + 0.5f, Ints<N>));
     };
     Words<N> w = (level(v.r) << 8) | (level(v.g) << 16) | (level(v.b) << 24);
     Words<N> old;
@@ -44,12 +44,12 @@ struct PixelLanes<PF_Pixel> {
 };
 
 template <int N, std::size_t... I>
-[[gnu::always_inline]] inline Words<N> oddOrEven(Words<2 * N> w, std::index_sequence<I...>, int odd) {
+[[gnu::always_inline]] inline Words<N> OddOrEven(Words<2 * N> w, std::index_sequence<I...>, int odd) {
   return odd ? __builtin_shufflevector(w, w, (2 * I + 1)...) : __builtin_shufflevector(w, w, (2 * I)...);
 }
 
 template <int N, std::size_t... I>
-[[gnu::always_inline]] inline Words<2 * N> interleave(Words<N> even, Words<N> odd, std::index_sequence<I...>) {
+[[gnu::always_inline]] inline Words<2 * N> Interleave(Words<N> even, Words<N> odd, std::index_sequence<I...>) {
   return __builtin_shufflevector(even, odd, (I / 2 + (I % 2) * N)...);
 }
 
@@ -60,8 +60,8 @@ struct PixelLanes<PF_Pixel16> {
   [[gnu::always_inline]] static Px<N> load(const PF_Pixel16* p) {
     Words<2 * N> w;
     std::memcpy(&w, p, sizeof w);
-    const Words<N> ar = oddOrEven<N>(w, std::make_index_sequence<N>{}, 0);
-    const Words<N> gb = oddOrEven<N>(w, std::make_index_sequence<N>{}, 1);
+    const Words<N> ar = OddOrEven<N>(w, std::make_index_sequence<N>{}, 0);
+    const Words<N> gb = OddOrEven<N>(w, std::make_index_sequence<N>{}, 1);
     auto channel = [](Words<N> c) __attribute__((always_inline)) {
       return __builtin_convertvector(reinterpret_cast<Ints<N>>(c), Floats<N>) / 32768.0f;
     };
@@ -72,19 +72,19 @@ struct PixelLanes<PF_Pixel16> {
     auto level = [](Floats<N> c) __attribute__((always_inline)) {
       const Floats<N> zero{};
       return reinterpret_cast<Words<N>>(
-          __builtin_convertvector(min<N>(max<N>(zero, c), zero + 1.0f) * 32768.0f + 0.5f, Ints<N>));
+          __builtin_convertvector(Min<N>(Max<N>(zero, c), zero + 1.0f) * 32768.0f + 0.5f, Ints<N>));
     };
     Words<2 * N> old;
     std::memcpy(&old, p, sizeof old);
-    const Words<N> alpha = keepAlpha ? oddOrEven<N>(old, std::make_index_sequence<N>{}, 0) & 0xFFFFu : level(v.a);
-    const Words<2 * N> w = interleave<N>(alpha | (level(v.r) << 16), level(v.g) | (level(v.b) << 16),
+    const Words<N> alpha = keepAlpha ? OddOrEven<N>(old, std::make_index_sequence<N>{}, 0) & 0xFFFFu : level(v.a);
+    const Words<2 * N> w = Interleave<N>(alpha | (level(v.r) << 16), level(v.g) | (level(v.b) << 16),
                                          std::make_index_sequence<std::size_t{2} * N>{});
     std::memcpy(p, &w, sizeof w);
   }
 };
 
 template <int N, std::size_t... I>
-[[gnu::always_inline]] inline Floats<N> channelOf(const PF_PixelFloat* p, float PF_PixelFloat::*channel,
+[[gnu::always_inline]] inline Floats<N> ChannelOf(const PF_PixelFloat* p, float PF_PixelFloat::*channel,
                                                   std::index_sequence<I...>) {
   return Floats<N>{(p[I].*channel)...};
 }
@@ -97,7 +97,7 @@ struct PixelLanes<PF_PixelFloat> {
   [[gnu::always_inline]] static Px<N> load(const PF_PixelFloat* p) {
     const auto lanes = std::make_index_sequence<N>{};
     auto channel = [&](float PF_PixelFloat::*c) __attribute__((always_inline)) {
-      return finite<N>(channelOf<N>(p, c, lanes));
+      return Finite<N>(ChannelOf<N>(p, c, lanes));
     };
     return {channel(&PF_PixelFloat::red), channel(&PF_PixelFloat::green), channel(&PF_PixelFloat::blue),
             channel(&PF_PixelFloat::alpha)};
@@ -105,8 +105,8 @@ struct PixelLanes<PF_PixelFloat> {
   template <int N>
   [[gnu::always_inline]] static void store(PF_PixelFloat* p, const Px<N>& v, bool keepAlpha) {
     const Floats<N> alpha =
-        finite<N>(keepAlpha ? channelOf<N>(p, &PF_PixelFloat::alpha, std::make_index_sequence<N>{}) : v.a);
-    const Floats<N> r = finite<N>(v.r), g = finite<N>(v.g), b = finite<N>(v.b);
+        Finite<N>(keepAlpha ? ChannelOf<N>(p, &PF_PixelFloat::alpha, std::make_index_sequence<N>{}) : v.a);
+    const Floats<N> r = Finite<N>(v.r), g = Finite<N>(v.g), b = Finite<N>(v.b);
     for (int i = 0; i < N; ++i) p[i] = {alpha[i], r[i], g[i], b[i]};
   }
 };

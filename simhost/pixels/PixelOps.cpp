@@ -42,26 +42,26 @@ namespace {
 // A value of one repeated byte (transparent black, the usual clear) by memset; any other: one
 // row filled pixel by pixel, the others copied from it while it is still in cache.
 template <class Pixel>
-void fillBox(int workers, const PF_EffectWorld& world, const Box& box, const Pixel& value) {
+void FillBox(int workers, const PF_EffectWorld& world, const Box& box, const Pixel& value) {
   const auto rowBytes = static_cast<std::size_t>(box.width()) * sizeof(Pixel);
   std::array<std::byte, sizeof(Pixel)> bytes{};
   std::memcpy(bytes.data(), &value, sizeof(Pixel));
   if (std::all_of(bytes.begin(), bytes.end(), [&](std::byte b) { return b == bytes[0]; })) {
     ForEachRowBlock(workers, box.top, box.bottom, box.width(), [&](std::int64_t top, std::int64_t bottom) {
       for (std::int64_t y = top; y < bottom; ++y) {
-        std::memset(pixelAt<Pixel>(world, box.left, y), static_cast<int>(bytes[0]), rowBytes);
+        std::memset(PixelAt<Pixel>(world, box.left, y), static_cast<int>(bytes[0]), rowBytes);
       }
     });
     return;
   }
-  Pixel* firstRow = pixelAt<Pixel>(world, box.left, box.top);
+  Pixel* firstRow = PixelAt<Pixel>(world, box.left, box.top);
   std::fill(firstRow, firstRow + box.width(), value);
   ForEachRowBlock(workers, box.top + 1, box.bottom, box.width(), [&](std::int64_t top, std::int64_t bottom) {
-    for (std::int64_t y = top; y < bottom; ++y) std::memcpy(pixelAt<Pixel>(world, box.left, y), firstRow, rowBytes);
+    for (std::int64_t y = top; y < bottom; ++y) std::memcpy(PixelAt<Pixel>(world, box.left, y), firstRow, rowBytes);
   });
 }
 
-void copyPlacement(int workers, const PF_EffectWorld& src, const PF_EffectWorld& dst, const Placement& p,
+void CopyPlacement(int workers, const PF_EffectWorld& src, const PF_EffectWorld& dst, const Placement& p,
                    std::size_t pixel) {
   const Box& s = p.source;
   const auto rowBytes = static_cast<std::size_t>(s.width()) * pixel;
@@ -77,10 +77,10 @@ void copyPlacement(int workers, const PF_EffectWorld& src, const PF_EffectWorld&
 PF_Err FillWorld(WorldStore& store, const PF_Pixel* color, const PF_LRect* rect, PF_EffectWorld* world) {
   const Depth depth = ResolveWorlds(store, "PF_FILL", {{world, "destination"}});
   if (color == nullptr) throw HostCallError("PF_FILL: colour is null");
-  const Box box = rect ? intersect(boxOf(*rect), boundsOf(*world)) : boundsOf(*world);
+  const Box box = rect ? Intersect(BoxOf(*rect), BoundsOf(*world)) : BoundsOf(*world);
   if (box.empty()) return PF_Err_NONE;
-  withPixelType(depth, [&]<class Pixel>(PixelTag<Pixel>) {
-    fillBox(store.rowWorkers(), *world, box, fromRgba<Pixel>(toRgba(*color)));
+  WithPixelType(depth, [&]<class Pixel>(PixelTag<Pixel>) {
+    FillBox(store.rowWorkers(), *world, box, FromRgba<Pixel>(ToRgba(*color)));
   });
   return PF_Err_NONE;
 }
@@ -88,8 +88,8 @@ PF_Err FillWorld(WorldStore& store, const PF_Pixel* color, const PF_LRect* rect,
 PF_Err CopyWorld(WorldStore& store, const PF_EffectWorld* src, PF_EffectWorld* dst, const PF_LRect* srcRect,
                  const PF_LRect* dstRect) {
   const Depth depth = ResolveWorlds(store, "PF_COPY", {{src, "source"}, {dst, "destination"}});
-  const Box from = srcRect ? boxOf(*srcRect) : boundsOf(*src);
-  const Box to = dstRect ? boxOf(*dstRect) : boundsOf(*dst);
+  const Box from = srcRect ? BoxOf(*srcRect) : BoundsOf(*src);
+  const Box to = dstRect ? BoxOf(*dstRect) : BoundsOf(*dst);
   // Nothing lands in an empty destination, whatever the source; a destination rectangle
   // clipped to nothing by saturated offsets is one.
   if (to.empty()) return PF_Err_NONE;
@@ -98,8 +98,8 @@ PF_Err CopyWorld(WorldStore& store, const PF_EffectWorld* src, PF_EffectWorld* d
                         std::to_string(from.height()) + " but destination rect is " + std::to_string(to.width()) + "x" +
                         std::to_string(to.height()) + "; this host does not scale");
   }
-  const Placement p = clipPlacement(from, *src, to.left - from.left, to.top - from.top, *dst);
-  if (!p.source.empty()) copyPlacement(store.rowWorkers(), *src, *dst, p, pixelBytes(depth));
+  const Placement p = ClipPlacement(from, *src, to.left - from.left, to.top - from.top, *dst);
+  if (!p.source.empty()) CopyPlacement(store.rowWorkers(), *src, *dst, p, PixelBytes(depth));
   return PF_Err_NONE;
 }
 

@@ -19,7 +19,7 @@ struct WorldArgument {
 Depth ResolveWorlds(const WorldStore& store, const char* call, std::initializer_list<WorldArgument> worlds);
 
 template <class Pixel>
-Pixel* pixelAt(const PF_EffectWorld& world, std::int64_t x, std::int64_t y) {
+Pixel* PixelAt(const PF_EffectWorld& world, std::int64_t x, std::int64_t y) {
   return reinterpret_cast<Pixel*>(static_cast<char*>(world.data) + y * world.rowbytes) + x;
 }
 

@@ -23,14 +23,14 @@ struct WorldStore::Allocation {
 
 namespace {
 
-constexpr std::int64_t kGuard = WorldStore::kGuardPixels;
+constexpr std::int64_t GUARD = WorldStore::GUARD_PIXELS;
 
 // By memcmp against a block of the pattern: a byte-by-byte loop made the check cost as much as
 // a blend.
-bool allGuard(const std::byte* begin, std::int64_t count) {
+bool AllGuard(const std::byte* begin, std::int64_t count) {
   static const auto kPattern = [] {
     std::array<std::byte, 4096> block{};
-    block.fill(WorldStore::kGuardByte);
+    block.fill(WorldStore::GUARD_BYTE);
     return block;
   }();
   for (std::int64_t done = 0; done < count;) {
@@ -41,11 +41,11 @@ bool allGuard(const std::byte* begin, std::int64_t count) {
   return true;
 }
 
-void poison(std::byte* begin, std::int64_t bytes, Depth depth) {
+void Poison(std::byte* begin, std::int64_t bytes, Depth depth) {
   if (depth == Depth::F32) {
-    for (std::int64_t i = 0; i + 4 <= bytes; i += 4) std::memcpy(begin + i, &WorldStore::kPoisonFloatBits, 4);
+    for (std::int64_t i = 0; i + 4 <= bytes; i += 4) std::memcpy(begin + i, &WorldStore::POISON_FLOAT_BITS, 4);
   } else {
-    std::fill(begin, begin + bytes, WorldStore::kPoisonByte);
+    std::fill(begin, begin + bytes, WorldStore::POISON_BYTE);
   }
 }
 
@@ -57,10 +57,10 @@ WorldStore::~WorldStore() = default;
 PF_EffectWorld* WorldStore::create(Depth depth, int width, int height, int originX, int originY, Contents contents) {
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   if (width < 0 || height < 0) throw HostCallError("new world: negative size " + size);
-  const auto pixel = static_cast<std::int64_t>(pixelBytes(depth));
-  const std::int64_t rowbytes = (width + 2 * kGuard) * pixel;
-  const std::int64_t rows = height + 2 * kGuard;
-  if (rowbytes > kMaxWorldBytes / rows) {
+  const auto pixel = static_cast<std::int64_t>(PixelBytes(depth));
+  const std::int64_t rowbytes = (width + 2 * GUARD) * pixel;
+  const std::int64_t rows = height + 2 * GUARD;
+  if (rowbytes > MAX_WORLD_BYTES / rows) {
     throw HostCallError("new world: " + size + " at " + std::to_string(static_cast<int>(depth)) +
                         " bits is larger than the host allows");
   }
@@ -71,23 +71,23 @@ PF_EffectWorld* WorldStore::create(Depth depth, int width, int height, int origi
   a->totalBytes = rowbytes * rows;
   // Every byte written once: guard bands, then each row's guards and pixels.
   a->buffer = std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(a->totalBytes));
-  const std::int64_t side = kGuard * pixel;
-  std::fill_n(a->rowStart(0), kGuard * rowbytes, kGuardByte);
-  std::fill_n(a->rowStart(kGuard + height), kGuard * rowbytes, kGuardByte);
+  const std::int64_t side = GUARD * pixel;
+  std::fill_n(a->rowStart(0), GUARD * rowbytes, GUARD_BYTE);
+  std::fill_n(a->rowStart(GUARD + height), GUARD * rowbytes, GUARD_BYTE);
   for (std::int64_t y = 0; y < height; ++y) {
-    std::byte* row = a->rowStart(y + kGuard);
-    std::fill_n(row, side, kGuardByte);
-    if (contents == Contents::Poisoned) {
-      poison(row + side, width * pixel, depth);
+    std::byte* row = a->rowStart(y + GUARD);
+    std::fill_n(row, side, GUARD_BYTE);
+    if (contents == Contents::POISONED) {
+      Poison(row + side, width * pixel, depth);
     } else {
       std::fill_n(row + side, width * pixel, std::byte{0});
     }
-    std::fill_n(row + side + width * pixel, side, kGuardByte);
+    std::fill_n(row + side + width * pixel, side, GUARD_BYTE);
   }
   a->world = std::make_unique<PF_EffectWorld>();
   PF_EffectWorld& w = *a->world;
   w.world_flags = PF_WorldFlag_WRITEABLE | (depth == Depth::U16 ? PF_WorldFlag_DEEP : 0);
-  w.data = a->rowStart(kGuard) + kGuard * pixel;
+  w.data = a->rowStart(GUARD) + GUARD * pixel;
   w.rowbytes = static_cast<A_long>(rowbytes);
   w.width = width;
   w.height = height;
@@ -101,8 +101,8 @@ PF_EffectWorld* WorldStore::create(Depth depth, int width, int height, int origi
 }
 
 PF_EffectWorld* WorldStore::createFrom(const Image& image) {
-  PF_EffectWorld* world =
-      create(image.depth(), image.width(), image.height(), image.originX(), image.originY(), Contents::Transparent);
+  PF_EffectWorld* world = create(image.depth(), image.width(), image.height(), image.originX(), image.originY(),
+                                 Contents::TRANSPARENT_BLACK);
   for (int y = 0; y < image.height(); ++y) {
     const std::span<const std::byte> row = image.rowBytes(y);
     std::copy(row.begin(), row.end(), static_cast<std::byte*>(world->data) + std::int64_t{y} * world->rowbytes);
@@ -149,16 +149,16 @@ Image WorldStore::toImage(const PF_EffectWorld& world) const {
 void WorldStore::checkGuards() const {
   for (const auto& entry : worlds_) {
     const Allocation& a = *entry.second;
-    const std::int64_t side = kGuard * static_cast<std::int64_t>(pixelBytes(a.depth));
+    const std::int64_t side = GUARD * static_cast<std::int64_t>(PixelBytes(a.depth));
     const std::int64_t height = a.world->height;
     auto fail = [&](const char* band) {
       throw HostCallError("guard band broken: " + a.name() + ", " + band + " band");
     };
-    if (!allGuard(a.rowStart(0), kGuard * a.rowbytes)) fail("top");
-    if (!allGuard(a.rowStart(kGuard + height), kGuard * a.rowbytes)) fail("bottom");
-    for (std::int64_t y = kGuard; y < kGuard + height; ++y) {
-      if (!allGuard(a.rowStart(y), side)) fail("left");
-      if (!allGuard(a.rowStart(y + 1) - side, side)) fail("right");
+    if (!AllGuard(a.rowStart(0), GUARD * a.rowbytes)) fail("top");
+    if (!AllGuard(a.rowStart(GUARD + height), GUARD * a.rowbytes)) fail("bottom");
+    for (std::int64_t y = GUARD; y < GUARD + height; ++y) {
+      if (!AllGuard(a.rowStart(y), side)) fail("left");
+      if (!AllGuard(a.rowStart(y + 1) - side, side)) fail("right");
     }
   }
 }

@@ -22,15 +22,15 @@ class WorldStore {
  public:
   // Poisoned: every byte 0xCD at 8 and 16 bits, a signalling NaN in every float channel,
   // so that a pixel nobody wrote stands out.
-  enum class Contents { Poisoned, Transparent };
+  enum class Contents { POISONED, TRANSPARENT_BLACK };
 
   // Rows and columns of guard pattern around every world.
-  static constexpr int kGuardPixels = 4;
-  static constexpr std::byte kGuardByte{0x5A};
-  static constexpr std::byte kPoisonByte{0xCD};
-  static constexpr std::uint32_t kPoisonFloatBits = 0x7FA00000u;
+  static constexpr int GUARD_PIXELS = 4;
+  static constexpr std::byte GUARD_BYTE{0x5A};
+  static constexpr std::byte POISON_BYTE{0xCD};
+  static constexpr std::uint32_t POISON_FLOAT_BITS = 0x7FA00000u;
   // Larger worlds are refused rather than attempted.
-  static constexpr std::int64_t kMaxWorldBytes = std::int64_t{1} << 31;
+  static constexpr std::int64_t MAX_WORLD_BYTES = std::int64_t{1} << 31;
 
   WorldStore();
   ~WorldStore();

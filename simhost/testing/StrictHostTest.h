@@ -12,18 +12,18 @@ namespace simhost {
 class StrictHostTest : public ::testing::Test {
  protected:
   // Global setup, then parameter setup, both required to succeed.
-  void SetUpEffect() {
-    ASSERT_EQ(host.globalSetup().err, PF_Err_NONE) << host.report();
-    ASSERT_EQ(host.paramsSetup().err, PF_Err_NONE) << host.report();
+  void setUpEffect() {
+    ASSERT_EQ(host_.globalSetup().err, PF_Err_NONE) << host_.report();
+    ASSERT_EQ(host_.paramsSetup().err, PF_Err_NONE) << host_.report();
   }
 
   void TearDown() override {
-    host.finish();
-    EXPECT_TRUE(host.hostErrors().empty()) << host.report();
-    EXPECT_TRUE(host.leaks().empty()) << host.report();
+    host_.finish();
+    EXPECT_TRUE(host_.hostErrors().empty()) << host_.report();
+    EXPECT_TRUE(host_.leaks().empty()) << host_.report();
   }
 
-  Host host{PELUND_PLUGIN_PATH};
+  Host host_{PELUND_PLUGIN_PATH};
 };
 
 }  // namespace simhost

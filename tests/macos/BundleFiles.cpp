@@ -33,7 +33,7 @@ const PlistValue& InfoPlist() {
 
 const std::string& ExecutableName() {
   static const std::string name = [] {
-    const PlistValue* value = InfoPlist().Find("CFBundleExecutable");
+    const PlistValue* value = InfoPlist().find("CFBundleExecutable");
     if (value == nullptr) throw std::runtime_error("Info.plist names no CFBundleExecutable");
     return value->text;
   }();
@@ -49,14 +49,14 @@ const std::vector<uint8_t>& MacPiplBytes() {
   static const std::vector<uint8_t> bytes = [] {
     const std::string path = "Resources/" + ExecutableName() + ".rsrc";
     const ResourceFile file = ParseResourceFile(ByteReader(path, BundleFile(path)));
-    const Resource* pipl = file.Find("PiPL", 16000);
+    const Resource* pipl = file.find("PiPL", 16000);
     if (pipl == nullptr) throw std::runtime_error(path + " has no PiPL 16000");
     return pipl->data;
   }();
   return bytes;
 }
 
-Pipl MacPipl() { return ParsePipl(ByteReader("macOS PiPL", MacPiplBytes()), ByteOrder::Big); }
+Pipl MacPipl() { return ParsePipl(ByteReader("macOS PiPL", MacPiplBytes()), ByteOrder::BIG); }
 
 std::vector<ExpectedSlice> ExpectedSlices() {
   std::vector<ExpectedSlice> slices = {{"x86_64", macho::CPU_X86_64, 0x000a0d00}};

@@ -48,13 +48,13 @@ TEST_F(MacBundle, InfoPlistAgreesWithThePluginAndTheBundle) {
       {"NSHumanReadableCopyright", plugin.notice},
   };
   const PlistValue& plist = InfoPlist();
-  ASSERT_EQ(plist.kind, PlistValue::Kind::Dict);
+  ASSERT_EQ(plist.kind, PlistValue::Kind::DICT);
   EXPECT_EQ(plist.entries.size(), std::size(expected));
   for (const auto& [key, value] : expected) {
     SCOPED_TRACE(key);
-    const PlistValue* found = plist.Find(key);
+    const PlistValue* found = plist.find(key);
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->kind, PlistValue::Kind::String);
+    EXPECT_EQ(found->kind, PlistValue::Kind::STRING);
     EXPECT_EQ(found->text, value);
   }
 }
@@ -62,16 +62,16 @@ TEST_F(MacBundle, InfoPlistAgreesWithThePluginAndTheBundle) {
 // The package type is the property list's kind; the creator is the host's.
 TEST_F(MacBundle, PkgInfoIsTheKindThenTheHostCreator) {
   const Pipl pipl = MacPipl();
-  const PiplProperty* kind = pipl.Find("kind");
+  const PiplProperty* kind = pipl.find("kind");
   ASSERT_NE(kind, nullptr);
   EXPECT_EQ(BundleText("PkgInfo"), std::string(kind->data.begin(), kind->data.end()) + "FXTC");
 }
 
 TEST_F(MacBundle, ResourceSealListsEveryResourceWithBothHashes) {
   const PlistValue seal = ParseXmlPlist("CodeResources", BundleText("_CodeSignature/CodeResources"));
-  const PlistValue* files = seal.Find("files");
-  const PlistValue* files2 = seal.Find("files2");
-  ASSERT_TRUE(files && files2 && seal.Find("rules") && seal.Find("rules2"));
+  const PlistValue* files = seal.find("files");
+  const PlistValue* files2 = seal.find("files2");
+  ASSERT_TRUE(files && files2 && seal.find("rules") && seal.find("rules2"));
   std::set<std::string> onDisk;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(BundleRoot() / "Contents" / "Resources")) {
     if (entry.is_regular_file())
@@ -84,12 +84,12 @@ TEST_F(MacBundle, ResourceSealListsEveryResourceWithBothHashes) {
   for (const std::string& path : onDisk) {
     SCOPED_TRACE(path);
     const auto& bytes = BundleFile(path);
-    const PlistValue* legacy = files->Find(path);
-    const PlistValue* current = files2->Find(path);
-    ASSERT_TRUE(legacy && current && current->Find("hash") && current->Find("hash2"));
+    const PlistValue* legacy = files->find(path);
+    const PlistValue* current = files2->find(path);
+    ASSERT_TRUE(legacy && current && current->find("hash") && current->find("hash2"));
     EXPECT_EQ(legacy->text, text(Sha1(bytes)));
-    EXPECT_EQ(current->Find("hash")->text, text(Sha1(bytes)));
-    EXPECT_EQ(current->Find("hash2")->text, text(Sha256(bytes)));
+    EXPECT_EQ(current->find("hash")->text, text(Sha1(bytes)));
+    EXPECT_EQ(current->find("hash2")->text, text(Sha256(bytes)));
   }
 }
 

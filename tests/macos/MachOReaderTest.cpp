@@ -115,20 +115,20 @@ TEST(Signer, SealsEveryFatSliceAtItsAlignment) {
     EXPECT_EQ(slice.fileOffset % 0x4000, 0u);
     ASSERT_TRUE(slice.codeSignature.has_value());
     const CodeSignature signature =
-        ParseCodeSignature(slice.bytes.Sub(slice.codeSignature->dataOffset, slice.codeSignature->dataSize));
+        ParseCodeSignature(slice.bytes.sub(slice.codeSignature->dataOffset, slice.codeSignature->dataSize));
     const CodeDirectory& directory = signature.directory;
     EXPECT_EQ(directory.identifier, seal.identifier);
     EXPECT_EQ(directory.codeLimit, slice.codeSignature->dataOffset);
     ASSERT_EQ(directory.codeHashes.size(), (directory.codeLimit + 4095) / 4096);
     for (size_t page = 0; page < directory.codeHashes.size(); ++page) {
       const size_t length = std::min<size_t>(4096, directory.codeLimit - page * 4096);
-      const auto digest = Sha256(slice.bytes.Span(page * 4096, length));
+      const auto digest = Sha256(slice.bytes.span(page * 4096, length));
       EXPECT_EQ(directory.codeHashes[page], std::vector<uint8_t>(digest.begin(), digest.end())) << page;
     }
     EXPECT_EQ(directory.specialSlotHashes[0], std::vector<uint8_t>(seal.infoPlist.begin(), seal.infoPlist.end()));
     EXPECT_EQ(directory.specialSlotHashes[2],
               std::vector<uint8_t>(seal.codeResources.begin(), seal.codeResources.end()));
-    const Segment* linkedit = slice.FindSegment("__LINKEDIT");
+    const Segment* linkedit = slice.findSegment("__LINKEDIT");
     ASSERT_NE(linkedit, nullptr);
     EXPECT_EQ(linkedit->fileOffset + linkedit->fileSize, slice.bytes.size());
   }

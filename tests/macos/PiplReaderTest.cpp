@@ -15,7 +15,7 @@ TEST(MacProperties, Arm64AddsItsDescriptorRightAfterTheX86One) {
   const auto thin = MacProperties(false);
   const auto universal = MacProperties(true);
   ASSERT_EQ(universal.size(), thin.size() + 1);
-  const Pipl pipl = ParsePipl(ByteReader("universal", Encoded(true, ByteOrder::Big)), ByteOrder::Big);
+  const Pipl pipl = ParsePipl(ByteReader("universal", Encoded(true, ByteOrder::BIG)), ByteOrder::BIG);
   ASSERT_EQ(pipl.properties.size(), 13u);
   EXPECT_EQ(pipl.properties[3].key, "mi64");
   EXPECT_EQ(pipl.properties[4].key, "ma64");
@@ -26,24 +26,24 @@ TEST(MacProperties, Arm64AddsItsDescriptorRightAfterTheX86One) {
 TEST(PiplReader, ReadsBothByteOrdersToTheSameValues) {
   for (bool withArm64 : {false, true}) {
     SCOPED_TRACE(withArm64 ? "universal" : "x86-64");
-    const auto little = Encoded(withArm64, ByteOrder::Little);
-    const auto big = Encoded(withArm64, ByteOrder::Big);
+    const auto little = Encoded(withArm64, ByteOrder::LITTLE);
+    const auto big = Encoded(withArm64, ByteOrder::BIG);
     ASSERT_EQ(little.size(), big.size());
     EXPECT_NE(little, big);
-    const Pipl a = ParsePipl(ByteReader("little", little), ByteOrder::Little);
-    const Pipl b = ParsePipl(ByteReader("big", big), ByteOrder::Big);
+    const Pipl a = ParsePipl(ByteReader("little", little), ByteOrder::LITTLE);
+    const Pipl b = ParsePipl(ByteReader("big", big), ByteOrder::BIG);
     ASSERT_EQ(a.properties.size(), b.properties.size());
     for (size_t i = 0; i < a.properties.size(); ++i) {
       SCOPED_TRACE(a.properties[i].key);
       EXPECT_EQ(a.properties[i].key, b.properties[i].key);
-      EXPECT_EQ(DecodePiplValue(a.properties[i], ByteOrder::Little, "little"),
-                DecodePiplValue(b.properties[i], ByteOrder::Big, "big"));
+      EXPECT_EQ(DecodePiplValue(a.properties[i], ByteOrder::LITTLE, "little"),
+                DecodePiplValue(b.properties[i], ByteOrder::BIG, "big"));
     }
   }
 }
 
 TEST(PiplReader, RejectsAListReadInTheWrongByteOrder) {
-  EXPECT_THAT([] { ParsePipl(ByteReader("swapped", Encoded(false, ByteOrder::Little)), ByteOrder::Big); },
+  EXPECT_THAT([] { ParsePipl(ByteReader("swapped", Encoded(false, ByteOrder::LITTLE)), ByteOrder::BIG); },
               ThrowsMentioning<FormatError>("swapped"));
 }
 
@@ -64,10 +64,10 @@ TEST(PiplReader, RejectsBrokenListsNamingTheSource) {
   };
   for (const Corruption& corruption : corruptions) {
     SCOPED_TRACE(corruption.name);
-    std::vector<uint8_t> bytes = Encoded(false, ByteOrder::Big);
+    std::vector<uint8_t> bytes = Encoded(false, ByteOrder::BIG);
     ASSERT_EQ(bytes.size(), 290u);
     corruption.apply(bytes);
-    EXPECT_THAT([&] { ParsePipl(ByteReader("broken.pipl", bytes), ByteOrder::Big); },
+    EXPECT_THAT([&] { ParsePipl(ByteReader("broken.pipl", bytes), ByteOrder::BIG); },
                 ThrowsMentioning<FormatError>("broken.pipl", corruption.expected));
   }
 }
@@ -81,7 +81,7 @@ TEST(PiplValue, RejectsUnknownKeysAndWrongLengths) {
   for (const auto& [property, expected] : cases) {
     SCOPED_TRACE(property.key);
     const PiplProperty& broken = property;
-    EXPECT_THAT([&broken] { DecodePiplValue(broken, ByteOrder::Big, "test"); },
+    EXPECT_THAT([&broken] { DecodePiplValue(broken, ByteOrder::BIG, "test"); },
                 ThrowsMentioning<FormatError>("test", expected));
   }
 }

@@ -36,7 +36,7 @@ TEST_F(MacPropertyList, IsStoredBigEndianWithCodesInReadingOrder) {
   EXPECT_EQ(std::string(bytes.begin() + 10, bytes.begin() + 18), "8BIMkind");
   EXPECT_EQ(std::string(bytes.begin() + 26, bytes.begin() + 30), "eFKT");
   const Pipl mac = MacPipl();
-  const PiplProperty* version = mac.Find("eVER");
+  const PiplProperty* version = mac.find("eVER");
   ASSERT_NE(version, nullptr);
   EXPECT_EQ(version->data, (std::vector<uint8_t>{0x00, 0x08, 0x0e, 0x01}));
 }
@@ -45,8 +45,8 @@ TEST_F(MacPropertyList, IsStoredBigEndianWithCodesInReadingOrder) {
 // mi64 and, in the universal build only, ma64 right after it.
 TEST_F(MacPropertyList, MatchesTheWindowsListPropertyByProperty) {
   const std::vector<uint8_t> windowsBytes =
-      EncodePropertyList(PelundProperties(WINDOWS_X64_CODE_DESCRIPTOR), ByteOrder::Little);
-  const Pipl windows = ParsePipl(ByteReader("Windows PIPL", windowsBytes), ByteOrder::Little);
+      EncodePropertyList(PelundProperties(WINDOWS_X64_CODE_DESCRIPTOR), ByteOrder::LITTLE);
+  const Pipl windows = ParsePipl(ByteReader("Windows PIPL", windowsBytes), ByteOrder::LITTLE);
   const Pipl mac = MacPipl();
   EXPECT_EQ(mac.reserved, windows.reserved);
   EXPECT_EQ(mac.version, windows.version);
@@ -71,8 +71,8 @@ TEST_F(MacPropertyList, MatchesTheWindowsListPropertyByProperty) {
     EXPECT_EQ(got.key, want.key);
     EXPECT_EQ(got.id, want.id);
     EXPECT_EQ(got.data.size(), want.data.size());
-    EXPECT_EQ(DecodePiplValue(got, ByteOrder::Big, "macOS PiPL"),
-              DecodePiplValue(want, ByteOrder::Little, "Windows PIPL"));
+    EXPECT_EQ(DecodePiplValue(got, ByteOrder::BIG, "macOS PiPL"),
+              DecodePiplValue(want, ByteOrder::LITTLE, "Windows PIPL"));
   }
 }
 
@@ -89,25 +89,25 @@ TEST_F(MacPropertyList, AgreesWithWhatGlobalSetupAndAboutReport) {
   };
   for (const auto& [key, value] : expected) {
     SCOPED_TRACE(key);
-    const PiplProperty* property = mac.Find(key);
+    const PiplProperty* property = mac.find(key);
     ASSERT_NE(property, nullptr);
-    EXPECT_EQ(DecodePiplValue(*property, ByteOrder::Big, "macOS PiPL"), value);
+    EXPECT_EQ(DecodePiplValue(*property, ByteOrder::BIG, "macOS PiPL"), value);
   }
 }
 
 // Each code descriptor names the symbol that its slice exports, less the leading underscore.
 TEST_F(MacPropertyList, CodeDescriptorsNameTheExportedEntryPoint) {
   const Pipl mac = MacPipl();
-  EXPECT_EQ(mac.Find("8664"), nullptr);
-  EXPECT_EQ(mac.Find("ma64") != nullptr, PELUND_MACOS_UNIVERSAL);
+  EXPECT_EQ(mac.find("8664"), nullptr);
+  EXPECT_EQ(mac.find("ma64") != nullptr, PELUND_MACOS_UNIVERSAL);
   const std::pair<const char*, uint32_t> descriptors[] = {{"mi64", macho::CPU_X86_64}, {"ma64", macho::CPU_ARM64}};
   for (const auto& [key, cpuType] : descriptors) {
-    const PiplProperty* property = mac.Find(key);
+    const PiplProperty* property = mac.find(key);
     if (property == nullptr) continue;
     SCOPED_TRACE(key);
     const MachOSlice slice = ExecutableSlice(cpuType);
     ASSERT_EQ(slice.exportedSymbols.size(), 1U);
-    EXPECT_EQ(DecodePiplValue(*property, ByteOrder::Big, "macOS PiPL"), PiplValue{slice.exportedSymbols[0].substr(1)});
+    EXPECT_EQ(DecodePiplValue(*property, ByteOrder::BIG, "macOS PiPL"), PiplValue{slice.exportedSymbols[0].substr(1)});
   }
 }
 

@@ -54,7 +54,7 @@ TEST(ResourceFileReader, NamesTheFileOfEveryTruncation) {
 // Types sharing references would list each resource again, up to 65536 times 65536 in all.
 TEST(ResourceFileReader, RejectsTypesThatShareAReferenceList) {
   std::vector<uint8_t> bytes = EncodeResourceFile(MIXED);
-  const size_t typeList = ByteReader("", bytes).U32(4, ByteOrder::Big) + 28;
+  const size_t typeList = ByteReader("", bytes).u32(4, ByteOrder::BIG) + 28;
   const size_t firstListField = typeList + 2 + 6;
   const size_t secondListField = firstListField + 8;
   bytes.at(secondListField) = bytes.at(firstListField);

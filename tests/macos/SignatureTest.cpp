@@ -21,7 +21,7 @@ class MacSignature : public BuiltBundleTest<testing::TestWithParam<ExpectedSlice
     slice_.emplace(ExecutableSlice(GetParam().cpuType));
     ASSERT_TRUE(slice_->codeSignature) << "slice has no LC_CODE_SIGNATURE";
     signature_ =
-        ParseCodeSignature(slice_->bytes.Sub(slice_->codeSignature->dataOffset, slice_->codeSignature->dataSize));
+        ParseCodeSignature(slice_->bytes.sub(slice_->codeSignature->dataOffset, slice_->codeSignature->dataSize));
   }
 
   std::optional<MachOSlice> slice_;
@@ -36,20 +36,20 @@ TEST_P(MacSignature, IsAnAdHocSha256DirectoryForTheBundle) {
   EXPECT_EQ(directory.hashSize, 32);
   EXPECT_EQ(directory.pageSizeLog2, 12);
   EXPECT_GE(directory.version, codesign::CODE_DIRECTORY_EXEC_SEG_VERSION);
-  const Segment* text = slice_->FindSegment("__TEXT");
+  const Segment* text = slice_->findSegment("__TEXT");
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(directory.execSegmentBase, text->fileOffset);
   EXPECT_EQ(directory.execSegmentLimit, text->fileSize);
-  ASSERT_NE(signature_.FindBlob(codesign::SLOT_REQUIREMENTS), nullptr);
-  ASSERT_NE(signature_.FindBlob(codesign::SLOT_SIGNATURE), nullptr);
-  EXPECT_EQ(signature_.FindBlob(codesign::SLOT_SIGNATURE)->magic, codesign::SIGNATURE_WRAPPER_MAGIC);
+  ASSERT_NE(signature_.findBlob(codesign::SLOT_REQUIREMENTS), nullptr);
+  ASSERT_NE(signature_.findBlob(codesign::SLOT_SIGNATURE), nullptr);
+  EXPECT_EQ(signature_.findBlob(codesign::SLOT_SIGNATURE)->magic, codesign::SIGNATURE_WRAPPER_MAGIC);
 }
 
 TEST_P(MacSignature, CoversTheWholeSliceUpToItself) {
   const LinkeditRange& range = *slice_->codeSignature;
   EXPECT_EQ(signature_.directory.codeLimit, range.dataOffset);
   EXPECT_EQ(range.dataOffset + range.dataSize, slice_->bytes.size());
-  const Segment* linkedit = slice_->FindSegment("__LINKEDIT");
+  const Segment* linkedit = slice_->findSegment("__LINKEDIT");
   ASSERT_NE(linkedit, nullptr);
   EXPECT_EQ(linkedit->fileOffset + linkedit->fileSize, slice_->bytes.size());
   EXPECT_GE(linkedit->vmSize, linkedit->fileSize);
@@ -63,7 +63,7 @@ TEST_P(MacSignature, EveryPageHashMatches) {
     SCOPED_TRACE("page " + std::to_string(i));
     const size_t begin = i * page;
     const size_t length = std::min<size_t>(page, directory.codeLimit - begin);
-    EXPECT_EQ(directory.codeHashes[i], Bytes(Sha256(slice_->bytes.Span(begin, length))));
+    EXPECT_EQ(directory.codeHashes[i], Bytes(Sha256(slice_->bytes.span(begin, length))));
   }
 }
 
@@ -72,7 +72,7 @@ TEST_P(MacSignature, SpecialSlotsBindInfoPlistRequirementsAndResourceSeal) {
   ASSERT_EQ(special.size(), 3u);
   EXPECT_EQ(special[codesign::SLOT_INFO_PLIST - 1], Bytes(Sha256(BundleFile("Info.plist"))));
   EXPECT_EQ(special[codesign::SLOT_REQUIREMENTS - 1],
-            Bytes(Sha256(signature_.FindBlob(codesign::SLOT_REQUIREMENTS)->bytes)));
+            Bytes(Sha256(signature_.findBlob(codesign::SLOT_REQUIREMENTS)->bytes)));
   EXPECT_EQ(special[codesign::SLOT_RESOURCE_DIRECTORY - 1], Bytes(Sha256(BundleFile("_CodeSignature/CodeResources"))));
 }
 

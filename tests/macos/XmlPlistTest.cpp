@@ -22,19 +22,19 @@ TEST(XmlPlist, ReadsNestedValuesOfEveryKind) {
       "  <key>list</key><array><integer>7</integer><real>1.5</real><false/></array>\n"
       "</dict></plist>\n";
   const PlistValue root = ParseXmlPlist("test.plist", text);
-  ASSERT_EQ(root.kind, PlistValue::Kind::Dict);
+  ASSERT_EQ(root.kind, PlistValue::Kind::DICT);
   ASSERT_EQ(root.entries.size(), 4u);
-  EXPECT_EQ(root.Find("name")->text, "a & <b>");
-  EXPECT_EQ(root.Find("empty")->text, "");
-  EXPECT_EQ(root.Find("inner")->Find("hash")->text, "foo");
-  EXPECT_TRUE(root.Find("inner")->Find("on")->boolean);
-  const PlistValue* list = root.Find("list");
+  EXPECT_EQ(root.find("name")->text, "a & <b>");
+  EXPECT_EQ(root.find("empty")->text, "");
+  EXPECT_EQ(root.find("inner")->find("hash")->text, "foo");
+  EXPECT_TRUE(root.find("inner")->find("on")->boolean);
+  const PlistValue* list = root.find("list");
   ASSERT_EQ(list->items.size(), 3u);
-  EXPECT_EQ(list->items[0].kind, PlistValue::Kind::Integer);
+  EXPECT_EQ(list->items[0].kind, PlistValue::Kind::INTEGER);
   EXPECT_EQ(list->items[1].text, "1.5");
-  EXPECT_EQ(list->items[2].kind, PlistValue::Kind::Boolean);
+  EXPECT_EQ(list->items[2].kind, PlistValue::Kind::BOOLEAN);
   EXPECT_FALSE(list->items[2].boolean);
-  EXPECT_EQ(root.Find("missing"), nullptr);
+  EXPECT_EQ(root.find("missing"), nullptr);
 }
 
 TEST(XmlPlist, RejectsMalformedDocumentsNamingTheFile) {

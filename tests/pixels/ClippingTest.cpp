@@ -11,7 +11,7 @@ using simhost::WorldStore;
 
 namespace {
 
-constexpr int kSrcW = 4, kSrcH = 3, kDstW = 7, kDstH = 5;
+constexpr int SRC_W = 4, SRC_H = 3, DST_W = 7, DST_H = 5;
 
 // A source rectangle (null: the whole source) placed with its top-left pixel at (destX, destY).
 struct ClipCase {
@@ -20,29 +20,29 @@ struct ClipCase {
   A_long destX, destY;
 };
 
-const std::vector<ClipCase> kClipCases{
+const std::vector<ClipCase> CLIP_CASES{
     {"whole source inside", std::nullopt, 1, 1},
-    {"negative offset", PF_LRect{0, 0, kSrcW, kSrcH}, -2, -1},
-    {"past the right and bottom edges", PF_LRect{0, 0, kSrcW, kSrcH}, 5, 4},
+    {"negative offset", PF_LRect{0, 0, SRC_W, SRC_H}, -2, -1},
+    {"past the right and bottom edges", PF_LRect{0, 0, SRC_W, SRC_H}, 5, 4},
     {"part of the source", PF_LRect{1, 1, 3, 3}, 0, 0},
     {"rect larger than the source", PF_LRect{-2, -2, 10, 10}, 0, 0},
     {"empty rect", PF_LRect{2, 2, 2, 3}, 1, 1},
     {"inverted rect", PF_LRect{3, 3, 1, 1}, 1, 1},
-    {"disjoint right", PF_LRect{0, 0, kSrcW, kSrcH}, 100, 0},
-    {"disjoint above", PF_LRect{0, 0, kSrcW, kSrcH}, 0, -kSrcH},
-    {"destination at A_long max", PF_LRect{0, 0, kSrcW, kSrcH}, INT_MAX - kSrcW, INT_MAX - kSrcH},
-    {"destination at A_long min", PF_LRect{0, 0, kSrcW, kSrcH}, INT_MIN, INT_MIN},
-    {"source rect at A_long min", PF_LRect{INT_MIN, INT_MIN, INT_MIN + kSrcW, INT_MIN + kSrcH}, 0, 0},
+    {"disjoint right", PF_LRect{0, 0, SRC_W, SRC_H}, 100, 0},
+    {"disjoint above", PF_LRect{0, 0, SRC_W, SRC_H}, 0, -SRC_H},
+    {"destination at A_long max", PF_LRect{0, 0, SRC_W, SRC_H}, INT_MAX - SRC_W, INT_MAX - SRC_H},
+    {"destination at A_long min", PF_LRect{0, 0, SRC_W, SRC_H}, INT_MIN, INT_MIN},
+    {"source rect at A_long min", PF_LRect{INT_MIN, INT_MIN, INT_MIN + SRC_W, INT_MIN + SRC_H}, 0, 0},
     {"rect spanning all of A_long", PF_LRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, INT_MIN, INT_MIN},
     {"nearly all of A_long, shifted", PF_LRect{INT_MIN + 10, INT_MIN + 10, INT_MAX - 10, INT_MAX - 10}, INT_MIN + 11,
      INT_MIN + 12},
 };
 
-PF_LRect wholeSource() { return {0, 0, kSrcW, kSrcH}; }
+PF_LRect WholeSource() { return {0, 0, SRC_W, SRC_H}; }
 
 // The destination rectangle of the same size, for PF_COPY and PF_FILL.
-PF_LRect destinationRect(const ClipCase& c) {
-  const PF_LRect s = c.srcRect.value_or(wholeSource());
+PF_LRect DestinationRect(const ClipCase& c) {
+  const PF_LRect s = c.srcRect.value_or(WholeSource());
   const std::int64_t right = std::int64_t{c.destX} + s.right - s.left;
   const std::int64_t bottom = std::int64_t{c.destY} + s.bottom - s.top;
   EXPECT_TRUE(right <= INT_MAX && bottom <= INT_MAX && right >= INT_MIN && bottom >= INT_MIN);
@@ -50,8 +50,8 @@ PF_LRect destinationRect(const ClipCase& c) {
 }
 
 // What the destination should hold: each pixel checked on its own, without any rectangle algebra.
-Image expectedAfterCopy(const Image& src, const Image& dst, const ClipCase& c) {
-  const PF_LRect r = c.srcRect.value_or(wholeSource());
+Image ExpectedAfterCopy(const Image& src, const Image& dst, const ClipCase& c) {
+  const PF_LRect r = c.srcRect.value_or(WholeSource());
   Image expected = dst;
   for (int y = 0; y < dst.height(); ++y) {
     for (int x = 0; x < dst.width(); ++x) {
@@ -65,7 +65,7 @@ Image expectedAfterCopy(const Image& src, const Image& dst, const ClipCase& c) {
   return expected;
 }
 
-Image expectedAfterFill(const Image& dst, const std::optional<PF_LRect>& rect, Rgba color) {
+Image ExpectedAfterFill(const Image& dst, const std::optional<PF_LRect>& rect, Rgba color) {
   Image expected = dst;
   for (int y = 0; y < dst.height(); ++y) {
     for (int x = 0; x < dst.width(); ++x) {
@@ -79,42 +79,42 @@ Image expectedAfterFill(const Image& dst, const std::optional<PF_LRect>& rect, R
 
 class Clipping : public ::testing::TestWithParam<Depth> {
  protected:
-  WorldStore store;
-  const Image src = patterned(GetParam(), kSrcW, kSrcH, 1);
-  const Image dst = patterned(GetParam(), kDstW, kDstH, 2);
-  PF_EffectWorld* srcWorld = store.createFrom(src);
-  PF_EffectWorld* dstWorld = store.createFrom(dst);
+  WorldStore store_;
+  const Image src_ = Patterned(GetParam(), SRC_W, SRC_H, 1);
+  const Image dst_ = Patterned(GetParam(), DST_W, DST_H, 2);
+  PF_EffectWorld* srcWorld_ = store_.createFrom(src_);
+  PF_EffectWorld* dstWorld_ = store_.createFrom(dst_);
 
   void expectResult(const Image& expected) {
-    EXPECT_NO_THROW(store.checkGuards());
-    EXPECT_EQ(store.toImage(*srcWorld), src);
-    EXPECT_EQ(store.toImage(*dstWorld), expected);
+    EXPECT_NO_THROW(store_.checkGuards());
+    EXPECT_EQ(store_.toImage(*srcWorld_), src_);
+    EXPECT_EQ(store_.toImage(*dstWorld_), expected);
   }
 };
 
 TEST_P(Clipping, TransferRectChangesExactlyThePixelsItCovers) {
-  const PF_CompositeMode mode = compositeMode(PF_Xfer_COPY);
-  for (const ClipCase& c : kClipCases) {
+  const PF_CompositeMode mode = CompositeMode(PF_Xfer_COPY);
+  for (const ClipCase& c : CLIP_CASES) {
     SCOPED_TRACE(c.name);
-    store.release(dstWorld);
-    dstWorld = store.createFrom(dst);
+    store_.release(dstWorld_);
+    dstWorld_ = store_.createFrom(dst_);
     const PF_LRect* rect = c.srcRect ? &*c.srcRect : nullptr;
-    ASSERT_EQ(simhost::TransferRect(store, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, rect, srcWorld, &mode,
-                                    nullptr, c.destX, c.destY, dstWorld),
+    ASSERT_EQ(simhost::TransferRect(store_, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, rect, srcWorld_, &mode,
+                                    nullptr, c.destX, c.destY, dstWorld_),
               PF_Err_NONE);
-    expectResult(expectedAfterCopy(src, dst, c));
+    expectResult(ExpectedAfterCopy(src_, dst_, c));
   }
 }
 
 TEST_P(Clipping, CopyChangesExactlyThePixelsItCovers) {
-  for (const ClipCase& c : kClipCases) {
+  for (const ClipCase& c : CLIP_CASES) {
     SCOPED_TRACE(c.name);
-    store.release(dstWorld);
-    dstWorld = store.createFrom(dst);
-    const PF_LRect from = c.srcRect.value_or(wholeSource());
-    const PF_LRect to = destinationRect(c);
-    ASSERT_EQ(simhost::CopyWorld(store, srcWorld, dstWorld, &from, &to), PF_Err_NONE);
-    expectResult(expectedAfterCopy(src, dst, c));
+    store_.release(dstWorld_);
+    dstWorld_ = store_.createFrom(dst_);
+    const PF_LRect from = c.srcRect.value_or(WholeSource());
+    const PF_LRect to = DestinationRect(c);
+    ASSERT_EQ(simhost::CopyWorld(store_, srcWorld_, dstWorld_, &from, &to), PF_Err_NONE);
+    expectResult(ExpectedAfterCopy(src_, dst_, c));
   }
 }
 
@@ -122,41 +122,41 @@ TEST_P(Clipping, FillChangesExactlyThePixelsItCovers) {
   const PF_Pixel color{200, 10, 120, 255};
   Image colorImage(GetParam(), 1, 1);
   colorImage.set(0, 0, {10 / 255.0f, 120 / 255.0f, 1.0f, 200 / 255.0f});
-  for (const ClipCase& c : kClipCases) {
+  for (const ClipCase& c : CLIP_CASES) {
     SCOPED_TRACE(c.name);
-    store.release(dstWorld);
-    dstWorld = store.createFrom(dst);
-    const PF_LRect rect = destinationRect(c);
-    ASSERT_EQ(simhost::FillWorld(store, &color, &rect, dstWorld), PF_Err_NONE);
-    expectResult(expectedAfterFill(dst, rect, colorImage.get(0, 0)));
+    store_.release(dstWorld_);
+    dstWorld_ = store_.createFrom(dst_);
+    const PF_LRect rect = DestinationRect(c);
+    ASSERT_EQ(simhost::FillWorld(store_, &color, &rect, dstWorld_), PF_Err_NONE);
+    expectResult(ExpectedAfterFill(dst_, rect, colorImage.get(0, 0)));
   }
 }
 
 TEST_P(Clipping, NullRectanglesMeanTheWholeWorld) {
   const PF_Pixel zero{0, 0, 0, 0};
-  ASSERT_EQ(simhost::FillWorld(store, &zero, nullptr, dstWorld), PF_Err_NONE);
-  expectResult(Image(GetParam(), kDstW, kDstH));
+  ASSERT_EQ(simhost::FillWorld(store_, &zero, nullptr, dstWorld_), PF_Err_NONE);
+  expectResult(Image(GetParam(), DST_W, DST_H));
 
-  PF_EffectWorld* sameSize = store.createFrom(patterned(GetParam(), kSrcW, kSrcH, 5));
-  ASSERT_EQ(simhost::CopyWorld(store, srcWorld, sameSize, nullptr, nullptr), PF_Err_NONE);
-  EXPECT_EQ(store.toImage(*sameSize), src);
+  PF_EffectWorld* sameSize = store_.createFrom(Patterned(GetParam(), SRC_W, SRC_H, 5));
+  ASSERT_EQ(simhost::CopyWorld(store_, srcWorld_, sameSize, nullptr, nullptr), PF_Err_NONE);
+  EXPECT_EQ(store_.toImage(*sameSize), src_);
 }
 
 TEST_P(Clipping, AWorldCopiedOntoItselfReadsThePixelsAsTheyWere) {
-  const PF_LRect from{0, 0, kDstW - 1, kDstH - 1};
-  const PF_LRect to{1, 1, kDstW, kDstH};
-  ASSERT_EQ(simhost::CopyWorld(store, dstWorld, dstWorld, &from, &to), PF_Err_NONE);
-  expectResult(expectedAfterCopy(dst, dst, {"self", from, 1, 1}));
+  const PF_LRect from{0, 0, DST_W - 1, DST_H - 1};
+  const PF_LRect to{1, 1, DST_W, DST_H};
+  ASSERT_EQ(simhost::CopyWorld(store_, dstWorld_, dstWorld_, &from, &to), PF_Err_NONE);
+  expectResult(ExpectedAfterCopy(dst_, dst_, {"self", from, 1, 1}));
 
-  const Image shifted = store.toImage(*dstWorld);
-  const PF_CompositeMode mode = compositeMode(PF_Xfer_COPY);
-  ASSERT_EQ(simhost::TransferRect(store, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, &to, dstWorld, &mode,
-                                  nullptr, 0, 0, dstWorld),
+  const Image shifted = store_.toImage(*dstWorld_);
+  const PF_CompositeMode mode = CompositeMode(PF_Xfer_COPY);
+  ASSERT_EQ(simhost::TransferRect(store_, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, &to, dstWorld_, &mode,
+                                  nullptr, 0, 0, dstWorld_),
             PF_Err_NONE);
-  expectResult(expectedAfterCopy(shifted, shifted, {"self back", to, 0, 0}));
+  expectResult(ExpectedAfterCopy(shifted, shifted, {"self back", to, 0, 0}));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllDepths, Clipping, ::testing::ValuesIn(kAllDepths),
-                         [](const auto& info) { return depthName(info.param); });
+INSTANTIATE_TEST_SUITE_P(AllDepths, Clipping, ::testing::ValuesIn(ALL_DEPTHS),
+                         [](const auto& info) { return DepthName(info.param); });
 
 }  // namespace

@@ -14,14 +14,14 @@ namespace {
 // Worlds every malformed call can pick from; the destination must come out untouched.
 struct Worlds {
   WorldStore store;
-  PF_EffectWorld* src8 = store.createFrom(patterned(Depth::U8, 4, 4, 1));
-  PF_EffectWorld* src16 = store.createFrom(patterned(Depth::U16, 4, 4, 2));
-  PF_EffectWorld* dst = store.createFrom(patterned(Depth::U8, 4, 4, 3));
+  PF_EffectWorld* src8 = store.createFrom(Patterned(Depth::U8, 4, 4, 1));
+  PF_EffectWorld* src16 = store.createFrom(Patterned(Depth::U16, 4, 4, 2));
+  PF_EffectWorld* dst = store.createFrom(Patterned(Depth::U8, 4, 4, 3));
   PF_EffectWorld noPixels{};
   PF_EffectWorld foreign = *dst;
   PF_EffectWorld wrongSize = *dst;
   PF_Pixel colour{255, 1, 2, 3};
-  PF_CompositeMode mode = compositeMode(PF_Xfer_IN_FRONT);
+  PF_CompositeMode mode = CompositeMode(PF_Xfer_IN_FRONT);
   PF_LRect whole{0, 0, 4, 4};
   PF_LRect smaller{0, 0, 3, 4};
   std::vector<std::byte> foreignPixels = std::vector<std::byte>(256);
@@ -46,7 +46,7 @@ struct MalformedCase {
   const char* expected;
 };
 
-const std::vector<MalformedCase> kCases{
+const std::vector<MalformedCase> CASES{
     {"fill of a null world", [](Worlds& w) { simhost::FillWorld(w.store, &w.colour, nullptr, nullptr); },
      "PF_FILL: destination world is null"},
     {"fill with a null colour", [](Worlds& w) { simhost::FillWorld(w.store, nullptr, nullptr, w.dst); },
@@ -138,7 +138,7 @@ TEST_P(MalformedCall, IsRefusedWithAClearMessageAndChangesNothing) {
   EXPECT_NO_THROW(w.store.checkGuards());
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, MalformedCall, ::testing::ValuesIn(kCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Calls, MalformedCall, ::testing::ValuesIn(CASES), [](const auto& info) {
   std::string name = info.param.name;
   for (char& c : name) {
     if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';

@@ -11,16 +11,16 @@ using simhost::WorldStore;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kMax = std::numeric_limits<float>::max();
+constexpr float QUIET_NAN = std::numeric_limits<float>::quiet_NaN();
+constexpr float INF = std::numeric_limits<float>::infinity();
+constexpr float MAX = std::numeric_limits<float>::max();
 
 // NaN counts as 0, infinities as the largest finite float of their sign.
-float finite(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, -kMax, kMax); }
+float Finite(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, -MAX, MAX); }
 
 // Each channel in turn non-finite, in source and destination.
-Image withNonFinite(int seed) {
-  const std::array<float, 3> bad{kNaN, kInf, -kInf};
+Image WithNonFinite(int seed) {
+  const std::array<float, 3> bad{QUIET_NAN, INF, -INF};
   Image image(Depth::F32, 12, 3);
   for (int y = 0; y < image.height(); ++y) {
     std::span<PF_PixelFloat> row = image.row<PF_PixelFloat>(y);
@@ -33,11 +33,11 @@ Image withNonFinite(int seed) {
   return image;
 }
 
-Image finiteCopy(const Image& image) {
+Image FiniteCopy(const Image& image) {
   Image out = image;
   for (int y = 0; y < out.height(); ++y) {
     for (PF_PixelFloat& p : out.row<PF_PixelFloat>(y))
-      p = {finite(p.alpha), finite(p.red), finite(p.green), finite(p.blue)};
+      p = {Finite(p.alpha), Finite(p.red), Finite(p.green), Finite(p.blue)};
   }
   return out;
 }
@@ -48,14 +48,14 @@ class EachModeWithNonFiniteFloats : public ::testing::TestWithParam<std::tuple<N
     const auto [mode, rgbOnly] = GetParam();
     WorldStore store;
     PF_EffectWorld* out = store.createFrom(dst);
-    EXPECT_EQ(transferWhole(store, store.createFrom(src), compositeMode(mode.xfer, 0.7, rgbOnly), out), PF_Err_NONE);
+    EXPECT_EQ(TransferWhole(store, store.createFrom(src), CompositeMode(mode.xfer, 0.7, rgbOnly), out), PF_Err_NONE);
     return store.toImage(*out);
   }
 };
 
 TEST_P(EachModeWithNonFiniteFloats, CountAsZeroOrTheLargestFiniteFloat) {
-  const Image src = withNonFinite(1);
-  const Image dst = withNonFinite(2);
+  const Image src = WithNonFinite(1);
+  const Image dst = WithNonFinite(2);
   const Image actual = blend(src, dst);
   for (int y = 0; y < actual.height(); ++y) {
     for (const PF_PixelFloat& p : actual.row<PF_PixelFloat>(y)) {
@@ -63,11 +63,11 @@ TEST_P(EachModeWithNonFiniteFloats, CountAsZeroOrTheLargestFiniteFloat) {
           << "row " << y << ": " << p.alpha << " " << p.red << " " << p.green << " " << p.blue;
     }
   }
-  EXPECT_EQ(actual, blend(finiteCopy(src), finiteCopy(dst)));
+  EXPECT_EQ(actual, blend(FiniteCopy(src), FiniteCopy(dst)));
 }
 
 INSTANTIATE_TEST_SUITE_P(MenuModes, EachModeWithNonFiniteFloats,
-                         ::testing::Combine(::testing::ValuesIn(kMenuModes), ::testing::Bool()), [](const auto& info) {
+                         ::testing::Combine(::testing::ValuesIn(MENU_MODES), ::testing::Bool()), [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) ? "_RgbOnly" : "");
                          });

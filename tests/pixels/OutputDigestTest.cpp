@@ -26,21 +26,21 @@ class Lcg {
 };
 
 // Thresholds of the formulas, both ends of the range, values beyond it and plain noise.
-float floatChannel(Lcg& lcg) {
-  static constexpr std::array kSpecial{0.0f, 1.0f, 0.5f, 0.25f, 0.75f, -0.25f, 1.5f, 2.0f, 1e-3f, 0.999f};
+float FloatChannel(Lcg& lcg) {
+  static constexpr std::array SPECIAL{0.0f, 1.0f, 0.5f, 0.25f, 0.75f, -0.25f, 1.5f, 2.0f, 1e-3f, 0.999f};
   const std::uint32_t pick = lcg.next();
-  if (pick % 3 == 0) return kSpecial.at((pick / 3) % kSpecial.size());
+  if (pick % 3 == 0) return SPECIAL.at((pick / 3) % SPECIAL.size());
   return static_cast<float>(lcg.next() % 20001) / 10000.0f - 0.4f;
 }
 
 // An odd width, so that pixels beyond any whole number of vector lanes are covered.
-Image fixture(Depth depth, std::uint32_t seed) {
+Image Fixture(Depth depth, std::uint32_t seed) {
   Image image(depth, 37, 11);
   Lcg lcg(seed);
   for (int y = 0; y < image.height(); ++y) {
     if (depth == Depth::F32) {
       for (PF_PixelFloat& p : image.row<PF_PixelFloat>(y)) {
-        p = {floatChannel(lcg), floatChannel(lcg), floatChannel(lcg), floatChannel(lcg)};
+        p = {FloatChannel(lcg), FloatChannel(lcg), FloatChannel(lcg), FloatChannel(lcg)};
         if (lcg.next() % 4 == 0) p.alpha = static_cast<float>(lcg.next() % 2);
       }
     } else if (depth == Depth::U16) {
@@ -58,28 +58,28 @@ Image fixture(Depth depth, std::uint32_t seed) {
   return image;
 }
 
-std::uint64_t fnv1a(std::uint64_t hash, std::span<const std::byte> bytes) {
+std::uint64_t Fnv1a(std::uint64_t hash, std::span<const std::byte> bytes) {
   for (const std::byte b : bytes) hash = (hash ^ static_cast<std::uint8_t>(b)) * 0x100000001b3ull;
   return hash;
 }
 
-std::uint64_t outputDigest(PF_TransferMode xfer, Depth depth) {
+std::uint64_t DigestOfOutput(PF_TransferMode xfer, Depth depth) {
   std::uint64_t hash = 0xcbf29ce484222325ull;
   for (const double opacity : {1.0, 0.37}) {
     for (const bool rgbOnly : {false, true}) {
       WorldStore store;
-      PF_EffectWorld* dst = store.createFrom(fixture(depth, 2));
-      EXPECT_EQ(transferWhole(store, store.createFrom(fixture(depth, 1)), compositeMode(xfer, opacity, rgbOnly), dst),
+      PF_EffectWorld* dst = store.createFrom(Fixture(depth, 2));
+      EXPECT_EQ(TransferWhole(store, store.createFrom(Fixture(depth, 1)), CompositeMode(xfer, opacity, rgbOnly), dst),
                 PF_Err_NONE);
       const Image out = store.toImage(*dst);
-      for (int y = 0; y < out.height(); ++y) hash = fnv1a(hash, out.rowBytes(y));
+      for (int y = 0; y < out.height(); ++y) hash = Fnv1a(hash, out.rowBytes(y));
     }
   }
   return hash;
 }
 
 // Mode number and depth to the digest of its four outputs.
-const std::map<std::pair<PF_TransferMode, Depth>, std::uint64_t> kDigests{
+const std::map<std::pair<PF_TransferMode, Depth>, std::uint64_t> DIGESTS{
     {{0, Depth::U8}, 0x04d69dac757f79a1ull},   {{0, Depth::U16}, 0x0c9353bdc3d86323ull},
     {{0, Depth::F32}, 0x1cf8e0ae5da2bf48ull},  {{1, Depth::U8}, 0x5bc27d82078fc7b7ull},
     {{1, Depth::U16}, 0xafac0a4f284fcc58ull},  {{1, Depth::F32}, 0x367cf6c7655ef78dull},
@@ -139,16 +139,16 @@ class OutputDigest : public ::testing::TestWithParam<ModeAndDepth> {};
 
 TEST_P(OutputDigest, MatchesTheFirstKernels) {
   const auto [mode, depth] = GetParam();
-  const std::uint64_t actual = outputDigest(mode.xfer, depth);
-  const auto it = kDigests.find({mode.xfer, depth});
-  ASSERT_NE(it, kDigests.end());
+  const std::uint64_t actual = DigestOfOutput(mode.xfer, depth);
+  const auto it = DIGESTS.find({mode.xfer, depth});
+  ASSERT_NE(it, DIGESTS.end());
   EXPECT_EQ(actual, it->second) << std::hex << "digest 0x" << actual;
 }
 
 INSTANTIATE_TEST_SUITE_P(MenuModes, OutputDigest,
-                         ::testing::Combine(::testing::ValuesIn(kMenuModes), ::testing::ValuesIn(kAllDepths)),
+                         ::testing::Combine(::testing::ValuesIn(MENU_MODES), ::testing::ValuesIn(ALL_DEPTHS)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" + depthName(std::get<1>(info.param));
+                           return std::string(std::get<0>(info.param).name) + "_" + DepthName(std::get<1>(info.param));
                          });
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 // Four blocks of rows at four workers. Calls on the world itself check that every worker reads
 // it as it was before the call.
-constexpr int kWidth = 1024, kHeight = 512;
+constexpr int WIDTH = 1024, HEIGHT = 512;
 
 using Op = void (*)(WorldStore&, PF_EffectWorld* world, const PF_EffectWorld* other);
 
@@ -21,29 +21,29 @@ struct NamedOp {
   Op op;
 };
 
-const NamedOp kOps[] = {
+const NamedOp OPS[] = {
     {"fill",
      [](WorldStore& store, PF_EffectWorld* world, const PF_EffectWorld*) {
        const PF_Pixel colour{200, 10, 120, 250};
-       const PF_LRect rect{5, 3, kWidth - 7, kHeight - 2};
+       const PF_LRect rect{5, 3, WIDTH - 7, HEIGHT - 2};
        simhost::FillWorld(store, &colour, &rect, world);
      }},
     {"copy onto itself",
      [](WorldStore& store, PF_EffectWorld* world, const PF_EffectWorld*) {
-       const PF_LRect from{0, 0, kWidth - 4, kHeight - 9};
-       const PF_LRect to{4, 9, kWidth, kHeight};
+       const PF_LRect from{0, 0, WIDTH - 4, HEIGHT - 9};
+       const PF_LRect to{4, 9, WIDTH, HEIGHT};
        simhost::CopyWorld(store, world, world, &from, &to);
      }},
     {"transfer onto itself",
      [](WorldStore& store, PF_EffectWorld* world, const PF_EffectWorld*) {
-       const PF_LRect from{10, 20, kWidth, kHeight};
-       const PF_CompositeMode mode = compositeMode(PF_Xfer_HUE, 0.6);
+       const PF_LRect from{10, 20, WIDTH, HEIGHT};
+       const PF_CompositeMode mode = CompositeMode(PF_Xfer_HUE, 0.6);
        simhost::TransferRect(store, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, &from, world, &mode, nullptr,
                              0, 0, world);
      }},
     {"transfer",
      [](WorldStore& store, PF_EffectWorld* world, const PF_EffectWorld* other) {
-       transferWhole(store, other, compositeMode(PF_Xfer_SOFT_LIGHT, 0.8, true), world, -3, 2);
+       TransferWhole(store, other, CompositeMode(PF_Xfer_SOFT_LIGHT, 0.8, true), world, -3, 2);
      }},
 };
 
@@ -57,8 +57,8 @@ class RowWorkers : public ::testing::TestWithParam<OpAndDepth> {
     const auto& [op, depth] = GetParam();
     WorldStore store;
     store.setRowWorkers(workers);
-    PF_EffectWorld* world = store.createFrom(patterned(depth, kWidth, kHeight, 1));
-    op.op(store, world, store.createFrom(patterned(depth, kWidth, kHeight, 2)));
+    PF_EffectWorld* world = store.createFrom(Patterned(depth, WIDTH, HEIGHT, 1));
+    op.op(store, world, store.createFrom(Patterned(depth, WIDTH, HEIGHT, 2)));
     store.checkGuards();
     return store.toImage(*world);
   }
@@ -66,7 +66,7 @@ class RowWorkers : public ::testing::TestWithParam<OpAndDepth> {
 
 TEST_P(RowWorkers, SplitRowsGiveTheSingleThreadedResult) {
   const Image single = run(1);
-  ASSERT_NE(single, patterned(std::get<1>(GetParam()), kWidth, kHeight, 1)) << "the call changed nothing to compare";
+  ASSERT_NE(single, Patterned(std::get<1>(GetParam()), WIDTH, HEIGHT, 1)) << "the call changed nothing to compare";
   EXPECT_EQ(run(4), single);
   EXPECT_EQ(run(0), single);
 }
@@ -87,11 +87,10 @@ TEST_P(RowWorkers, ConcurrentCallsFromTwoStoresGiveTheSingleThreadedResult) {
   EXPECT_EQ(second, single);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ops, RowWorkers,
-                         ::testing::Combine(::testing::ValuesIn(kOps), ::testing::ValuesIn(kAllDepths)),
+INSTANTIATE_TEST_SUITE_P(Ops, RowWorkers, ::testing::Combine(::testing::ValuesIn(OPS), ::testing::ValuesIn(ALL_DEPTHS)),
                          [](const auto& info) {
                            std::string name =
-                               std::string(std::get<0>(info.param).name) + "_" + depthName(std::get<1>(info.param));
+                               std::string(std::get<0>(info.param).name) + "_" + DepthName(std::get<1>(info.param));
                            std::replace(name.begin(), name.end(), ' ', '_');
                            return name;
                          });

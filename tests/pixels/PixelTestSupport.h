@@ -18,10 +18,10 @@ using simhost::Depth;
 using simhost::Image;
 using simhost::Rgba;
 
-inline const std::vector<Depth> kAllDepths{Depth::U8, Depth::U16, Depth::F32};
+inline const std::vector<Depth> ALL_DEPTHS{Depth::U8, Depth::U16, Depth::F32};
 
 // A depth as Image.h prints it, without the hyphen that test names may not hold: "8bit".
-inline std::string depthName(Depth depth) {
+inline std::string DepthName(Depth depth) {
   std::ostringstream printed;
   printed << depth;
   std::string name = printed.str();
@@ -37,7 +37,7 @@ struct NamedMode {
 inline void PrintTo(const NamedMode& mode, std::ostream* out) { *out << mode.name; }
 
 // Every distinct transfer mode the effect's menu can yield.
-inline const std::vector<NamedMode> kMenuModes{
+inline const std::vector<NamedMode> MENU_MODES{
     {PF_Xfer_COPY, "Copy"},
     {PF_Xfer_BEHIND, "Behind"},
     {PF_Xfer_IN_FRONT, "InFront"},
@@ -75,36 +75,38 @@ inline const std::vector<NamedMode> kMenuModes{
 };
 
 // Opacity in both of the record's forms, rounded as the plug-in rounds them.
-inline PF_CompositeMode compositeMode(PF_TransferMode xfer, double opacity = 1.0, bool rgbOnly = false) {
+inline PF_CompositeMode CompositeMode(PF_TransferMode xfer, double opacity = 1.0, bool rgbOnly = false) {
   PF_CompositeMode mode{};
   mode.xfer = xfer;
+  // NOLINTBEGIN(bugprone-incorrect-roundings): the plug-in's own rounding, which this mirrors
   mode.opacity = static_cast<A_u_char>(255.0 * opacity + 0.5);
   mode.rgb_only = rgbOnly;
   mode.opacitySu = static_cast<A_u_short>(32768.0 * opacity + 0.5);
+  // NOLINTEND(bugprone-incorrect-roundings)
   return mode;
 }
 
-inline PF_Err transferWhole(simhost::WorldStore& store, const PF_EffectWorld* src, const PF_CompositeMode& mode,
+inline PF_Err TransferWhole(simhost::WorldStore& store, const PF_EffectWorld* src, const PF_CompositeMode& mode,
                             PF_EffectWorld* dst, A_long x = 0, A_long y = 0) {
   return simhost::TransferRect(store, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, nullptr, src, &mode, nullptr,
                                x, y, dst);
 }
 
 // Blends one source pixel over one destination pixel at a depth.
-inline Rgba blendPixel(Depth depth, const PF_CompositeMode& mode, Rgba src, Rgba dst) {
+inline Rgba BlendPixel(Depth depth, const PF_CompositeMode& mode, Rgba src, Rgba dst) {
   simhost::WorldStore store;
   Image s(depth, 1, 1);
   Image d(depth, 1, 1);
   s.set(0, 0, src);
   d.set(0, 0, dst);
   PF_EffectWorld* dstWorld = store.createFrom(d);
-  transferWhole(store, store.createFrom(s), mode, dstWorld);
+  TransferWhole(store, store.createFrom(s), mode, dstWorld);
   store.checkGuards();
   return store.toImage(*dstWorld).get(0, 0);
 }
 
 // Distinct, depth-exact values per pixel, alpha included.
-inline Image patterned(Depth depth, int width, int height, int seed) {
+inline Image Patterned(Depth depth, int width, int height, int seed) {
   Image image(depth, width, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {

@@ -19,59 +19,59 @@ struct ReferenceCase {
 };
 
 // Channel pairs (cb, cs): red (0.25, 0.5), green (0.5, 0.75), blue (0.75, 0.25), both opaque.
-constexpr Rgba kDst{0.25f, 0.5f, 0.75f, 1.0f};
-constexpr Rgba kSrc{0.5f, 0.75f, 0.25f, 1.0f};
+constexpr Rgba DST{0.25f, 0.5f, 0.75f, 1.0f};
+constexpr Rgba SRC{0.5f, 0.75f, 0.25f, 1.0f};
 // For the non-separable modes: a colourful destination under pure red.
-constexpr Rgba kHueDst{0.5f, 0.25f, 0.75f, 1.0f};
-constexpr Rgba kRed{1.0f, 0.0f, 0.0f, 1.0f};
-constexpr float kThird = 1.0f / 3.0f;
+constexpr Rgba HUE_DST{0.5f, 0.25f, 0.75f, 1.0f};
+constexpr Rgba RED{1.0f, 0.0f, 0.0f, 1.0f};
+constexpr float THIRD = 1.0f / 3.0f;
 
 // Expected values worked out by hand from docs/transfer-modes.md.
-const std::vector<ReferenceCase> kReferenceCases{
-    {"copy replaces", PF_Xfer_COPY, kSrc, kDst, 1, kSrc},
-    {"copy keeps colour under zero alpha", PF_Xfer_COPY, {0.3f, 0.6f, 0.9f, 0}, kDst, 1, {0.3f, 0.6f, 0.9f, 0}},
-    {"copy at half opacity", PF_Xfer_COPY, kRed, {0, 0, 1, 1}, 0.5, {0.5f, 0, 0.5f, 1}},
-    {"behind an opaque destination", PF_Xfer_BEHIND, kSrc, kDst, 1, kDst},
+const std::vector<ReferenceCase> REFERENCE_CASES{
+    {"copy replaces", PF_Xfer_COPY, SRC, DST, 1, SRC},
+    {"copy keeps colour under zero alpha", PF_Xfer_COPY, {0.3f, 0.6f, 0.9f, 0}, DST, 1, {0.3f, 0.6f, 0.9f, 0}},
+    {"copy at half opacity", PF_Xfer_COPY, RED, {0, 0, 1, 1}, 0.5, {0.5f, 0, 0.5f, 1}},
+    {"behind an opaque destination", PF_Xfer_BEHIND, SRC, DST, 1, DST},
     {"behind a half-transparent one", PF_Xfer_BEHIND, {0, 0, 1, 1}, {1, 0, 0, 0.5f}, 1, {0.5f, 0, 0.5f, 1}},
-    {"in front", PF_Xfer_IN_FRONT, kSrc, kDst, 1, kSrc},
+    {"in front", PF_Xfer_IN_FRONT, SRC, DST, 1, SRC},
     {"in front, both half transparent",
      PF_Xfer_IN_FRONT,
      {1, 0, 0, 0.5f},
      {0, 0, 1, 0.5f},
      1,
-     {2 * kThird, 0, kThird, 0.75f}},
-    {"add", PF_Xfer_ADD, kSrc, kDst, 1, {0.75f, 1.25f, 1.0f, 1}},
-    {"multiply", PF_Xfer_MULTIPLY, kSrc, kDst, 1, {0.125f, 0.375f, 0.1875f, 1}},
-    {"multiply at half opacity", PF_Xfer_MULTIPLY, kSrc, kDst, 0.5, {0.1875f, 0.4375f, 0.46875f, 1}},
-    {"multiply over nothing shows the source", PF_Xfer_MULTIPLY, kSrc, {0.25f, 0.5f, 0.75f, 0}, 1, kSrc},
-    {"screen", PF_Xfer_SCREEN, kSrc, kDst, 1, {0.625f, 0.875f, 0.8125f, 1}},
-    {"overlay", PF_Xfer_OVERLAY, kSrc, kDst, 1, {0.25f, 0.75f, 0.625f, 1}},
-    {"soft light", PF_Xfer_SOFT_LIGHT, kSrc, kDst, 1, {0.25f, 0.5f + 0.5f * (std::sqrt(0.5f) - 0.5f), 0.65625f, 1}},
-    {"hard light", PF_Xfer_HARD_LIGHT, kSrc, kDst, 1, {0.25f, 0.75f, 0.375f, 1}},
-    {"darken", PF_Xfer_DARKEN, kSrc, kDst, 1, {0.25f, 0.5f, 0.25f, 1}},
-    {"lighten", PF_Xfer_LIGHTEN, kSrc, kDst, 1, {0.5f, 0.75f, 0.75f, 1}},
-    {"difference", PF_Xfer_DIFFERENCE2, kSrc, kDst, 1, {0.25f, 0.25f, 0.5f, 1}},
-    {"classic difference, opaque", PF_Xfer_DIFFERENCE, kSrc, kDst, 1, {0.25f, 0.25f, 0.5f, 1}},
-    {"exclusion", PF_Xfer_EXCLUSION, kSrc, kDst, 1, {0.5f, 0.5f, 0.625f, 1}},
-    {"colour dodge", PF_Xfer_COLOR_DODGE2, kSrc, kDst, 1, {0.5f, 1, 1, 1}},
-    {"classic colour dodge, opaque", PF_Xfer_COLOR_DODGE, kSrc, kDst, 1, {0.5f, 1, 1, 1}},
-    {"colour burn", PF_Xfer_COLOR_BURN2, kSrc, kDst, 1, {0, kThird, 0, 1}},
-    {"classic colour burn, opaque", PF_Xfer_COLOR_BURN, kSrc, kDst, 1, {0, kThird, 0, 1}},
-    {"linear dodge", PF_Xfer_LINEAR_DODGE, kSrc, kDst, 1, {0.75f, 1, 1, 1}},
-    {"linear burn", PF_Xfer_LINEAR_BURN, kSrc, kDst, 1, {0, 0.25f, 0, 1}},
-    {"linear light", PF_Xfer_LINEAR_LIGHT, kSrc, kDst, 1, {0.25f, 1, 0.25f, 1}},
-    {"vivid light", PF_Xfer_VIVID_LIGHT, kSrc, kDst, 1, {0.25f, 1, 0.5f, 1}},
-    {"pin light", PF_Xfer_PIN_LIGHT, kSrc, kDst, 1, {0.25f, 0.5f, 0.5f, 1}},
-    {"hard mix", PF_Xfer_HARD_MIX, kSrc, kDst, 1, {0, 1, 1, 1}},
-    {"hue", PF_Xfer_HUE, kRed, kHueDst, 1, {0.73f, 0.23f, 0.23f, 1}},
+     {2 * THIRD, 0, THIRD, 0.75f}},
+    {"add", PF_Xfer_ADD, SRC, DST, 1, {0.75f, 1.25f, 1.0f, 1}},
+    {"multiply", PF_Xfer_MULTIPLY, SRC, DST, 1, {0.125f, 0.375f, 0.1875f, 1}},
+    {"multiply at half opacity", PF_Xfer_MULTIPLY, SRC, DST, 0.5, {0.1875f, 0.4375f, 0.46875f, 1}},
+    {"multiply over nothing shows the source", PF_Xfer_MULTIPLY, SRC, {0.25f, 0.5f, 0.75f, 0}, 1, SRC},
+    {"screen", PF_Xfer_SCREEN, SRC, DST, 1, {0.625f, 0.875f, 0.8125f, 1}},
+    {"overlay", PF_Xfer_OVERLAY, SRC, DST, 1, {0.25f, 0.75f, 0.625f, 1}},
+    {"soft light", PF_Xfer_SOFT_LIGHT, SRC, DST, 1, {0.25f, 0.5f + 0.5f * (std::sqrt(0.5f) - 0.5f), 0.65625f, 1}},
+    {"hard light", PF_Xfer_HARD_LIGHT, SRC, DST, 1, {0.25f, 0.75f, 0.375f, 1}},
+    {"darken", PF_Xfer_DARKEN, SRC, DST, 1, {0.25f, 0.5f, 0.25f, 1}},
+    {"lighten", PF_Xfer_LIGHTEN, SRC, DST, 1, {0.5f, 0.75f, 0.75f, 1}},
+    {"difference", PF_Xfer_DIFFERENCE2, SRC, DST, 1, {0.25f, 0.25f, 0.5f, 1}},
+    {"classic difference, opaque", PF_Xfer_DIFFERENCE, SRC, DST, 1, {0.25f, 0.25f, 0.5f, 1}},
+    {"exclusion", PF_Xfer_EXCLUSION, SRC, DST, 1, {0.5f, 0.5f, 0.625f, 1}},
+    {"colour dodge", PF_Xfer_COLOR_DODGE2, SRC, DST, 1, {0.5f, 1, 1, 1}},
+    {"classic colour dodge, opaque", PF_Xfer_COLOR_DODGE, SRC, DST, 1, {0.5f, 1, 1, 1}},
+    {"colour burn", PF_Xfer_COLOR_BURN2, SRC, DST, 1, {0, THIRD, 0, 1}},
+    {"classic colour burn, opaque", PF_Xfer_COLOR_BURN, SRC, DST, 1, {0, THIRD, 0, 1}},
+    {"linear dodge", PF_Xfer_LINEAR_DODGE, SRC, DST, 1, {0.75f, 1, 1, 1}},
+    {"linear burn", PF_Xfer_LINEAR_BURN, SRC, DST, 1, {0, 0.25f, 0, 1}},
+    {"linear light", PF_Xfer_LINEAR_LIGHT, SRC, DST, 1, {0.25f, 1, 0.25f, 1}},
+    {"vivid light", PF_Xfer_VIVID_LIGHT, SRC, DST, 1, {0.25f, 1, 0.5f, 1}},
+    {"pin light", PF_Xfer_PIN_LIGHT, SRC, DST, 1, {0.25f, 0.5f, 0.5f, 1}},
+    {"hard mix", PF_Xfer_HARD_MIX, SRC, DST, 1, {0, 1, 1, 1}},
+    {"hue", PF_Xfer_HUE, RED, HUE_DST, 1, {0.73f, 0.23f, 0.23f, 1}},
     {"saturation",
      PF_Xfer_SATURATION,
-     kRed,
-     kHueDst,
+     RED,
+     HUE_DST,
      1,
      {0.38f + 0.24f * 0.62f / 0.74f, 0.38f - 0.26f * 0.62f / 0.74f, 1, 1}},
-    {"color", PF_Xfer_COLOR, kRed, kHueDst, 1, {1, 0.38f - 0.3f * 0.62f / 0.7f, 0.38f - 0.3f * 0.62f / 0.7f, 1}},
-    {"luminosity", PF_Xfer_LUMINOSITY, kRed, kHueDst, 1, {0.42f, 0.17f, 0.67f, 1}},
+    {"color", PF_Xfer_COLOR, RED, HUE_DST, 1, {1, 0.38f - 0.3f * 0.62f / 0.7f, 0.38f - 0.3f * 0.62f / 0.7f, 1}},
+    {"luminosity", PF_Xfer_LUMINOSITY, RED, HUE_DST, 1, {0.42f, 0.17f, 0.67f, 1}},
     {"stencil alpha", PF_Xfer_MULTIPLY_ALPHA, {1, 1, 1, 0.25f}, {0.2f, 0.4f, 0.6f, 0.8f}, 1, {0.2f, 0.4f, 0.6f, 0.2f}},
     {"stencil alpha at half opacity",
      PF_Xfer_MULTIPLY_ALPHA,
@@ -85,7 +85,7 @@ const std::vector<ReferenceCase> kReferenceCases{
      {0.2f, 0.4f, 0.6f, 0.8f},
      1,
      {0.2f, 0.4f, 0.6f, 0.2f}},
-    {"stencil luma of a coloured source", PF_Xfer_MULTIPLY_ALPHA_LUMA, kSrc, kDst, 1, {0.25f, 0.5f, 0.75f, 0.62f}},
+    {"stencil luma of a coloured source", PF_Xfer_MULTIPLY_ALPHA_LUMA, SRC, DST, 1, {0.25f, 0.5f, 0.75f, 0.62f}},
     {"silhouette alpha",
      PF_Xfer_MULTIPLY_NOT_ALPHA,
      {1, 1, 1, 0.25f},
@@ -101,7 +101,7 @@ const std::vector<ReferenceCase> kReferenceCases{
     {"silhouette luma of a half-transparent source",
      PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA,
      {1, 1, 1, 0.5f},
-     kDst,
+     DST,
      1,
      {0.25f, 0.5f, 0.75f, 0.5f}},
     {"luminescent premul",
@@ -109,10 +109,10 @@ const std::vector<ReferenceCase> kReferenceCases{
      {0.5f, 0.25f, 0, 0.5f},
      {0.5f, 0.5f, 0.5f, 0.5f},
      1,
-     {2 * kThird, 0.5f, kThird, 0.75f}},
-    {"luminescent premul, opaque", PF_Xfer_ADDITIVE_PREMUL, kSrc, kDst, 1, {0.75f, 1.25f, 1.0f, 1}},
-    {"alpha add", PF_Xfer_ALPHA_ADD, {0, 0, 1, 0.25f}, {1, 0, 0, 0.5f}, 1, {2 * kThird, 0, kThird, 0.75f}},
-    {"alpha add saturates alpha", PF_Xfer_ALPHA_ADD, kSrc, kDst, 1, {0.375f, 0.625f, 0.5f, 1}},
+     {2 * THIRD, 0.5f, THIRD, 0.75f}},
+    {"luminescent premul, opaque", PF_Xfer_ADDITIVE_PREMUL, SRC, DST, 1, {0.75f, 1.25f, 1.0f, 1}},
+    {"alpha add", PF_Xfer_ALPHA_ADD, {0, 0, 1, 0.25f}, {1, 0, 0, 0.5f}, 1, {2 * THIRD, 0, THIRD, 0.75f}},
+    {"alpha add saturates alpha", PF_Xfer_ALPHA_ADD, SRC, DST, 1, {0.375f, 0.625f, 0.5f, 1}},
     // Where the destination is transparent, classic modes blend with its colour anyway.
     {"difference over nothing",
      PF_Xfer_DIFFERENCE2,
@@ -158,7 +158,7 @@ const std::vector<ReferenceCase> kReferenceCases{
      {0.375f, 0.375f, 0.375f, 0.75f}},
 };
 
-void expectNear(const Rgba& actual, const Rgba& expected, float tolerance) {
+void ExpectNear(const Rgba& actual, const Rgba& expected, float tolerance) {
   EXPECT_NEAR(actual.r, expected.r, tolerance);
   EXPECT_NEAR(actual.g, expected.g, tolerance);
   EXPECT_NEAR(actual.b, expected.b, tolerance);
@@ -166,26 +166,26 @@ void expectNear(const Rgba& actual, const Rgba& expected, float tolerance) {
 }
 
 TEST(TransferModes, MatchHandComputedValues) {
-  for (const ReferenceCase& c : kReferenceCases) {
+  for (const ReferenceCase& c : REFERENCE_CASES) {
     SCOPED_TRACE(c.name);
-    expectNear(blendPixel(Depth::F32, compositeMode(c.xfer, c.opacity), c.src, c.dst), c.expected, 1e-5f);
+    ExpectNear(BlendPixel(Depth::F32, CompositeMode(c.xfer, c.opacity), c.src, c.dst), c.expected, 1e-5f);
   }
 }
 
 TEST(TransferModes, EveryMenuModeHasAHandComputedCase) {
-  for (const NamedMode& m : kMenuModes) {
+  for (const NamedMode& m : MENU_MODES) {
     SCOPED_TRACE(m.name);
-    EXPECT_TRUE(std::any_of(kReferenceCases.begin(), kReferenceCases.end(),
+    EXPECT_TRUE(std::any_of(REFERENCE_CASES.begin(), REFERENCE_CASES.end(),
                             [&](const ReferenceCase& c) { return c.xfer == m.xfer; }));
   }
 }
 
 TEST(TransferModes, IntegerDepthsClampWhatFloatKeeps) {
-  const PF_CompositeMode add = compositeMode(PF_Xfer_ADD);
-  expectNear(blendPixel(Depth::U8, add, {100 / 255.0f, 200 / 255.0f, 0, 1}, {100 / 255.0f, 100 / 255.0f, 0, 1}),
+  const PF_CompositeMode add = CompositeMode(PF_Xfer_ADD);
+  ExpectNear(BlendPixel(Depth::U8, add, {100 / 255.0f, 200 / 255.0f, 0, 1}, {100 / 255.0f, 100 / 255.0f, 0, 1}),
              {200 / 255.0f, 1, 0, 1}, 1e-6f);
-  expectNear(blendPixel(Depth::U16, add, kSrc, kDst), {0.75f, 1, 1, 1}, 1e-6f);
-  EXPECT_EQ(blendPixel(Depth::F32, add, {2, 0, 0, 1}, {2, 0, 0, 1}).r, 4.0f);
+  ExpectNear(BlendPixel(Depth::U16, add, SRC, DST), {0.75f, 1, 1, 1}, 1e-6f);
+  EXPECT_EQ(BlendPixel(Depth::F32, add, {2, 0, 0, 1}, {2, 0, 0, 1}).r, 4.0f);
 }
 
 using ModeAndDepth = std::tuple<NamedMode, Depth>;
@@ -198,21 +198,21 @@ class EachModeAndDepth : public ::testing::TestWithParam<ModeAndDepth> {
 
 TEST_P(EachModeAndDepth, ZeroOpacityLeavesTheDestinationUnchanged) {
   WorldStore store;
-  const Image before = patterned(depth(), 6, 4, 7);
+  const Image before = Patterned(depth(), 6, 4, 7);
   PF_EffectWorld* dst = store.createFrom(before);
-  ASSERT_EQ(transferWhole(store, store.createFrom(patterned(depth(), 6, 4, 3)), compositeMode(xfer(), 0), dst),
+  ASSERT_EQ(TransferWhole(store, store.createFrom(Patterned(depth(), 6, 4, 3)), CompositeMode(xfer(), 0), dst),
             PF_Err_NONE);
   EXPECT_EQ(store.toImage(*dst), before);
 }
 
 TEST_P(EachModeAndDepth, RgbOnlyKeepsDestinationAlphaAndBlendsColour) {
   WorldStore store;
-  const Image src = patterned(depth(), 6, 4, 3);
-  const Image before = patterned(depth(), 6, 4, 7);
+  const Image src = Patterned(depth(), 6, 4, 3);
+  const Image before = Patterned(depth(), 6, 4, 7);
   PF_EffectWorld* full = store.createFrom(before);
   PF_EffectWorld* rgbOnly = store.createFrom(before);
-  ASSERT_EQ(transferWhole(store, store.createFrom(src), compositeMode(xfer(), 0.6, false), full), PF_Err_NONE);
-  ASSERT_EQ(transferWhole(store, store.createFrom(src), compositeMode(xfer(), 0.6, true), rgbOnly), PF_Err_NONE);
+  ASSERT_EQ(TransferWhole(store, store.createFrom(src), CompositeMode(xfer(), 0.6, false), full), PF_Err_NONE);
+  ASSERT_EQ(TransferWhole(store, store.createFrom(src), CompositeMode(xfer(), 0.6, true), rgbOnly), PF_Err_NONE);
   const Image blended = store.toImage(*full);
   const Image colourOnly = store.toImage(*rgbOnly);
   for (int y = 0; y < 4; ++y) {
@@ -234,16 +234,16 @@ TEST_P(EachModeAndDepth, TransparentPixelsNeverGiveNaN) {
   for (double opacity : {1.0, 0.5}) {
     for (const auto& [src, dst] : {std::pair{clear, clear}, std::pair{clear, opaque}, std::pair{opaque, clear}}) {
       SCOPED_TRACE("opacity " + std::to_string(opacity) + ", src alpha " + std::to_string(src.a));
-      const Rgba out = blendPixel(depth(), compositeMode(xfer(), opacity), src, dst);
+      const Rgba out = BlendPixel(depth(), CompositeMode(xfer(), opacity), src, dst);
       EXPECT_FALSE(std::isnan(out.r) || std::isnan(out.g) || std::isnan(out.b) || std::isnan(out.a));
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(MenuModes, EachModeAndDepth,
-                         ::testing::Combine(::testing::ValuesIn(kMenuModes), ::testing::ValuesIn(kAllDepths)),
+                         ::testing::Combine(::testing::ValuesIn(MENU_MODES), ::testing::ValuesIn(ALL_DEPTHS)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" + depthName(std::get<1>(info.param));
+                           return std::string(std::get<0>(info.param).name) + "_" + DepthName(std::get<1>(info.param));
                          });
 
 class EachModeAtSixteenBitsAndFloat : public EachModeAndDepth {};
@@ -252,10 +252,10 @@ class EachModeAtSixteenBitsAndFloat : public EachModeAndDepth {};
 TEST_P(EachModeAtSixteenBitsAndFloat, OpacitySuAboveFullCountsAsFull) {
   auto blendAt = [&](A_u_short opacitySu) {
     WorldStore store;
-    PF_EffectWorld* dst = store.createFrom(patterned(depth(), 6, 4, 7));
-    PF_CompositeMode mode = compositeMode(xfer(), 1.0);
+    PF_EffectWorld* dst = store.createFrom(Patterned(depth(), 6, 4, 7));
+    PF_CompositeMode mode = CompositeMode(xfer(), 1.0);
     mode.opacitySu = opacitySu;
-    EXPECT_EQ(transferWhole(store, store.createFrom(patterned(depth(), 6, 4, 3)), mode, dst), PF_Err_NONE);
+    EXPECT_EQ(TransferWhole(store, store.createFrom(Patterned(depth(), 6, 4, 3)), mode, dst), PF_Err_NONE);
     return store.toImage(*dst);
   };
   const Image full = blendAt(32768);
@@ -266,9 +266,9 @@ TEST_P(EachModeAtSixteenBitsAndFloat, OpacitySuAboveFullCountsAsFull) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MenuModes, EachModeAtSixteenBitsAndFloat,
-                         ::testing::Combine(::testing::ValuesIn(kMenuModes), ::testing::Values(Depth::U16, Depth::F32)),
+                         ::testing::Combine(::testing::ValuesIn(MENU_MODES), ::testing::Values(Depth::U16, Depth::F32)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" + depthName(std::get<1>(info.param));
+                           return std::string(std::get<0>(info.param).name) + "_" + DepthName(std::get<1>(info.param));
                          });
 
 class EachModeAtIntegerDepth : public EachModeAndDepth {};
@@ -276,8 +276,8 @@ class EachModeAtIntegerDepth : public EachModeAndDepth {};
 // The same blend at 8 and 16 bits agrees with float within the steps of the integer depth.
 TEST_P(EachModeAtIntegerDepth, AgreesWithFloatWithinQuantisation) {
   // Levels chosen away from the thresholds of hard light, pin light and hard mix.
-  const std::vector<int> levels{30, 90, 140, 200, 240};
-  const std::vector<int> alphas{0, 100, 255};
+  const std::vector<float> levels{30, 90, 140, 200, 240};
+  const std::vector<float> alphas{0, 100, 255};
   Image src(Depth::F32, static_cast<int>(levels.size() * alphas.size()), static_cast<int>(levels.size()));
   Image dst(Depth::F32, src.width(), src.height());
   for (int y = 0; y < src.height(); ++y) {
@@ -291,9 +291,9 @@ TEST_P(EachModeAtIntegerDepth, AgreesWithFloatWithinQuantisation) {
   WorldStore store;
   PF_EffectWorld* floatDst = store.createFrom(dst);
   PF_EffectWorld* intDst = store.createFrom(dst.convertedTo(depth()));
-  const PF_CompositeMode mode = compositeMode(xfer());
-  ASSERT_EQ(transferWhole(store, store.createFrom(src), mode, floatDst), PF_Err_NONE);
-  ASSERT_EQ(transferWhole(store, store.createFrom(src.convertedTo(depth())), mode, intDst), PF_Err_NONE);
+  const PF_CompositeMode mode = CompositeMode(xfer());
+  ASSERT_EQ(TransferWhole(store, store.createFrom(src), mode, floatDst), PF_Err_NONE);
+  ASSERT_EQ(TransferWhole(store, store.createFrom(src.convertedTo(depth())), mode, intDst), PF_Err_NONE);
   // 8-bit inputs are the float inputs exactly; 16-bit inputs move by up to half a step, which
   // the steepest dodge here amplifies about eighty times.
   const float tolerance = depth() == Depth::U8 ? 0.5f / 255.0f + 1e-6f : 3e-3f;
@@ -314,9 +314,9 @@ TEST_P(EachModeAtIntegerDepth, AgreesWithFloatWithinQuantisation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MenuModes, EachModeAtIntegerDepth,
-                         ::testing::Combine(::testing::ValuesIn(kMenuModes), ::testing::Values(Depth::U8, Depth::U16)),
+                         ::testing::Combine(::testing::ValuesIn(MENU_MODES), ::testing::Values(Depth::U8, Depth::U16)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" + depthName(std::get<1>(info.param));
+                           return std::string(std::get<0>(info.param).name) + "_" + DepthName(std::get<1>(info.param));
                          });
 
 }  // namespace

@@ -12,7 +12,7 @@ using simhost::WorldStore;
 
 namespace {
 
-std::string messageOf(const std::function<void()>& call) {
+std::string MessageOf(const std::function<void()>& call) {
   try {
     call();
   } catch (const HostCallError& e) {
@@ -22,10 +22,10 @@ std::string messageOf(const std::function<void()>& call) {
 }
 
 TEST(WorldStore, PoisonedWorldsShowEveryUnwrittenByte) {
-  for (Depth depth : kAllDepths) {
-    SCOPED_TRACE(depthName(depth));
+  for (Depth depth : ALL_DEPTHS) {
+    SCOPED_TRACE(DepthName(depth));
     WorldStore store;
-    const PF_EffectWorld* world = store.create(depth, 3, 2, 0, 0, WorldStore::Contents::Poisoned);
+    const PF_EffectWorld* world = store.create(depth, 3, 2, 0, 0, WorldStore::Contents::POISONED);
     const Image image = store.toImage(*world);
     for (int y = 0; y < 2; ++y) {
       const auto bytes = image.rowBytes(y);
@@ -33,9 +33,9 @@ TEST(WorldStore, PoisonedWorldsShowEveryUnwrittenByte) {
         if (depth == Depth::F32) {
           std::uint32_t bits;
           std::memcpy(&bits, &bytes[i], 4);
-          EXPECT_EQ(bits, WorldStore::kPoisonFloatBits);
+          EXPECT_EQ(bits, WorldStore::POISON_FLOAT_BITS);
         } else {
-          EXPECT_EQ(bytes[i], WorldStore::kPoisonByte);
+          EXPECT_EQ(bytes[i], WorldStore::POISON_BYTE);
         }
       }
     }
@@ -46,10 +46,10 @@ TEST(WorldStore, PoisonedWorldsShowEveryUnwrittenByte) {
 }
 
 TEST(WorldStore, TransparentWorldsAreZeroAndKeepTheirPlace) {
-  for (Depth depth : kAllDepths) {
-    SCOPED_TRACE(depthName(depth));
+  for (Depth depth : ALL_DEPTHS) {
+    SCOPED_TRACE(DepthName(depth));
     WorldStore store;
-    const PF_EffectWorld* world = store.create(depth, 4, 3, -7, 9, WorldStore::Contents::Transparent);
+    const PF_EffectWorld* world = store.create(depth, 4, 3, -7, 9, WorldStore::Contents::TRANSPARENT_BLACK);
     EXPECT_EQ(store.toImage(*world), Image(depth, 4, 3, -7, 9));
     EXPECT_EQ(store.depthOf(*world), depth);
     EXPECT_EQ(world->world_flags & PF_WorldFlag_DEEP, depth == Depth::U16 ? PF_WorldFlag_DEEP : 0);
@@ -57,17 +57,17 @@ TEST(WorldStore, TransparentWorldsAreZeroAndKeepTheirPlace) {
 }
 
 TEST(WorldStore, ImagesSurviveTheRoundTrip) {
-  for (Depth depth : kAllDepths) {
-    SCOPED_TRACE(depthName(depth));
+  for (Depth depth : ALL_DEPTHS) {
+    SCOPED_TRACE(DepthName(depth));
     WorldStore store;
-    const Image image = patterned(depth, 5, 4, 3);
+    const Image image = Patterned(depth, 5, 4, 3);
     EXPECT_EQ(store.toImage(*store.createFrom(image)), image);
   }
 }
 
 TEST(WorldStore, ACopyOfTheWorldRecordIsRecognised) {
   WorldStore store;
-  const PF_EffectWorld copy = *store.create(Depth::U16, 2, 2, 0, 0, WorldStore::Contents::Transparent);
+  const PF_EffectWorld copy = *store.create(Depth::U16, 2, 2, 0, 0, WorldStore::Contents::TRANSPARENT_BLACK);
   EXPECT_EQ(store.depthOf(copy), Depth::U16);
 }
 
@@ -79,20 +79,20 @@ struct BandCase {
 TEST(WorldStore, WritesIntoEachGuardBandAreCaught) {
   const std::vector<BandCase> cases{
       {"top", [](const PF_EffectWorld& w, std::size_t) { return static_cast<std::byte*>(w.data) - w.rowbytes; }},
-      {"bottom",
-       [](const PF_EffectWorld& w, std::size_t) { return static_cast<std::byte*>(w.data) + w.height * w.rowbytes; }},
+      {"bottom", [](const PF_EffectWorld& w,
+                    std::size_t) { return static_cast<std::byte*>(w.data) + std::ptrdiff_t{w.height} * w.rowbytes; }},
       {"left", [](const PF_EffectWorld& w, std::size_t) { return static_cast<std::byte*>(w.data) - 1; }},
       {"right", [](const PF_EffectWorld& w, std::size_t px) { return static_cast<std::byte*>(w.data) + w.width * px; }},
   };
-  for (Depth depth : kAllDepths) {
+  for (Depth depth : ALL_DEPTHS) {
     for (const BandCase& c : cases) {
-      SCOPED_TRACE(depthName(depth) + " " + c.band);
+      SCOPED_TRACE(DepthName(depth) + " " + c.band);
       WorldStore store;
-      store.create(depth, 2, 2, 0, 0, WorldStore::Contents::Transparent);
-      PF_EffectWorld* target = store.create(depth, 3, 2, 0, 0, WorldStore::Contents::Poisoned);
+      store.create(depth, 2, 2, 0, 0, WorldStore::Contents::TRANSPARENT_BLACK);
+      PF_EffectWorld* target = store.create(depth, 3, 2, 0, 0, WorldStore::Contents::POISONED);
       EXPECT_NO_THROW(store.checkGuards());
-      *c.byteIn(*target, simhost::pixelBytes(depth)) = std::byte{0};
-      const std::string message = messageOf([&] { store.checkGuards(); });
+      *c.byteIn(*target, simhost::PixelBytes(depth)) = std::byte{0};
+      const std::string message = MessageOf([&] { store.checkGuards(); });
       EXPECT_NE(message.find("world #2 (3x2"), std::string::npos) << message;
       EXPECT_NE(message.find(std::string(c.band) + " band"), std::string::npos) << message;
     }
@@ -119,11 +119,11 @@ TEST(WorldStore, WorldsThatDisagreeWithTheAllocationAreRefused) {
   for (const BadWorldCase& c : cases) {
     SCOPED_TRACE(c.name);
     WorldStore store;
-    PF_EffectWorld world = *store.create(Depth::F32, 4, 3, 0, 0, WorldStore::Contents::Transparent);
+    PF_EffectWorld world = *store.create(Depth::F32, 4, 3, 0, 0, WorldStore::Contents::TRANSPARENT_BLACK);
     c.damage(world);
-    const std::string message = messageOf([&] { store.depthOf(world); });
+    const std::string message = MessageOf([&] { store.depthOf(world); });
     EXPECT_NE(message.find(c.expected), std::string::npos) << message;
-    EXPECT_NE(messageOf([&] { store.toImage(world); }).find(c.expected), std::string::npos);
+    EXPECT_NE(MessageOf([&] { store.toImage(world); }).find(c.expected), std::string::npos);
   }
 }
 
@@ -139,12 +139,12 @@ TEST(WorldStore, ImpossibleSizesAreRefused) {
       {"too large", 1 << 20, 1 << 20, "larger than the host allows"},
       {"overflowing product", INT_MAX, INT_MAX, "larger than the host allows"},
   };
-  for (Depth depth : kAllDepths) {
+  for (Depth depth : ALL_DEPTHS) {
     for (const SizeCase& c : cases) {
-      SCOPED_TRACE(depthName(depth) + " " + c.name);
+      SCOPED_TRACE(DepthName(depth) + " " + c.name);
       WorldStore store;
       const std::string message =
-          messageOf([&] { store.create(depth, c.width, c.height, 0, 0, WorldStore::Contents::Poisoned); });
+          MessageOf([&] { store.create(depth, c.width, c.height, 0, 0, WorldStore::Contents::POISONED); });
       EXPECT_NE(message.find(c.expected), std::string::npos) << message;
     }
   }
@@ -158,7 +158,7 @@ TEST(WorldStore, EmptyWorldsAreValid) {
     SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
     WorldStore store;
     const PF_EffectWorld* world =
-        store.create(Depth::F32, size.width, size.height, 0, 0, WorldStore::Contents::Poisoned);
+        store.create(Depth::F32, size.width, size.height, 0, 0, WorldStore::Contents::POISONED);
     EXPECT_EQ(store.depthOf(*world), Depth::F32);
     const Image image = store.toImage(*world);
     EXPECT_EQ(image.width(), size.width);
@@ -170,13 +170,13 @@ TEST(WorldStore, EmptyWorldsAreValid) {
 
 TEST(WorldStore, ReleasedAndUnknownWorldsAreRefused) {
   WorldStore store;
-  PF_EffectWorld* world = store.create(Depth::U8, 2, 2, 0, 0, WorldStore::Contents::Transparent);
+  PF_EffectWorld* world = store.create(Depth::U8, 2, 2, 0, 0, WorldStore::Contents::TRANSPARENT_BLACK);
   const PF_EffectWorld stale = *world;
   store.release(world);
-  EXPECT_NE(messageOf([&] { store.depthOf(stale); }).find("not one this host allocated"), std::string::npos);
-  EXPECT_NE(messageOf([&] { store.release(nullptr); }).find("world is null"), std::string::npos);
-  PF_EffectWorld copy = *store.create(Depth::U8, 2, 2, 0, 0, WorldStore::Contents::Transparent);
-  EXPECT_NE(messageOf([&] { store.release(&copy); }).find("not a world this host allocated"), std::string::npos);
+  EXPECT_NE(MessageOf([&] { store.depthOf(stale); }).find("not one this host allocated"), std::string::npos);
+  EXPECT_NE(MessageOf([&] { store.release(nullptr); }).find("world is null"), std::string::npos);
+  PF_EffectWorld copy = *store.create(Depth::U8, 2, 2, 0, 0, WorldStore::Contents::TRANSPARENT_BLACK);
+  EXPECT_NE(MessageOf([&] { store.release(&copy); }).find("not a world this host allocated"), std::string::npos);
 }
 
 TEST(Image, ConversionKeepsValuesAndClampsToTheDepth) {

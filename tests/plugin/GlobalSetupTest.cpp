@@ -9,11 +9,11 @@
 namespace simhost {
 namespace {
 
-constexpr A_u_long kVersion = 527873;
-constexpr PF_OutFlags kFlags = 0x06000000;
-constexpr PF_OutFlags2 kFlags2 = 0x1400;
-constexpr AEGP_PluginID kPluginId = 0x5EED1234;
-constexpr PF_Err kRegistrationError = 0x2A2A;
+constexpr A_u_long VERSION = 527873;
+constexpr PF_OutFlags FLAGS = 0x06000000;
+constexpr PF_OutFlags2 FLAGS2 = 0x1400;
+constexpr AEGP_PluginID PLUGIN_ID = 0x5EED1234;
+constexpr PF_Err REGISTRATION_ERROR = 0x2A2A;
 
 // Bits the host set before the command, outside those the plug-in sets.
 PF_OutData PresetOut() {
@@ -25,34 +25,34 @@ PF_OutData PresetOut() {
 
 void ExpectVersionAndFlags(const PF_OutData& out) {
   const PF_OutData preset = PresetOut();
-  EXPECT_EQ(out.my_version, kVersion);
-  EXPECT_EQ(out.out_flags, preset.out_flags | kFlags);
-  EXPECT_EQ(out.out_flags2, preset.out_flags2 | kFlags2);
+  EXPECT_EQ(out.my_version, VERSION);
+  EXPECT_EQ(out.out_flags, preset.out_flags | FLAGS);
+  EXPECT_EQ(out.out_flags2, preset.out_flags2 | FLAGS2);
 }
 
 using GlobalSetupTest = StrictHostTest;
 
 TEST_F(GlobalSetupTest, RegistersAndHandsOverAnUnlockedHandleHoldingTheId) {
-  host.setNextPluginId(kPluginId);
-  const CommandResult setup = host.globalSetup(PresetOut());
+  host_.setNextPluginId(PLUGIN_ID);
+  const CommandResult setup = host_.globalSetup(PresetOut());
 
-  ASSERT_EQ(setup.err, PF_Err_NONE) << host.report();
+  ASSERT_EQ(setup.err, PF_Err_NONE) << host_.report();
   ExpectVersionAndFlags(setup.out);
-  ASSERT_EQ(host.registrations().size(), 1u);
-  EXPECT_EQ(host.registrations()[0].refcon, nullptr);
-  EXPECT_EQ(host.registrations()[0].name, "Error!");
+  ASSERT_EQ(host_.registrations().size(), 1u);
+  EXPECT_EQ(host_.registrations()[0].refcon, nullptr);
+  EXPECT_EQ(host_.registrations()[0].name, "Error!");
 
-  const std::optional<HandleInfo> global = host.handleInfo(setup.out.global_data);
+  const std::optional<HandleInfo> global = host_.handleInfo(setup.out.global_data);
   ASSERT_TRUE(global.has_value());
   EXPECT_TRUE(global->live);
   EXPECT_EQ(global->size, 4u);
   EXPECT_EQ(global->lockDepth, 0);
   AEGP_PluginID stored = 0;
   std::memcpy(&stored, global->bytes.data(), sizeof stored);
-  EXPECT_EQ(stored, kPluginId);
-  EXPECT_EQ(host.liveHandleCount(), 1u);
+  EXPECT_EQ(stored, PLUGIN_ID);
+  EXPECT_EQ(host_.liveHandleCount(), 1u);
 
-  const SuiteCount handleSuite = host.suiteCount("PF Handle Suite", 2);
+  const SuiteCount handleSuite = host_.suiteCount("PF Handle Suite", 2);
   EXPECT_EQ(handleSuite.acquired, 1);
   EXPECT_EQ(handleSuite.released, 1);
 }
@@ -67,23 +67,23 @@ struct SetupFailure {
 
 void PrintTo(const SetupFailure& failure, std::ostream* out) { *out << failure.name; }
 
-const std::vector<std::string> kHandleCalls = {"host_new_handle", "host_lock_handle", "AEGP_RegisterWithAEGP",
+const std::vector<std::string> HANDLE_CALLS = {"host_new_handle", "host_lock_handle", "AEGP_RegisterWithAEGP",
                                                "host_unlock_handle", "host_dispose_handle"};
 
 class GlobalSetupFailureTest : public StrictHostTest, public ::testing::WithParamInterface<SetupFailure> {};
 
 TEST_P(GlobalSetupFailureTest, ReturnsTheCodeAndKeepsNoHandle) {
   const SetupFailure& failure = GetParam();
-  failure.arm(host);
-  const CommandResult setup = host.globalSetup(PresetOut());
+  failure.arm(host_);
+  const CommandResult setup = host_.globalSetup(PresetOut());
 
-  EXPECT_EQ(setup.err, failure.expected) << host.report();
+  EXPECT_EQ(setup.err, failure.expected) << host_.report();
   ExpectVersionAndFlags(setup.out);
   EXPECT_EQ(setup.out.global_data, nullptr);
-  EXPECT_EQ(host.liveHandleCount(), 0u) << host.report();
-  EXPECT_EQ(host.log().ops(kHandleCalls), failure.handleCalls) << host.log();
-  const std::vector<CallEntry> created = host.log().entries("host_new_handle");
-  const std::vector<CallEntry> disposed = host.log().entries("host_dispose_handle");
+  EXPECT_EQ(host_.liveHandleCount(), 0u) << host_.report();
+  EXPECT_EQ(host_.log().ops(HANDLE_CALLS), failure.handleCalls) << host_.log();
+  const std::vector<CallEntry> created = host_.log().entries("host_new_handle");
+  const std::vector<CallEntry> disposed = host_.log().entries("host_dispose_handle");
   if (failure.handleCreated) {
     ASSERT_EQ(created.size(), 1u);
     ASSERT_EQ(disposed.size(), 1u);
@@ -107,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      {"host_new_handle", "host_lock_handle", "host_dispose_handle"}},
         SetupFailure{"RegistrationFails",
-                     [](Host& h) { h.faults().failOnCall("AEGP_RegisterWithAEGP", 1, kRegistrationError); },
-                     kRegistrationError, true, kHandleCalls},
+                     [](Host& h) { h.faults().failOnCall("AEGP_RegisterWithAEGP", 1, REGISTRATION_ERROR); },
+                     REGISTRATION_ERROR, true, HANDLE_CALLS},
         SetupFailure{"UtilitySuiteUnavailable",
                      [](Host& h) { h.faults().makeSuiteUnavailable("AEGP Utility Suite"); },
                      PF_Err_BAD_CALLBACK_PARAM,
@@ -117,42 +117,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SetupFailure>& info) { return info.param.name; });
 
 TEST_F(GlobalSetupTest, MissingUtilitySuiteStillReleasesTheHandleSuiteOnce) {
-  host.faults().makeSuiteUnavailable("AEGP Utility Suite");
-  host.globalSetup();
-  const SuiteCount handleSuite = host.suiteCount("PF Handle Suite", 2);
+  host_.faults().makeSuiteUnavailable("AEGP Utility Suite");
+  host_.globalSetup();
+  const SuiteCount handleSuite = host_.suiteCount("PF Handle Suite", 2);
   EXPECT_EQ(handleSuite.acquired, 1);
   EXPECT_EQ(handleSuite.released, 1);
-  EXPECT_EQ(host.suiteCount("AEGP Utility Suite", 7).acquired, 0);
+  EXPECT_EQ(host_.suiteCount("AEGP Utility Suite", 7).acquired, 0);
 }
 
 TEST_F(GlobalSetupTest, NullBasicSuiteGives516AfterVersionAndFlags) {
-  PF_InData in = host.makeInData();
+  PF_InData in = host_.makeInData();
   in.pica_basicP = nullptr;
   PF_OutData out = PresetOut();
-  EXPECT_EQ(host.call(PF_Cmd_GLOBAL_SETUP, in, out), PF_Err_BAD_CALLBACK_PARAM);
+  EXPECT_EQ(host_.call(PF_Cmd_GLOBAL_SETUP, in, out), PF_Err_BAD_CALLBACK_PARAM);
   ExpectVersionAndFlags(out);
   EXPECT_EQ(out.global_data, nullptr);
-  EXPECT_TRUE(host.log().empty()) << host.log();
+  EXPECT_TRUE(host_.log().empty()) << host_.log();
 }
 
 using GlobalSetdownTest = StrictHostTest;
 
 TEST_F(GlobalSetdownTest, DisposesTheGlobalHandleOnce) {
-  ASSERT_EQ(host.globalSetup().err, PF_Err_NONE);
-  const PF_Handle global = host.globalData();
-  host.log().clear();
+  ASSERT_EQ(host_.globalSetup().err, PF_Err_NONE);
+  const PF_Handle global = host_.globalData();
+  host_.log().clear();
 
-  EXPECT_EQ(host.globalSetdown().err, PF_Err_NONE);
-  const std::vector<CallEntry> disposed = host.log().entries("host_dispose_handle");
-  ASSERT_EQ(disposed.size(), 1u) << host.log();
+  EXPECT_EQ(host_.globalSetdown().err, PF_Err_NONE);
+  const std::vector<CallEntry> disposed = host_.log().entries("host_dispose_handle");
+  ASSERT_EQ(disposed.size(), 1u) << host_.log();
   EXPECT_EQ(disposed[0].pointer("handle"), global);
-  EXPECT_EQ(host.liveHandleCount(), 0u);
+  EXPECT_EQ(host_.liveHandleCount(), 0u);
 }
 
 TEST_F(GlobalSetdownTest, WithoutGlobalDataDisposesNothing) {
-  EXPECT_EQ(host.globalSetdown().err, PF_Err_NONE);
-  EXPECT_EQ(host.log().count("host_dispose_handle"), 0u);
-  EXPECT_EQ(host.log().count("AcquireSuite"), 0u) << host.log();
+  EXPECT_EQ(host_.globalSetdown().err, PF_Err_NONE);
+  EXPECT_EQ(host_.log().count("host_dispose_handle"), 0u);
+  EXPECT_EQ(host_.log().count("AcquireSuite"), 0u) << host_.log();
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 namespace simhost {
 namespace {
 
-constexpr PF_Fixed kHundred = 100 * 65536;
+constexpr PF_Fixed HUNDRED = 100 * 65536;
 
-const std::vector<std::string> kModeItems = {"Copy",
+const std::vector<std::string> MODE_ITEMS = {"Copy",
                                              "Behind",
                                              "In Front",
                                              "(-",
@@ -64,9 +64,9 @@ std::vector<std::string> Split(const std::string& text) {
 class ParamsSetupTest : public StrictHostTest {
  protected:
   // The records as the plug-in passed them to add_param, in call order.
-  std::vector<PF_ParamDef> Added() {
+  std::vector<PF_ParamDef> added() {
     std::vector<PF_ParamDef> defs;
-    for (const CallEntry& entry : host.log().entries("add_param")) defs.push_back(entry.paramDef("def"));
+    for (const CallEntry& entry : host_.log().entries("add_param")) defs.push_back(entry.paramDef("def"));
     return defs;
   }
 };
@@ -74,22 +74,22 @@ class ParamsSetupTest : public StrictHostTest {
 TEST_F(ParamsSetupTest, AddsFourParametersInOrderThenReportsFive) {
   PF_OutData start{};
   start.num_params = 1;
-  const CommandResult setup = host.paramsSetup(start);
-  ASSERT_EQ(setup.err, PF_Err_NONE) << host.report();
+  const CommandResult setup = host_.paramsSetup(start);
+  ASSERT_EQ(setup.err, PF_Err_NONE) << host_.report();
   EXPECT_EQ(setup.out.num_params, 5);
 
-  const std::vector<CallEntry> adds = host.log().entries("add_param");
+  const std::vector<CallEntry> adds = host_.log().entries("add_param");
   ASSERT_EQ(adds.size(), 4u);
   for (std::size_t i = 0; i < adds.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(adds[i].integer("index"), -1);
     EXPECT_EQ(adds[i].integer("id"), static_cast<std::int64_t>(i + 1));
   }
-  EXPECT_EQ(host.params().size(), 5u);
+  EXPECT_EQ(host_.params().size(), 5u);
 }
 
 TEST_F(ParamsSetupTest, CommonFieldsOfEachRecord) {
-  ASSERT_EQ(host.paramsSetup().err, PF_Err_NONE);
+  ASSERT_EQ(host_.paramsSetup().err, PF_Err_NONE);
   struct Expected {
     const char* name;
     PF_ParamType type;
@@ -99,7 +99,7 @@ TEST_F(ParamsSetupTest, CommonFieldsOfEachRecord) {
                                           {"Composite Original", PF_Param_POPUP, 0x20},
                                           {"Original", PF_Param_POPUP, 0x20},
                                           {"", PF_Param_CHECKBOX, 0}};
-  const std::vector<PF_ParamDef> defs = Added();
+  const std::vector<PF_ParamDef> defs = added();
   ASSERT_EQ(defs.size(), expected.size());
   for (std::size_t i = 0; i < defs.size(); ++i) {
     SCOPED_TRACE(expected[i].name);
@@ -113,14 +113,14 @@ TEST_F(ParamsSetupTest, CommonFieldsOfEachRecord) {
 }
 
 TEST_F(ParamsSetupTest, OpacitySliderInFixedPoint) {
-  ASSERT_EQ(host.paramsSetup().err, PF_Err_NONE);
-  const PF_FixedSliderDef fd = Added().at(0).u.fd;
+  ASSERT_EQ(host_.paramsSetup().err, PF_Err_NONE);
+  const PF_FixedSliderDef fd = added().at(0).u.fd;
   EXPECT_EQ(fd.valid_min, 0);
-  EXPECT_EQ(fd.valid_max, kHundred);
+  EXPECT_EQ(fd.valid_max, HUNDRED);
   EXPECT_EQ(fd.slider_min, 0);
-  EXPECT_EQ(fd.slider_max, kHundred);
-  EXPECT_EQ(fd.dephault, kHundred);
-  EXPECT_EQ(fd.value, kHundred);
+  EXPECT_EQ(fd.slider_max, HUNDRED);
+  EXPECT_EQ(fd.dephault, HUNDRED);
+  EXPECT_EQ(fd.value, HUNDRED);
   EXPECT_EQ(fd.precision, 1);
   EXPECT_EQ(fd.display_flags, PF_ValueDisplayFlag_PERCENT);
   EXPECT_STREQ(fd.value_str, "");
@@ -128,7 +128,7 @@ TEST_F(ParamsSetupTest, OpacitySliderInFixedPoint) {
 }
 
 TEST_F(ParamsSetupTest, PopupsCountDefaultAndText) {
-  ASSERT_EQ(host.paramsSetup().err, PF_Err_NONE);
+  ASSERT_EQ(host_.paramsSetup().err, PF_Err_NONE);
   struct Expected {
     std::size_t index;
     A_short count;
@@ -138,7 +138,7 @@ TEST_F(ParamsSetupTest, PopupsCountDefaultAndText) {
   // The mode menu's text is checked item by item below.
   for (const Expected& expected : {Expected{1, 41, 3, nullptr}, Expected{2, 2, 2, "On Top|Behind"}}) {
     SCOPED_TRACE(expected.index + 1);
-    const PF_PopupDef pd = Added().at(expected.index).u.pd;
+    const PF_PopupDef pd = added().at(expected.index).u.pd;
     EXPECT_EQ(pd.num_choices, expected.count);
     EXPECT_EQ(pd.dephault, expected.dephault);
     EXPECT_EQ(pd.value, expected.dephault);
@@ -151,11 +151,11 @@ TEST_F(ParamsSetupTest, PopupsCountDefaultAndText) {
 }
 
 TEST_F(ParamsSetupTest, ModeMenuAsDeclared) {
-  ASSERT_EQ(host.paramsSetup().err, PF_Err_NONE);
-  const std::string menu = host.params().at(2).u.pd.u.namesptr;
+  ASSERT_EQ(host_.paramsSetup().err, PF_Err_NONE);
+  const std::string menu = host_.params().at(2).u.pd.u.namesptr;
   EXPECT_EQ(menu.size(), 398u);
   const std::vector<std::string> items = Split(menu);
-  EXPECT_EQ(items, kModeItems);
+  EXPECT_EQ(items, MODE_ITEMS);
   std::vector<std::size_t> dividers;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i] == "(-") dividers.push_back(i + 1);
@@ -164,14 +164,14 @@ TEST_F(ParamsSetupTest, ModeMenuAsDeclared) {
 }
 
 TEST_F(ParamsSetupTest, CheckboxOnWithLabelAndEmptyName) {
-  ASSERT_EQ(host.paramsSetup().err, PF_Err_NONE);
-  const PF_ParamDef def = Added().at(3);
+  ASSERT_EQ(host_.paramsSetup().err, PF_Err_NONE);
+  const PF_ParamDef def = added().at(3);
   EXPECT_EQ(def.u.bd.value, 1);
   EXPECT_EQ(def.u.bd.dephault, 1);
   ASSERT_NE(def.u.bd.u.nameptr, nullptr);
   EXPECT_STREQ(def.u.bd.u.nameptr, "RGB Only");
   EXPECT_EQ(def.name[0], '\0');
-  const std::vector<CallEntry> copies = host.log().entries("strcpy");
+  const std::vector<CallEntry> copies = host_.log().entries("strcpy");
   ASSERT_EQ(copies.size(), 4u);
   EXPECT_EQ(copies[3].text("text"), "");
 }
@@ -180,18 +180,18 @@ class FailedAddTest : public ParamsSetupTest, public ::testing::WithParamInterfa
 
 // The nth declaration fails: nothing after it is declared and num_params stays the host's.
 TEST_P(FailedAddTest, StopsAndLeavesNumParams) {
-  constexpr PF_Err kError = 0x3C3C;
-  constexpr A_long kHostCount = 77;
+  constexpr PF_Err INJECTED_ERROR = 0x3C3C;
+  constexpr A_long HOST_COUNT = 77;
   const int failing = GetParam();
-  host.faults().failOnCall("add_param", failing, kError);
+  host_.faults().failOnCall("add_param", failing, INJECTED_ERROR);
   PF_OutData start{};
-  start.num_params = kHostCount;
+  start.num_params = HOST_COUNT;
 
-  const CommandResult setup = host.paramsSetup(start);
-  EXPECT_EQ(setup.err, kError);
-  EXPECT_EQ(host.log().count("add_param"), static_cast<std::size_t>(failing));
-  EXPECT_EQ(setup.out.num_params, kHostCount);
-  EXPECT_EQ(host.params().size(), static_cast<std::size_t>(failing)) << "the host's input layer and those before";
+  const CommandResult setup = host_.paramsSetup(start);
+  EXPECT_EQ(setup.err, INJECTED_ERROR);
+  EXPECT_EQ(host_.log().count("add_param"), static_cast<std::size_t>(failing));
+  EXPECT_EQ(setup.out.num_params, HOST_COUNT);
+  EXPECT_EQ(host_.params().size(), static_cast<std::size_t>(failing)) << "the host's input layer and those before";
 }
 
 INSTANTIATE_TEST_SUITE_P(Declarations, FailedAddTest, ::testing::Values(1, 2, 3, 4),

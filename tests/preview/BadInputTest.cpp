@@ -168,15 +168,15 @@ namespace preview_test {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
+constexpr bool UNDER_ADDRESS_SANITIZER = true;
 #elif defined(__has_feature)
-constexpr bool kUnderAddressSanitizer = __has_feature(address_sanitizer);
+constexpr bool UNDER_ADDRESS_SANITIZER = __has_feature(address_sanitizer);
 #else
-constexpr bool kUnderAddressSanitizer = false;
+constexpr bool UNDER_ADDRESS_SANITIZER = false;
 #endif
 
 TEST(AllocationFailure, NamesTheStepAndTheFileInsteadOfBadAlloc) {
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than the cap allows";
+  if (UNDER_ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer reserves more address space than the cap allows";
   TempFolder folder;
   WriteOversizedPng(folder / "big.png", 12000, 12000);
   WritePicture(folder / "orig.png", PatternPicture(8, 6, 1), 4, OIIO::TypeDesc::UINT8);

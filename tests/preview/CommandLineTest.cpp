@@ -62,10 +62,10 @@ TEST_P(CommandLine, ExitsLeavesFilesAndSaysAsExpected) {
   EXPECT_EQ(FilesUnder(folder_.path()), files);
 }
 
-const std::vector<std::string> kImages = {"--input", "{dir}/in.png", "--original", "{dir}/orig.png"};
+const std::vector<std::string> IMAGES = {"--input", "{dir}/in.png", "--original", "{dir}/orig.png"};
 
 std::vector<std::string> WithImages(std::vector<std::string> extra) {
-  extra.insert(extra.begin(), kImages.begin(), kImages.end());
+  extra.insert(extra.begin(), IMAGES.begin(), IMAGES.end());
   return extra;
 }
 
@@ -167,7 +167,7 @@ TEST(ModeList, ShowsTheMenuAsThePluginDeclaresItWithTheHostModesTheDocumentGives
 
 // The names of each convention for the menu's operations, written from their own
 // documentation: ImageMagick's -compose list, the W3C operators, CSS mix-blend-mode.
-const std::map<std::string, int> kOtherNames = {
+const std::map<std::string, int> OTHER_NAMES = {
     {"src", 1},           {"dst-over", 2},        {"destination-over", 2}, {"normal", 3},          {"over", 3},
     {"src-over", 3},      {"source-over", 3},     {"plus-darker", 7},      {"plus", 11},           {"lighter", 11},
     {"plus-lighter", 14}, {"exclusion", 28},      {"saturate", 31},        {"colorize", 32},       {"luminize", 33},
@@ -177,7 +177,7 @@ TEST(ModeList, OtherNamesAreTheConventionsNamesEachForOneItem) {
   std::map<std::string, int> listed;
   for (const ListedItem& item : ListedModes())
     for (const std::string& name : item.otherNames) EXPECT_TRUE(listed.emplace(name, item.number).second) << name;
-  EXPECT_EQ(listed, kOtherNames);
+  EXPECT_EQ(listed, OTHER_NAMES);
 }
 
 TEST(Help, StatesTheDefaultsTheEffectDeclaresAndWhatOnTopMeans) {

@@ -26,8 +26,8 @@ std::vector<NamedMode> NamedModes() {
 FileImage Region(const FileImage& image, int left, int top, int width, int height) {
   FileImage region{width, height, image.channels, 0, 0, image.type, {}};
   for (int y = top; y < top + height; ++y) {
-    const auto row = image.values.begin() + (static_cast<size_t>(y) * image.width + left) * image.channels;
-    region.values.insert(region.values.end(), row, row + static_cast<size_t>(width) * image.channels);
+    const auto row = image.values.begin() + (std::ptrdiff_t{y} * image.width + left) * image.channels;
+    region.values.insert(region.values.end(), row, row + std::ptrdiff_t{width} * image.channels);
   }
   return region;
 }
@@ -35,7 +35,8 @@ FileImage Region(const FileImage& image, int left, int top, int width, int heigh
 // Alpha values of a file that lie at 0, strictly between, and at 1.
 std::array<int, 3> AlphaKinds(const FileImage& image) {
   std::array<int, 3> kinds{};
-  for (size_t i = 3; i < image.values.size(); i += 4) ++kinds[image.values[i] == 0 ? 0 : image.values[i] == 1 ? 2 : 1];
+  for (size_t i = 3; i < image.values.size(); i += 4)
+    ++kinds.at(image.values[i] == 0 ? 0 : image.values[i] == 1 ? 2 : 1);
   return kinds;
 }
 

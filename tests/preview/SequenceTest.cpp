@@ -4,8 +4,8 @@
 namespace preview_test {
 namespace {
 
-constexpr int kFirstFrame = 7;
-constexpr int kLastFrame = 9;
+constexpr int FIRST_FRAME = 7;
+constexpr int LAST_FRAME = 9;
 
 std::string Numbered(const char* format, int frame) {
   char name[64];
@@ -17,20 +17,20 @@ TEST(Sequence, EveryFrameRendersItsOwnInputAndReplacesAnEarlierOutput) {
   TempFolder folder;
   const Picture original = PatternPicture(12, 8, 100);
   WritePicture(folder / "orig.png", original, 4, OIIO::TypeDesc::UINT8);
-  for (int frame = kFirstFrame; frame <= kLastFrame; ++frame)
+  for (int frame = FIRST_FRAME; frame <= LAST_FRAME; ++frame)
     WritePicture(folder / Numbered("in.%04d.png", frame), PatternPicture(12, 8, frame), 4, OIIO::TypeDesc::UINT8);
   std::ofstream(folder / Numbered("out.%04d.png", 8)) << "an earlier, broken render";
 
   const ToolRun run =
       RunTool({"--input", (folder / "in.%04d.png").string(), "--original", (folder / "orig.png").string(), "--frames",
-               std::to_string(kFirstFrame) + "-" + std::to_string(kLastFrame), "-o", (folder / "out.%04d.png").string(),
+               std::to_string(FIRST_FRAME) + "-" + std::to_string(LAST_FRAME), "-o", (folder / "out.%04d.png").string(),
                "--mode", "Add", "--placement", "on-top"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
-  for (int frame = kFirstFrame; frame <= kLastFrame; ++frame) {
+  for (int frame = FIRST_FRAME; frame <= LAST_FRAME; ++frame) {
     SCOPED_TRACE("frame " + std::to_string(frame));
     const std::string progress =
-        "frame " + std::to_string(frame) + " (" + std::to_string(frame - kFirstFrame + 1) + "/3)";
+        "frame " + std::to_string(frame) + " (" + std::to_string(frame - FIRST_FRAME + 1) + "/3)";
     EXPECT_NE(run.err.find(progress), std::string::npos) << run.err;
     const simhost::Image expected = DirectRender({.input = HostLayer(PatternPicture(12, 8, frame), simhost::Depth::U8),
                                                   .original = HostLayer(original, simhost::Depth::U8),

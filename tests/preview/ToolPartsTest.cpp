@@ -33,7 +33,7 @@ class ModeName : public ::testing::TestWithParam<ModeNameCase> {};
 
 TEST_P(ModeName, NamesItsItem) {
   const PopupMenu menu(MODE_MENU, ModeAliases());
-  EXPECT_EQ(menu.Resolve(GetParam().typed, "--mode"), GetParam().item);
+  EXPECT_EQ(menu.resolve(GetParam().typed, "--mode"), GetParam().item);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,7 +59,7 @@ TEST(ModeAliases, EachNamesOneItemAndNoneIsAnotherItemsText) {
     int items = 0;
     for (const MenuItem& item : plain.items()) items += item.text == alias.menuText ? 1 : 0;
     EXPECT_EQ(items, 1) << "menu text " << alias.menuText;
-    EXPECT_THROW(plain.Resolve(alias.name, "--mode"), BadInput) << "already a menu text's spelling";
+    EXPECT_THROW(plain.resolve(alias.name, "--mode"), BadInput) << "already a menu text's spelling";
     EXPECT_TRUE(seen.insert(std::string(alias.name)).second) << "listed twice";
   }
 }
@@ -67,7 +67,7 @@ TEST(ModeAliases, EachNamesOneItemAndNoneIsAnotherItemsText) {
 TEST(ModeAliases, AnUnknownNameSuggestsTheItemOfTheNearestAlias) {
   const PopupMenu menu(MODE_MENU, ModeAliases());
   try {
-    menu.Resolve("luminze", "--mode");
+    menu.resolve("luminze", "--mode");
     FAIL() << "resolved";
   } catch (const BadInput& error) {
     EXPECT_NE(std::string(error.what()).find("\"Luminosity\""), std::string::npos) << error.what();
@@ -129,23 +129,23 @@ TEST_P(ByteSizes, ReadAsPeopleWriteThem) {
   EXPECT_EQ(ParseByteSize("--max-memory", c.text), c.bytes);
 }
 
-constexpr std::uint64_t KiB = 1024;
+constexpr std::uint64_t KIB = 1024;
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ByteSizes,
                          ::testing::Values(ByteSizeCase{"Bytes", "4096", 4096},
-                                           ByteSizeCase{"Megabytes", "512M", 512 * KiB* KiB},
-                                           ByteSizeCase{"GigabytesLowerCase", "8g", 8 * KiB* KiB* KiB},
-                                           ByteSizeCase{"FractionWithIb", "1.5GiB", 3 * KiB* KiB* KiB / 2},
-                                           ByteSizeCase{"KilobytesWithB", "2KB", 2 * KiB},
-                                           ByteSizeCase{"Terabyte", "1T", KiB* KiB* KiB* KiB},
+                                           ByteSizeCase{"Megabytes", "512M", 512 * KIB* KIB},
+                                           ByteSizeCase{"GigabytesLowerCase", "8g", 8 * KIB* KIB* KIB},
+                                           ByteSizeCase{"FractionWithIb", "1.5GiB", 3 * KIB* KIB* KIB / 2},
+                                           ByteSizeCase{"KilobytesWithB", "2KB", 2 * KIB},
+                                           ByteSizeCase{"Terabyte", "1T", KIB* KIB* KIB* KIB},
                                            ByteSizeCase{"UnknownUnit", "8Q", 0}, ByteSizeCase{"Zero", "0", 0},
                                            ByteSizeCase{"Negative", "-1G", 0}, ByteSizeCase{"UnitOnly", "G", 0},
                                            ByteSizeCase{"SpaceBeforeUnit", "8 G", 0}),
                          CaseName<ByteSizeCase>);
 
 TEST(ByteSizes, PrintInTheLargestWholeUnit) {
-  EXPECT_EQ(ByteSizeText(512 * KiB * KiB), "512 MiB");
-  EXPECT_EQ(ByteSizeText(3 * KiB * KiB * KiB / 2), "1.5 GiB");
+  EXPECT_EQ(ByteSizeText(512 * KIB * KIB), "512 MiB");
+  EXPECT_EQ(ByteSizeText(3 * KIB * KIB * KIB / 2), "1.5 GiB");
   EXPECT_EQ(ByteSizeText(100), "100 B");
 }
 

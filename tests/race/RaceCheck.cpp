@@ -20,9 +20,9 @@ using simhost::Depth;
 using simhost::Image;
 
 // Large enough for the pixel operations to split their rows among several threads.
-constexpr int kWidth = 384;
-constexpr int kHeight = 256;
-constexpr A_long kModes[] = {1, 17, 33, 41};
+constexpr int WIDTH = 384;
+constexpr int HEIGHT = 256;
+constexpr A_long MODES[] = {1, 17, 33, 41};
 
 struct FrameCase {
   Depth depth;
@@ -46,7 +46,7 @@ Image Gradient(Depth depth, int width, int height, int originX, int seed) {
 std::vector<FrameCase> AllCases() {
   std::vector<FrameCase> cases;
   for (const Depth depth : {Depth::U8, Depth::U16, Depth::F32}) {
-    for (const A_long mode : kModes) {
+    for (const A_long mode : MODES) {
       for (const A_long placement : {PLACEMENT_ON_TOP, PLACEMENT_BEHIND}) cases.push_back({depth, mode, placement});
     }
   }
@@ -72,8 +72,8 @@ std::vector<std::optional<Image>> RenderAll(PF_EntryPointFunc plugin, const std:
   for (std::size_t n = 0; n < cases.size(); ++n) {
     const std::size_t i = reversed ? cases.size() - 1 - n : n;
     const FrameCase& c = cases[i];
-    simhost::Frame frame{.input = Gradient(c.depth, kWidth, kHeight, 0, static_cast<int>(i)),
-                         .original = Gradient(c.depth, kWidth - 32, kHeight, 16, static_cast<int>(i) + 7),
+    simhost::Frame frame{.input = Gradient(c.depth, WIDTH, HEIGHT, 0, static_cast<int>(i)),
+                         .original = Gradient(c.depth, WIDTH - 32, HEIGHT, 16, static_cast<int>(i) + 7),
                          .params = {{PARAM_MODE, c.mode}, {PARAM_PLACEMENT, c.placement}, {PARAM_RGB_ONLY, 0}},
                          .time = static_cast<A_long>(i),
                          .downsampleX = {1, 1},

@@ -13,13 +13,13 @@ namespace {
 class CompositeModeTest : public EffectTest {
  protected:
   // A small frame through the host; its one transfer_rect call shows the composite mode.
-  PF_CompositeMode ModeOfRender() {
-    UseScene(Pattern(Depth::U8, 3, 2, 0, 0, 1, true), Pattern(Depth::U8, 2, 2, 1, 0, 2, false), 3, 2);
-    const simhost::RenderResult result = PreRenderAndRender({0, 0, 3, 2});
-    EXPECT_EQ(result.err, PF_Err_NONE) << host.report();
-    const std::vector<simhost::CallEntry> blends = host.log().entries("transfer_rect");
+  PF_CompositeMode modeOfRender() {
+    useScene(Pattern(Depth::U8, 3, 2, 0, 0, 1, true), Pattern(Depth::U8, 2, 2, 1, 0, 2, false), 3, 2);
+    const simhost::RenderResult result = preRenderAndRender({0, 0, 3, 2});
+    EXPECT_EQ(result.err, PF_Err_NONE) << host_.report();
+    const std::vector<simhost::CallEntry> blends = host_.log().entries("transfer_rect");
     if (blends.size() != 1) {
-      ADD_FAILURE() << "expected one transfer_rect\n" << host.report();
+      ADD_FAILURE() << "expected one transfer_rect\n" << host_.report();
       return {};
     }
     return blends[0].compositeMode("mode");
@@ -38,14 +38,14 @@ class OpacityTest : public CompositeModeTest, public ::testing::WithParamInterfa
 // Recorded from the plug-in's call: a host may refuse a 16-bit opacity above 1.
 TEST_P(OpacityTest, IsRoundedIntoBothFormsAndSaturatedOnlyWhereItCannotBeHeld) {
   const OpacityCase& c = GetParam();
-  host.setParamValue(PARAM_OPACITY, c.slider);
-  const simhost::PreRenderResult pre = host.smartPreRender();
-  ASSERT_EQ(pre.err, PF_Err_NONE) << host.report();
+  host_.setParamValue(PARAM_OPACITY, c.slider);
+  const simhost::PreRenderResult pre = host_.smartPreRender();
+  ASSERT_EQ(pre.err, PF_Err_NONE) << host_.report();
   RecordingRender render;
   render.output = StandInWorld(0, 0, 3, 2);
   render.input = StandInWorld(0, 0, 3, 2);
   render.original = StandInWorld(1, 0, 2, 2);
-  ASSERT_EQ(render.Run(host, pre.output.pre_render_data), PF_Err_NONE) << host.report();
+  ASSERT_EQ(render.run(host_, pre.output.pre_render_data), PF_Err_NONE) << host_.report();
   ASSERT_EQ(render.blends.size(), 1u);
   const PF_CompositeMode& mode = render.blends[0].mode;
   EXPECT_EQ(int{mode.opacity}, c.opacity);
@@ -78,8 +78,8 @@ class TransferModeTest : public CompositeModeTest, public ::testing::WithParamIn
 
 // Dividers take the mode of the item after them, unknown items Copy.
 TEST_P(TransferModeTest, ItemSelectsItsTransferMode) {
-  host.setParamValue(PARAM_MODE, GetParam().item);
-  const PF_CompositeMode mode = ModeOfRender();
+  host_.setParamValue(PARAM_MODE, GetParam().item);
+  const PF_CompositeMode mode = modeOfRender();
   EXPECT_EQ(mode.xfer, GetParam().xfer);
   EXPECT_EQ(mode.rand_seed, 0);
 }
@@ -105,9 +105,9 @@ void PrintTo(const RgbOnlyCase& c, std::ostream* out) { *out << "item " << c.ite
 class RgbOnlyTest : public CompositeModeTest, public ::testing::WithParamInterface<RgbOnlyCase> {};
 
 TEST_P(RgbOnlyTest, AppliesToColourModesOnly) {
-  host.setParamValue(PARAM_MODE, GetParam().item);
-  host.setParamValue(PARAM_RGB_ONLY, GetParam().checkbox);
-  EXPECT_EQ(ModeOfRender().rgb_only, GetParam().rgbOnly ? 1 : 0);
+  host_.setParamValue(PARAM_MODE, GetParam().item);
+  host_.setParamValue(PARAM_RGB_ONLY, GetParam().checkbox);
+  EXPECT_EQ(modeOfRender().rgb_only, GetParam().rgbOnly ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,8 +10,8 @@
 namespace render_test {
 namespace {
 
-constexpr A_long kMin = std::numeric_limits<A_long>::min();
-constexpr A_long kMax = std::numeric_limits<A_long>::max();
+constexpr A_long MIN = std::numeric_limits<A_long>::min();
+constexpr A_long MAX = std::numeric_limits<A_long>::max();
 
 std::string PlacementName(A_long placement) { return placement == PLACEMENT_ON_TOP ? "OnTop" : "Behind"; }
 
@@ -27,28 +27,28 @@ class FarInputTest : public EffectTest, public ::testing::WithParamInterface<std
 
 TEST_P(FarInputTest, OnlyTheOriginalIsDrawn) {
   const auto& [c, placement] = GetParam();
-  host.setParamValue(PARAM_PLACEMENT, placement);
-  host.setParamValue(PARAM_MODE, 1);
-  host.setParamValue(PARAM_RGB_ONLY, 0);  // so that the original replaces the output's pixels
+  host_.setParamValue(PARAM_PLACEMENT, placement);
+  host_.setParamValue(PARAM_MODE, 1);
+  host_.setParamValue(PARAM_RGB_ONLY, 0);  // so that the original replaces the output's pixels
   const Image input = Pattern(Depth::U8, c.inputWidth, c.inputHeight, c.inputX, c.inputY, 1, true);
   const Image original = Pattern(Depth::U8, 2, 2, c.outputRect.left, c.outputRect.top, 2, true);
-  UseScene(input, original, 4, 2);
-  const simhost::RenderResult result = PreRenderAndRender(c.outputRect);
-  ASSERT_EQ(result.err, PF_Err_NONE) << host.report();
+  useScene(input, original, 4, 2);
+  const simhost::RenderResult result = preRenderAndRender(c.outputRect);
+  ASSERT_EQ(result.err, PF_Err_NONE) << host_.report();
 
   const PF_LRect whole{0, 0, 2, 2};
-  const simhost::CallLog& log = host.log();
+  const simhost::CallLog& log = host_.log();
   if (placement == PLACEMENT_ON_TOP) {
-    EXPECT_EQ(log.count("copy"), 0u) << host.report();
-    ASSERT_EQ(log.count("transfer_rect"), 1u) << host.report();
+    EXPECT_EQ(log.count("copy"), 0u) << host_.report();
+    ASSERT_EQ(log.count("transfer_rect"), 1u) << host_.report();
     const simhost::CallEntry blend = log.entries("transfer_rect")[0];
     EXPECT_EQ(blend.pointer("src"), result.originalPixels);
     EXPECT_EQ(blend.rect("src_rect"), whole);
     EXPECT_EQ(blend.integer("dest_x"), 0);
     EXPECT_EQ(blend.integer("dest_y"), 0);
   } else {
-    EXPECT_EQ(log.count("transfer_rect"), 0u) << host.report();
-    ASSERT_EQ(log.count("copy"), 1u) << host.report();
+    EXPECT_EQ(log.count("transfer_rect"), 0u) << host_.report();
+    ASSERT_EQ(log.count("copy"), 1u) << host_.report();
     const simhost::CallEntry copy = log.entries("copy")[0];
     EXPECT_EQ(copy.pointer("src"), result.originalPixels);
     EXPECT_EQ(copy.rect("src_rect"), whole);
@@ -65,13 +65,12 @@ TEST_P(FarInputTest, OnlyTheOriginalIsDrawn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, FarInputTest,
-    ::testing::Combine(
-        ::testing::Values(FarInputCase{"LeftBeyond32Bits", {kMax - 4, 0, kMax, 2}, kMin, 0, 2, 2},
-                          FarInputCase{"TopBeyond32Bits", {0, kMax - 2, 4, kMax}, 0, kMin, 2, 2},
-                          FarInputCase{"WhollyBeyondTheRight", {kMin, 0, kMin + 4, 2}, kMax - 2, 0, 2, 2},
-                          FarInputCase{"RightEdgeBeyond32Bits", {kMin, 0, kMin + 4, 2}, -2, 0, 3, 2},
-                          FarInputCase{"BottomEdgeBeyond32Bits", {0, kMin, 4, kMin + 2}, 0, -41, 35, 60}),
-        ::testing::Values(PLACEMENT_ON_TOP, PLACEMENT_BEHIND)),
+    ::testing::Combine(::testing::Values(FarInputCase{"LeftBeyond32Bits", {MAX - 4, 0, MAX, 2}, MIN, 0, 2, 2},
+                                         FarInputCase{"TopBeyond32Bits", {0, MAX - 2, 4, MAX}, 0, MIN, 2, 2},
+                                         FarInputCase{"WhollyBeyondTheRight", {MIN, 0, MIN + 4, 2}, MAX - 2, 0, 2, 2},
+                                         FarInputCase{"RightEdgeBeyond32Bits", {MIN, 0, MIN + 4, 2}, -2, 0, 3, 2},
+                                         FarInputCase{"BottomEdgeBeyond32Bits", {0, MIN, 4, MIN + 2}, 0, -41, 35, 60}),
+                       ::testing::Values(PLACEMENT_ON_TOP, PLACEMENT_BEHIND)),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) + "_" + PlacementName(std::get<1>(info.param));
     });
@@ -90,14 +89,14 @@ class HugeOriginalTest : public EffectTest,
 
 TEST_P(HugeOriginalTest, IsClippedToTheOutputWithItsSource) {
   const auto& [c, placement] = GetParam();
-  host.setParamValue(PARAM_PLACEMENT, placement);
-  const simhost::PreRenderResult pre = host.smartPreRender();
-  ASSERT_EQ(pre.err, PF_Err_NONE) << host.report();
+  host_.setParamValue(PARAM_PLACEMENT, placement);
+  const simhost::PreRenderResult pre = host_.smartPreRender();
+  ASSERT_EQ(pre.err, PF_Err_NONE) << host_.report();
   RecordingRender render;
   render.output = StandInWorld(10, 20, 4, 3);
   render.input = StandInWorld(10, 20, 4, 3);
   render.original = c.original;
-  ASSERT_EQ(render.Run(host, pre.output.pre_render_data), PF_Err_NONE) << host.report();
+  ASSERT_EQ(render.run(host_, pre.output.pre_render_data), PF_Err_NONE) << host_.report();
 
   ASSERT_EQ(render.copies.size(), 1u);
   ASSERT_EQ(render.blends.size(), 1u);
@@ -126,8 +125,8 @@ TEST_P(HugeOriginalTest, IsClippedToTheOutputWithItsSource) {
 INSTANTIATE_TEST_SUITE_P(
     Sizes, HugeOriginalTest,
     ::testing::Combine(
-        ::testing::Values(HugeOriginalCase{"Tall", StandInWorld(11, 21, 2, kMax), {0, 0, 2, 2}, {1, 1, 3, 3}},
-                          HugeOriginalCase{"Wide", StandInWorld(12, 19, kMax, 2), {0, 1, 2, 2}, {2, 0, 4, 1}}),
+        ::testing::Values(HugeOriginalCase{"Tall", StandInWorld(11, 21, 2, MAX), {0, 0, 2, 2}, {1, 1, 3, 3}},
+                          HugeOriginalCase{"Wide", StandInWorld(12, 19, MAX, 2), {0, 1, 2, 2}, {2, 0, 4, 1}}),
         ::testing::Values(PLACEMENT_ON_TOP, PLACEMENT_BEHIND)),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) + "_" + PlacementName(std::get<1>(info.param));

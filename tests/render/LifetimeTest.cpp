@@ -24,7 +24,7 @@ class LifetimeTest : public EffectTest, public ::testing::WithParamInterface<boo
  protected:
   void SetUp() override {
     EffectTest::SetUp();
-    host.setDeletesFailedPreRenderData(GetParam());
+    host_.setDeletesFailedPreRenderData(GetParam());
   }
 };
 
@@ -53,23 +53,23 @@ TEST_P(LifetimeTest, TenThousandMixedFramesLeaveNothingBehind) {
   };
   const auto arm = [&](const Injection& injection) {
     if (injection.null) {
-      host.faults().nullOnCall(injection.op, injection.nth);
+      host_.faults().nullOnCall(injection.op, injection.nth);
     } else {
-      host.faults().failOnCall(injection.op, injection.nth, kErrE);
+      host_.faults().failOnCall(injection.op, injection.nth, ERR_E);
     }
   };
   const std::array depths = {Depth::U8, Depth::U16, Depth::F32};
-  const std::size_t baseline = host.liveHandleCount();
+  const std::size_t baseline = host_.liveHandleCount();
   std::minstd_rand random(20260);
 
   for (int frame = 0; frame < 10000; ++frame) {
     const Depth depth = depths.at(random() % depths.size());
     const bool hasOriginal = random() % 4 != 0;
     const A_long placement = static_cast<A_long>(random() % 3);  // 0 draws nothing
-    host.setParamValue(PARAM_PLACEMENT, placement);
-    host.setParamValue(PARAM_MODE, static_cast<A_long>(random() % 43));
-    host.setTime(frame, 1, 24);
-    UseScene(Pattern(depth, 3, 2, 0, 0, frame, false),
+    host_.setParamValue(PARAM_PLACEMENT, placement);
+    host_.setParamValue(PARAM_MODE, static_cast<A_long>(random() % 43));
+    host_.setTime(frame, 1, 24);
+    useScene(Pattern(depth, 3, 2, 0, 0, frame, false),
              hasOriginal ? std::optional<Image>(Pattern(depth, 2, 2, 1, 0, frame + 1, false)) : std::nullopt, 3, 2);
     const bool draws = hasOriginal && placement != 0;
 
@@ -80,13 +80,13 @@ TEST_P(LifetimeTest, TenThousandMixedFramesLeaveNothingBehind) {
       case 0:
       case 1: {
         what = "rendered";
-        err = PreRenderAndRender({0, 0, 3, 2}, depth).err;
+        err = preRenderAndRender({0, 0, 3, 2}, depth).err;
         break;
       }
       case 2: {
         what = "discarded";
-        err = host.smartPreRender().err;
-        host.discardPreRender();
+        err = host_.smartPreRender().err;
+        host_.discardPreRender();
         break;
       }
       case 3: {
@@ -94,38 +94,38 @@ TEST_P(LifetimeTest, TenThousandMixedFramesLeaveNothingBehind) {
         what = "pre-render fault at " + injection.op + " #" + std::to_string(injection.nth);
         faultHits = true;
         arm(injection);
-        const simhost::PreRenderResult pre = host.smartPreRender();
+        const simhost::PreRenderResult pre = host_.smartPreRender();
         err = pre.err;
-        if (pre.renderMayFollow) host.discardPreRender();
+        if (pre.renderMayFollow) host_.discardPreRender();
         break;
       }
       default: {
         const Injection& injection = renderFaults[random() % renderFaults.size()];
         what = "render fault at " + injection.op;
         faultHits = injection.alwaysHits || draws;
-        err = PreRenderAndRender({0, 0, 3, 2}, depth, [&] { arm(injection); }).err;
+        err = preRenderAndRender({0, 0, 3, 2}, depth, [&] { arm(injection); }).err;
         break;
       }
     }
-    host.faults().clear();
+    host_.faults().clear();
     if (frame % 3 == 0) {
       const bool faulty = random() % 2 == 0;
       if (faulty) arm(uiFaults[random() % uiFaults.size()]);
-      const PF_Err uiErr = host.updateParamsUI().err;
-      host.faults().clear();
-      ASSERT_EQ(uiErr != PF_Err_NONE, faulty) << "frame " << frame << "\n" << host.report();
+      const PF_Err uiErr = host_.updateParamsUI().err;
+      host_.faults().clear();
+      ASSERT_EQ(uiErr != PF_Err_NONE, faulty) << "frame " << frame << "\n" << host_.report();
     }
 
-    ASSERT_EQ(err != PF_Err_NONE, faultHits) << "frame " << frame << ": " << what << "\n" << host.report();
+    ASSERT_EQ(err != PF_Err_NONE, faultHits) << "frame " << frame << ": " << what << "\n" << host_.report();
     // Only the global data may live on: every record was released, once.
-    ASSERT_EQ(host.liveHandleCount(), baseline) << "frame " << frame << ": " << what << "\n" << host.report();
-    const auto obtained = host.log().entries("AEGP_GetNewEffectForEffect");
+    ASSERT_EQ(host_.liveHandleCount(), baseline) << "frame " << frame << ": " << what << "\n" << host_.report();
+    const auto obtained = host_.log().entries("AEGP_GetNewEffectForEffect");
     const auto handedOut = std::count_if(obtained.begin(), obtained.end(), [](const auto& e) { return e.err() == 0; });
-    ASSERT_EQ(static_cast<std::size_t>(handedOut), host.log().count("AEGP_DisposeEffect"))
+    ASSERT_EQ(static_cast<std::size_t>(handedOut), host_.log().count("AEGP_DisposeEffect"))
         << "frame " << frame << ": " << what << "\n"
-        << host.report();
-    ASSERT_TRUE(host.hostErrors().empty()) << "frame " << frame << ": " << what << "\n" << host.report();
-    host.log().clear();
+        << host_.report();
+    ASSERT_TRUE(host_.hostErrors().empty()) << "frame " << frame << ": " << what << "\n" << host_.report();
+    host_.log().clear();
   }
 }
 

@@ -16,40 +16,40 @@ using simhost::WorldStore;
 
 // The layer is 12 x 9. The input covers part of it, the original another part and reaches
 // beyond its left edge; the rest of the layer belongs to neither.
-constexpr A_long kLayerWidth = 12;
-constexpr A_long kLayerHeight = 9;
+constexpr A_long LAYER_WIDTH = 12;
+constexpr A_long LAYER_HEIGHT = 9;
 
 class FrameTest : public EffectTest {
  protected:
   // Renders into the whole widened extent, where the plug-in promised extra pixels.
-  Image RenderLayer(const Image& input, const Image& original) {
-    UseScene(input, original, kLayerWidth, kLayerHeight);
-    const simhost::PreRenderResult pre = host.smartPreRender();
-    EXPECT_EQ(pre.err, PF_Err_NONE) << host.report();
-    EXPECT_EQ(pre.output.max_result_rect, (PF_LRect{0, 0, kLayerWidth, kLayerHeight}));
+  Image renderLayer(const Image& input, const Image& original) {
+    useScene(input, original, LAYER_WIDTH, LAYER_HEIGHT);
+    const simhost::PreRenderResult pre = host_.smartPreRender();
+    EXPECT_EQ(pre.err, PF_Err_NONE) << host_.report();
+    EXPECT_EQ(pre.output.max_result_rect, (PF_LRect{0, 0, LAYER_WIDTH, LAYER_HEIGHT}));
     simhost::RenderSetup setup;
     setup.depth = input.depth();
     setup.bitdepth = static_cast<A_short>(input.depth());
     setup.outputRect = pre.output.max_result_rect;
-    simhost::RenderResult result = host.smartRender(setup);
-    EXPECT_EQ(result.err, PF_Err_NONE) << host.report();
-    const std::vector<simhost::CallEntry> blends = host.log().entries("transfer_rect");
-    lastBlendMode = blends.empty() ? std::nullopt : std::optional(blends[0].compositeMode("mode"));
-    host.log().clear();
+    simhost::RenderResult result = host_.smartRender(setup);
+    EXPECT_EQ(result.err, PF_Err_NONE) << host_.report();
+    const std::vector<simhost::CallEntry> blends = host_.log().entries("transfer_rect");
+    lastBlendMode_ = blends.empty() ? std::nullopt : std::optional(blends[0].compositeMode("mode"));
+    host_.log().clear();
     if (!result.output) return Image(input.depth(), 0, 0);
     return *result.output;
   }
 
-  std::optional<PF_CompositeMode> lastBlendMode;  // what the last render asked transfer_rect for
+  std::optional<PF_CompositeMode> lastBlendMode_;  // what the last render asked transfer_rect for
 };
 
 // The base copied by hand, the overlay blended by the pixel module on a fresh world.
 Image ExpectedComposite(const Image& base, const Image& overlay, const PF_CompositeMode& mode) {
-  Image canvas(base.depth(), kLayerWidth, kLayerHeight);
+  Image canvas(base.depth(), LAYER_WIDTH, LAYER_HEIGHT);
   for (int y = 0; y < base.height(); ++y) {
     for (int x = 0; x < base.width(); ++x) {
       const int cx = base.originX() + x, cy = base.originY() + y;
-      if (cx >= 0 && cy >= 0 && cx < kLayerWidth && cy < kLayerHeight) canvas.set(cx, cy, base.get(x, y));
+      if (cx >= 0 && cy >= 0 && cx < LAYER_WIDTH && cy < LAYER_HEIGHT) canvas.set(cx, cy, base.get(x, y));
     }
   }
   WorldStore store;
@@ -81,26 +81,26 @@ class PlacementFrameTest : public FrameTest, public ::testing::WithParamInterfac
 
 TEST_P(PlacementFrameTest, EveryRegionHoldsItsPixels) {
   const auto [placement, depth] = GetParam();
-  host.setParamValue(PARAM_PLACEMENT, placement);
+  host_.setParamValue(PARAM_PLACEMENT, placement);
   const bool onTop = placement == PLACEMENT_ON_TOP;
 
   {
     SCOPED_TRACE("opaque images, Copy at full opacity: the overlay replaces the base");
     const Image input = Pattern(depth, 6, 5, 4, 1, 1, true);
     const Image original = Pattern(depth, 5, 4, -2, 4, 2, true);
-    host.setParamValue(PARAM_MODE, 1);
-    host.setParamValue(PARAM_OPACITY, PercentFixed(100));
-    host.setParamValue(PARAM_RGB_ONLY, 0);  // else the overlay keeps the cleared alpha where no base lies
-    const Image out = RenderLayer(input, original);
-    ASSERT_EQ(out.width(), kLayerWidth);
-    ASSERT_EQ(out.height(), kLayerHeight);
+    host_.setParamValue(PARAM_MODE, 1);
+    host_.setParamValue(PARAM_OPACITY, PercentFixed(100));
+    host_.setParamValue(PARAM_RGB_ONLY, 0);  // else the overlay keeps the cleared alpha where no base lies
+    const Image out = renderLayer(input, original);
+    ASSERT_EQ(out.width(), LAYER_WIDTH);
+    ASSERT_EQ(out.height(), LAYER_HEIGHT);
     EXPECT_EQ(out.originX(), 0);
     EXPECT_EQ(out.originY(), 0);
     const Image& base = onTop ? input : original;
     const Image& overlay = onTop ? original : input;
     int regions[3] = {0, 0, 0};  // overlay, base only, neither
-    for (int y = 0; y < kLayerHeight; ++y) {
-      for (int x = 0; x < kLayerWidth; ++x) {
+    for (int y = 0; y < LAYER_HEIGHT; ++y) {
+      for (int x = 0; x < LAYER_WIDTH; ++x) {
         SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
         Rgba expected{0, 0, 0, 0};
         if (Covers(overlay, x, y)) {
@@ -123,10 +123,10 @@ TEST_P(PlacementFrameTest, EveryRegionHoldsItsPixels) {
     SCOPED_TRACE("translucent images, Multiply at 60 % with RGB Only");
     const Image input = Pattern(depth, 6, 5, 4, 1, 3, false);
     const Image original = Pattern(depth, 5, 4, -2, 4, 4, false);
-    host.setParamValue(PARAM_MODE, 6);
-    host.setParamValue(PARAM_OPACITY, PercentFixed(60));
-    host.setParamValue(PARAM_RGB_ONLY, 1);
-    const Image out = RenderLayer(input, original);
+    host_.setParamValue(PARAM_MODE, 6);
+    host_.setParamValue(PARAM_OPACITY, PercentFixed(60));
+    host_.setParamValue(PARAM_RGB_ONLY, 1);
+    const Image out = renderLayer(input, original);
     const PF_CompositeMode mode{PF_Xfer_MULTIPLY, 0, 153, 1, 19661};
     const Image expected = onTop ? ExpectedComposite(input, original, mode) : ExpectedComposite(original, input, mode);
     EXPECT_TRUE(out == expected);
@@ -149,19 +149,19 @@ TEST_P(DepthFrameTest, EveryModeRendersItsCompositeTheSameWayTwice) {
   const Depth depth = GetParam();
   const Image input = Pattern(depth, 6, 5, 4, 1, 5, false);
   const Image original = Pattern(depth, 5, 4, -2, 4, 6, false);
-  host.setParamValue(PARAM_OPACITY, PercentFixed(80));
+  host_.setParamValue(PARAM_OPACITY, PercentFixed(80));
   for (A_long item = 1; item <= 41; ++item) {
     for (const A_long placement : {PLACEMENT_ON_TOP, PLACEMENT_BEHIND}) {
       SCOPED_TRACE("item " + std::to_string(item) + ", placement " + std::to_string(placement));
-      host.setParamValue(PARAM_MODE, item);
-      host.setParamValue(PARAM_PLACEMENT, placement);
-      const Image first = RenderLayer(input, original);
-      ASSERT_TRUE(lastBlendMode);
+      host_.setParamValue(PARAM_MODE, item);
+      host_.setParamValue(PARAM_PLACEMENT, placement);
+      const Image first = renderLayer(input, original);
+      ASSERT_TRUE(lastBlendMode_);
       // The same composite by the pixel module: poison left anywhere would differ from it.
       const bool onTop = placement == PLACEMENT_ON_TOP;
-      EXPECT_TRUE(first == (onTop ? ExpectedComposite(input, original, *lastBlendMode)
-                                  : ExpectedComposite(original, input, *lastBlendMode)));
-      const Image second = RenderLayer(input, original);
+      EXPECT_TRUE(first == (onTop ? ExpectedComposite(input, original, *lastBlendMode_)
+                                  : ExpectedComposite(original, input, *lastBlendMode_)));
+      const Image second = renderLayer(input, original);
       EXPECT_TRUE(first == second);
     }
   }
@@ -192,15 +192,15 @@ TEST_F(FrameTest, DepthsAgreeWithinQuantisation) {
   const A_long items[] = {1, 2, 3, 5, 6, 11, 12, 13, 18, 19, 20, 26, 27, 28, 35, 36, 37, 38, 40, 41};
   const Image input8 = Pattern(Depth::U8, 6, 5, 4, 1, 7, false);
   const Image original8 = Pattern(Depth::U8, 5, 4, -2, 4, 8, false);
-  host.setParamValue(PARAM_OPACITY, PercentFixed(75));
+  host_.setParamValue(PARAM_OPACITY, PercentFixed(75));
   for (const A_long item : items) {
     for (const A_long placement : {PLACEMENT_ON_TOP, PLACEMENT_BEHIND}) {
       SCOPED_TRACE("item " + std::to_string(item) + ", placement " + std::to_string(placement));
-      host.setParamValue(PARAM_MODE, item);
-      host.setParamValue(PARAM_PLACEMENT, placement);
-      const Image at8 = RenderLayer(input8, original8);
-      const Image at16 = RenderLayer(input8.convertedTo(Depth::U16), original8.convertedTo(Depth::U16));
-      const Image at32 = RenderLayer(input8.convertedTo(Depth::F32), original8.convertedTo(Depth::F32));
+      host_.setParamValue(PARAM_MODE, item);
+      host_.setParamValue(PARAM_PLACEMENT, placement);
+      const Image at8 = renderLayer(input8, original8);
+      const Image at16 = renderLayer(input8.convertedTo(Depth::U16), original8.convertedTo(Depth::U16));
+      const Image at32 = renderLayer(input8.convertedTo(Depth::F32), original8.convertedTo(Depth::F32));
       EXPECT_LE(LevelsApart(at8, at32), 2);
       EXPECT_LE(LevelsApart(at16, at32), 1);
       EXPECT_LE(LevelsApart(at8, at16), 2);

@@ -17,8 +17,8 @@ class RequestTest : public EffectTest, public ::testing::WithParamInterface<PF_B
 
 TEST_P(RequestTest, KeepsEveryHostFieldButForcesPreserveRgbOfZeroAlpha) {
   const PF_Boolean hostPreserve = GetParam();
-  host.setTime(48, 2, 30);
-  host.setInputLayer({{0, 0, 10, 10}, {0, 0, 10, 10}, 10, 10});
+  host_.setTime(48, 2, 30);
+  host_.setInputLayer({{0, 0, 10, 10}, {0, 0, 10, 10}, 10, 10});
   PreRenderSetup setup;
   setup.request.rect = {-7, 3, 91, 45};
   setup.request.field = 2;
@@ -26,8 +26,8 @@ TEST_P(RequestTest, KeepsEveryHostFieldButForcesPreserveRgbOfZeroAlpha) {
   setup.request.preserve_rgb_of_zero_alpha = hostPreserve;
   setup.request.reserved[0] = 11;
   setup.request.reserved[3] = -12;
-  const PreRenderResult result = host.smartPreRender(setup);
-  ASSERT_EQ(result.err, PF_Err_NONE) << host.report();
+  const PreRenderResult result = host_.smartPreRender(setup);
+  ASSERT_EQ(result.err, PF_Err_NONE) << host_.report();
 
   ASSERT_EQ(result.layerCheckouts.size(), 1u);
   const simhost::LayerCheckout& checkout = result.layerCheckouts[0];
@@ -45,7 +45,7 @@ TEST_P(RequestTest, KeepsEveryHostFieldButForcesPreserveRgbOfZeroAlpha) {
   EXPECT_EQ(0, std::memcmp(&result.requestAfter, &setup.request, sizeof setup.request))
       << "the host's own request record changed";
 
-  for (const simhost::CallEntry& entry : host.log().entries("checkout_param")) {
+  for (const simhost::CallEntry& entry : host_.log().entries("checkout_param")) {
     EXPECT_EQ(entry.integer("time"), 48);
     EXPECT_EQ(entry.integer("time_step"), 2);
     EXPECT_EQ(entry.integer("time_scale"), 30);
@@ -69,24 +69,24 @@ class RecordTest : public EffectTest, public ::testing::WithParamInterface<InfoC
 TEST_P(RecordTest, HoldsTheParameterValuesAtTheCurrentTime) {
   const InfoCase& c = GetParam();
   // Values keyed by time show that the checkout asks at the current time.
-  host.setTime(5, 1, 24);
+  host_.setTime(5, 1, 24);
   const auto at5 = [](A_long mine) { return [mine](A_long time) { return time == 5 ? mine : 99; }; };
-  host.setParamValue(PARAM_OPACITY, at5(c.opacity));
-  host.setParamValue(PARAM_MODE, at5(c.mode));
-  host.setParamValue(PARAM_PLACEMENT, at5(c.placement));
-  host.setParamValue(PARAM_RGB_ONLY, at5(c.rgbOnly));
-  host.setInputLayer({{0, 0, 4, 4}, {0, 0, 4, 4}, 4, 4});
-  const PreRenderResult result = host.smartPreRender();
-  ASSERT_EQ(result.err, PF_Err_NONE) << host.report();
-  EXPECT_EQ(Indices(host.log(), "checkout_param", false), (std::vector<std::int64_t>{1, 2, 3, 4}));
+  host_.setParamValue(PARAM_OPACITY, at5(c.opacity));
+  host_.setParamValue(PARAM_MODE, at5(c.mode));
+  host_.setParamValue(PARAM_PLACEMENT, at5(c.placement));
+  host_.setParamValue(PARAM_RGB_ONLY, at5(c.rgbOnly));
+  host_.setInputLayer({{0, 0, 4, 4}, {0, 0, 4, 4}, 4, 4});
+  const PreRenderResult result = host_.smartPreRender();
+  ASSERT_EQ(result.err, PF_Err_NONE) << host_.report();
+  EXPECT_EQ(Indices(host_.log(), "checkout_param", false), (std::vector<std::int64_t>{1, 2, 3, 4}));
 
   const auto handle = static_cast<PF_Handle>(result.output.pre_render_data);
-  const auto memory = host.handleInfo(handle);
+  const auto memory = host_.handleInfo(handle);
   ASSERT_TRUE(memory && memory->live);
   EXPECT_EQ(memory->lockDepth, 0) << "left locked";
   ASSERT_GE(memory->size, sizeof(CompositeInfo));
   EXPECT_NE(result.output.delete_pre_render_data_func, nullptr);
-  const CompositeInfo info = *InfoIn(host, handle);
+  const CompositeInfo info = *InfoIn(host_, handle);
   EXPECT_EQ(info.opacityFraction, c.opacityFraction);
   EXPECT_EQ(info.mode, c.expectMode);
   EXPECT_EQ(info.placement, c.expectPlacement);
@@ -121,16 +121,16 @@ class DownsampleTest : public EffectTest, public ::testing::WithParamInterface<S
 // The layer's size at the downsampling shows as the maximal extent a tiny input is widened to.
 TEST_P(DownsampleTest, MaximalExtentIsWidenedToTheDownsampledLayer) {
   const ScaleCase& c = GetParam();
-  host.setDownsample(c.x, c.y);
-  host.setInputLayer({{1, 1, 2, 2}, {1, 1, 2, 2}, c.refWidth, c.refHeight});
-  const PreRenderResult result = host.smartPreRender();
-  ASSERT_EQ(result.err, PF_Err_NONE) << host.report();
+  host_.setDownsample(c.x, c.y);
+  host_.setInputLayer({{1, 1, 2, 2}, {1, 1, 2, 2}, c.refWidth, c.refHeight});
+  const PreRenderResult result = host_.smartPreRender();
+  ASSERT_EQ(result.err, PF_Err_NONE) << host_.report();
   EXPECT_EQ(result.output.max_result_rect, (PF_LRect{0, 0, c.width, c.height}));
   EXPECT_EQ(result.output.result_rect, (PF_LRect{1, 1, 2, 2})) << "the result extent is never widened";
   EXPECT_EQ(result.output.flags, PF_RenderOutputFlag_RETURNS_EXTRA_PIXELS);
 }
 
-constexpr A_long kMax = std::numeric_limits<A_long>::max();
+constexpr A_long MAX = std::numeric_limits<A_long>::max();
 
 INSTANTIATE_TEST_SUITE_P(Factors, DownsampleTest,
                          ::testing::Values(ScaleCase{"FullSize", 1920, 1080, {1, 1}, {1, 1}, 1920, 1080},
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Factors, DownsampleTest,
                                            ScaleCase{"HalfRoundsUp", 101, 101, {1, 2}, {1, 2}, 51, 51},
                                            ScaleCase{"ThirdAndTwoThirds", 1000, 1000, {1, 3}, {2, 3}, 333, 667},
                                            ScaleCase{"ZeroDenominatorIsFullSize", 300, 200, {1, 0}, {1, 0}, 300, 200},
-                                           ScaleCase{"HugeSaturates", kMax, 2000000000, {4, 1}, {2, 1}, kMax, kMax}),
+                                           ScaleCase{"HugeSaturates", MAX, 2000000000, {4, 1}, {2, 1}, MAX, MAX}),
                          CaseName<ScaleCase>);
 
 struct ExtentCase {
@@ -155,48 +155,47 @@ class ExtentTest : public EffectTest, public ::testing::WithParamInterface<Exten
 
 TEST_P(ExtentTest, IsWidenedAndMergedByTheHostRectangleRules) {
   const ExtentCase& c = GetParam();
-  constexpr PF_RenderOutputFlags kOtherBits = 0x0106;
-  host.setInputLayer({c.inputResult, c.inputMax, 1920, 1080});
+  constexpr PF_RenderOutputFlags OTHER_BITS = 0x0106;
+  host_.setInputLayer({c.inputResult, c.inputMax, 1920, 1080});
   PreRenderSetup setup;
   setup.resultRect = c.hostResult;
   setup.maxResultRect = c.hostMax;
-  setup.flags = kOtherBits;
-  const PreRenderResult result = host.smartPreRender(setup);
-  ASSERT_EQ(result.err, PF_Err_NONE) << host.report();
+  setup.flags = OTHER_BITS;
+  const PreRenderResult result = host_.smartPreRender(setup);
+  ASSERT_EQ(result.err, PF_Err_NONE) << host_.report();
   EXPECT_EQ(result.output.result_rect, c.expectResult);
   EXPECT_EQ(result.output.max_result_rect, c.expectMax);
   EXPECT_EQ(result.output.flags,
-            static_cast<PF_RenderOutputFlags>(kOtherBits |
+            static_cast<PF_RenderOutputFlags>(OTHER_BITS |
                                               (c.expectExtraPixels ? PF_RenderOutputFlag_RETURNS_EXTRA_PIXELS : 0)));
   EXPECT_EQ(result.output.solid, 0);
 }
 
-constexpr PF_LRect kNone{0, 0, 0, 0};
-constexpr PF_LRect kSmall{100, 50, 800, 600};
-constexpr PF_LRect kLayer{0, 0, 1920, 1080};
+constexpr PF_LRect NONE{0, 0, 0, 0};
+constexpr PF_LRect SMALL{100, 50, 800, 600};
+constexpr PF_LRect LAYER{0, 0, 1920, 1080};
 
 INSTANTIATE_TEST_SUITE_P(
     Rects, ExtentTest,
     ::testing::Values(
-        ExtentCase{"InsideTheLayer", kSmall, kSmall, kNone, kNone, kSmall, kLayer, true},
-        ExtentCase{"PartlyBeyond", kSmall, {-20, 5, 2000, 1100}, kNone, kNone, kSmall, {-20, 0, 2000, 1100}, true},
-        ExtentCase{"OnlyTheBottomShort", kSmall, {0, 0, 1920, 1000}, kNone, kNone, kSmall, kLayer, true},
-        ExtentCase{
-            "CoversTheLayer", kSmall, {-20, -10, 2000, 1100}, kNone, kNone, kSmall, {-20, -10, 2000, 1100}, false},
-        ExtentCase{"ExactlyTheLayer", kSmall, kLayer, kNone, kNone, kSmall, kLayer, false},
-        ExtentCase{"EmptyInputNotWidened", kNone, kSmall, kNone, kNone, kNone, kSmall, false},
-        ExtentCase{"InvertedInputIsEmpty", {5, 5, 4, 9}, kSmall, kNone, kNone, {5, 5, 4, 9}, kSmall, false},
+        ExtentCase{"InsideTheLayer", SMALL, SMALL, NONE, NONE, SMALL, LAYER, true},
+        ExtentCase{"PartlyBeyond", SMALL, {-20, 5, 2000, 1100}, NONE, NONE, SMALL, {-20, 0, 2000, 1100}, true},
+        ExtentCase{"OnlyTheBottomShort", SMALL, {0, 0, 1920, 1000}, NONE, NONE, SMALL, LAYER, true},
+        ExtentCase{"CoversTheLayer", SMALL, {-20, -10, 2000, 1100}, NONE, NONE, SMALL, {-20, -10, 2000, 1100}, false},
+        ExtentCase{"ExactlyTheLayer", SMALL, LAYER, NONE, NONE, SMALL, LAYER, false},
+        ExtentCase{"EmptyInputNotWidened", NONE, SMALL, NONE, NONE, NONE, SMALL, false},
+        ExtentCase{"InvertedInputIsEmpty", {5, 5, 4, 9}, SMALL, NONE, NONE, {5, 5, 4, 9}, SMALL, false},
         ExtentCase{"HostRectsGrowToTheUnion",
-                   kSmall,
-                   kSmall,
+                   SMALL,
+                   SMALL,
                    {-50, 700, 120, 1200},
                    {-60, -60, 10, 10},
                    {-50, 50, 800, 1200},
                    {-60, -60, 1920, 1080},
                    true},
         ExtentCase{"HostRectsKeptForEmptyInput",
-                   kNone,
-                   kNone,
+                   NONE,
+                   NONE,
                    {3, 4, 5, 6},
                    {1, 2, 30, 40},
                    {3, 4, 5, 6},
@@ -231,17 +230,17 @@ TEST_P(PreRenderFaultTest, EndsThePreRenderCleanlyAndLeavesNothingBehind) {
   const FaultCase& c = GetParam();
   const PF_LRect hostRect{1, 2, 3, 4};
   const PF_LRect inputRect{0, 0, 8, 6};
-  host.setInputLayer({inputRect, inputRect, 16, 12});
-  c.arm(host.faults());
+  host_.setInputLayer({inputRect, inputRect, 16, 12});
+  c.arm(host_.faults());
   PreRenderSetup setup;
   setup.resultRect = hostRect;
   setup.maxResultRect = hostRect;
-  const std::size_t handlesBefore = host.liveHandleCount();
-  const PreRenderResult result = host.smartPreRender(setup);
-  host.faults().clear();
-  const simhost::CallLog& log = host.log();
+  const std::size_t handlesBefore = host_.liveHandleCount();
+  const PreRenderResult result = host_.smartPreRender(setup);
+  host_.faults().clear();
+  const simhost::CallLog& log = host_.log();
 
-  EXPECT_EQ(result.err, c.err) << host.report();
+  EXPECT_EQ(result.err, c.err) << host_.report();
   std::vector<std::int64_t> expectedIndices;
   for (int i = 1; i <= c.paramsCheckedOut; ++i) expectedIndices.push_back(i);
   EXPECT_EQ(Indices(log, "checkout_param", true), expectedIndices);
@@ -251,22 +250,22 @@ TEST_P(PreRenderFaultTest, EndsThePreRenderCleanlyAndLeavesNothingBehind) {
   EXPECT_EQ(result.output.pre_render_data, nullptr);
   EXPECT_EQ(result.output.delete_pre_render_data_func, nullptr);
   EXPECT_FALSE(result.renderMayFollow);
-  EXPECT_EQ(log.count("delete_pre_render_data"), 0u) << host.report();
+  EXPECT_EQ(log.count("delete_pre_render_data"), 0u) << host_.report();
   const std::vector<simhost::CallEntry> created = log.entries("host_new_handle");
   const std::vector<simhost::CallEntry> disposed = log.entries("host_dispose_handle");
   if (c.handleCreated) {
-    ASSERT_EQ(created.size(), 1u) << host.report();
-    ASSERT_EQ(disposed.size(), 1u) << host.report();
+    ASSERT_EQ(created.size(), 1u) << host_.report();
+    ASSERT_EQ(disposed.size(), 1u) << host_.report();
     EXPECT_EQ(disposed[0].pointer("handle"), created[0].returned());
   } else {
-    EXPECT_TRUE(disposed.empty()) << host.report();
+    EXPECT_TRUE(disposed.empty()) << host_.report();
   }
-  EXPECT_EQ(host.liveHandleCount(), handlesBefore) << "the handle of a failed pre-render outlived it";
+  EXPECT_EQ(host_.liveHandleCount(), handlesBefore) << "the handle of a failed pre-render outlived it";
 
   EXPECT_EQ(result.output.result_rect, c.extentWritten ? inputRect : hostRect);
   EXPECT_EQ(result.output.max_result_rect, c.extentWritten ? (PF_LRect{0, 0, 16, 12}) : hostRect);
   EXPECT_EQ(result.output.flags, c.extentWritten ? PF_RenderOutputFlag_RETURNS_EXTRA_PIXELS : 0);
-  EXPECT_EQ(host.suiteCount(kPFHandleSuite, 2).acquired, host.suiteCount(kPFHandleSuite, 2).released);
+  EXPECT_EQ(host_.suiteCount(kPFHandleSuite, 2).acquired, host_.suiteCount(kPFHandleSuite, 2).released);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -278,40 +277,40 @@ INSTANTIATE_TEST_SUITE_P(
                   false, false},
         FaultCase{"LockGivesNull", [](auto& f) { f.nullOnCall("host_lock_handle", 1); }, PF_Err_OUT_OF_MEMORY, 0, true,
                   false, false},
-        FaultCase{"OpacityCheckout", [](auto& f) { f.failOnCall("checkout_param", 1, kErrE); }, kErrE, 0, true, false,
+        FaultCase{"OpacityCheckout", [](auto& f) { f.failOnCall("checkout_param", 1, ERR_E); }, ERR_E, 0, true, false,
                   false},
-        FaultCase{"ModeCheckout", [](auto& f) { f.failOnCall("checkout_param", 2, kErrE); }, kErrE, 1, true, false,
+        FaultCase{"ModeCheckout", [](auto& f) { f.failOnCall("checkout_param", 2, ERR_E); }, ERR_E, 1, true, false,
                   false},
-        FaultCase{"PlacementCheckout", [](auto& f) { f.failOnCall("checkout_param", 3, kErrE); }, kErrE, 2, true, false,
+        FaultCase{"PlacementCheckout", [](auto& f) { f.failOnCall("checkout_param", 3, ERR_E); }, ERR_E, 2, true, false,
                   false},
-        FaultCase{"RgbOnlyCheckout", [](auto& f) { f.failOnCall("checkout_param", 4, kErrE); }, kErrE, 3, true, false,
+        FaultCase{"RgbOnlyCheckout", [](auto& f) { f.failOnCall("checkout_param", 4, ERR_E); }, ERR_E, 3, true, false,
                   false},
-        FaultCase{"LayerCheckout", [](auto& f) { f.failOnCall("checkout_layer", 1, kErrE); }, kErrE, 4, true, true,
+        FaultCase{"LayerCheckout", [](auto& f) { f.failOnCall("checkout_layer", 1, ERR_E); }, ERR_E, 4, true, true,
                   false},
-        FaultCase{"FirstCheckin", [](auto& f) { f.failOnCall("checkin_param", 1, kErrF); }, kErrF, 4, true, true, true},
-        FaultCase{"LastCheckin", [](auto& f) { f.failOnCall("checkin_param", 4, kErrF); }, kErrF, 4, true, true, true},
+        FaultCase{"FirstCheckin", [](auto& f) { f.failOnCall("checkin_param", 1, ERR_F); }, ERR_F, 4, true, true, true},
+        FaultCase{"LastCheckin", [](auto& f) { f.failOnCall("checkin_param", 4, ERR_F); }, ERR_F, 4, true, true, true},
         FaultCase{"CheckoutThenCheckin",
                   [](auto& f) {
-                    f.failOnCall("checkout_param", 3, kErrE);
-                    f.failOnCall("checkin_param", 1, kErrF);
+                    f.failOnCall("checkout_param", 3, ERR_E);
+                    f.failOnCall("checkin_param", 1, ERR_F);
                   },
-                  kErrE, 2, true, false, false},
+                  ERR_E, 2, true, false, false},
         FaultCase{"LayerThenCheckin",
                   [](auto& f) {
-                    f.failOnCall("checkout_layer", 1, kErrE);
-                    f.failOnCall("checkin_param", 4, kErrF);
+                    f.failOnCall("checkout_layer", 1, ERR_E);
+                    f.failOnCall("checkin_param", 4, ERR_F);
                   },
-                  kErrE, 4, true, true, false}),
+                  ERR_E, 4, true, true, false}),
     CaseName<FaultCase>);
 
 // The host calls the delete function with whatever it holds, and nothing may be thrown back.
 class DeleteFunctionTest : public EffectTest {
  protected:
-  PreRenderResult PreRender() {
-    PreRenderResult result = host.smartPreRender();
-    EXPECT_EQ(result.err, PF_Err_NONE) << host.report();
+  PreRenderResult preRender() {
+    PreRenderResult result = host_.smartPreRender();
+    EXPECT_EQ(result.err, PF_Err_NONE) << host_.report();
     EXPECT_NE(result.output.delete_pre_render_data_func, nullptr);
-    host.log().clear();
+    host_.log().clear();
     return result;
   }
 };
@@ -319,29 +318,29 @@ class DeleteFunctionTest : public EffectTest {
 class EmptyHandleTest : public DeleteFunctionTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(EmptyHandleTest, DeleteFunctionMakesNoHostCall) {
-  const PF_DeletePreRenderDataFunc deleteData = PreRender().output.delete_pre_render_data_func;
+  const PF_DeletePreRenderDataFunc deleteData = preRender().output.delete_pre_render_data_func;
   void* noMemory = nullptr;
   const PF_Handle handle = GetParam() ? &noMemory : nullptr;
-  host.runInCommand([&](PF_InData&, PF_OutData&) { deleteData(handle); });
-  EXPECT_TRUE(host.log().empty()) << host.report();
+  host_.runInCommand([&](PF_InData&, PF_OutData&) { deleteData(handle); });
+  EXPECT_TRUE(host_.log().empty()) << host_.report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Handles, EmptyHandleTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "HandleWithoutMemory" : "NullHandle"; });
 
 TEST_F(DeleteFunctionTest, WithoutTheHandleSuiteKeepsTheHandleAndReturns) {
-  const PreRenderResult result = PreRender();
+  const PreRenderResult result = preRender();
   const auto handle = static_cast<PF_Handle>(result.output.pre_render_data);
-  host.faults().makeSuiteUnavailable(kPFHandleSuite);
-  host.discardPreRender();
-  EXPECT_EQ(host.log().count("delete_pre_render_data"), 1u) << host.report();
-  EXPECT_EQ(host.log().count("host_dispose_handle"), 0u) << host.report();
-  ASSERT_TRUE(host.handleInfo(handle));
-  EXPECT_TRUE(host.handleInfo(handle)->live);
+  host_.faults().makeSuiteUnavailable(kPFHandleSuite);
+  host_.discardPreRender();
+  EXPECT_EQ(host_.log().count("delete_pre_render_data"), 1u) << host_.report();
+  EXPECT_EQ(host_.log().count("host_dispose_handle"), 0u) << host_.report();
+  ASSERT_TRUE(host_.handleInfo(handle));
+  EXPECT_TRUE(host_.handleInfo(handle)->live);
 
-  host.faults().clear();
-  host.runInCommand([&](PF_InData&, PF_OutData&) { result.output.delete_pre_render_data_func(handle); });
-  EXPECT_FALSE(host.handleInfo(handle)->live) << "a later call with the suite disposes of it";
+  host_.faults().clear();
+  host_.runInCommand([&](PF_InData&, PF_OutData&) { result.output.delete_pre_render_data_func(handle); });
+  EXPECT_FALSE(host_.handleInfo(handle)->live) << "a later call with the suite disposes of it";
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class RecordingRender {
   std::vector<RecordedBlend> blends;
 
   // Sends the smart render of the host's pending pre-render data; the original has pixels.
-  PF_Err Run(simhost::Host& host, void* preRenderData) {
+  PF_Err run(simhost::Host& host, void* preRenderData) {
     original.data = &originalPixel_;
     PF_InData in = host.makeInData();
     PF_UtilCallbacks utils = *in.utils;

@@ -30,8 +30,8 @@ using simhost::Image;
 using simhost::Rgba;
 
 // Arbitrary host codes, distinct from the plug-in's own 4, 512 and 516.
-constexpr PF_Err kErrE = 1001;
-constexpr PF_Err kErrF = 1002;
+constexpr PF_Err ERR_E = 1001;
+constexpr PF_Err ERR_F = 1002;
 
 constexpr PF_Fixed PercentFixed(A_long percent) { return percent * 65536; }
 
@@ -98,34 +98,34 @@ inline std::size_t LiveEffectReferences(const simhost::Host& host) {
 class EffectTest : public simhost::StrictHostTest {
  protected:
   void SetUp() override {
-    SetUpEffect();
-    host.log().clear();
+    setUpEffect();
+    host_.log().clear();
   }
 
   // Input image, checkout answer and original of one small frame.
-  void UseScene(const Image& input, std::optional<Image> original, A_long refWidth, A_long refHeight) {
-    host.setInputImage(input);
-    host.setOriginal(std::move(original));
-    host.setInputLayer({Extent(input), Extent(input), refWidth, refHeight});
+  void useScene(const Image& input, std::optional<Image> original, A_long refWidth, A_long refHeight) {
+    host_.setInputImage(input);
+    host_.setOriginal(std::move(original));
+    host_.setInputLayer({Extent(input), Extent(input), refWidth, refHeight});
   }
 
   // Pre-render then render into an output world of `outputRect`; the pre-render must succeed.
   // `beforeRender` runs between the two, to arm faults for the render only.
-  simhost::RenderResult PreRenderAndRender(const PF_LRect& outputRect, Depth depth = Depth::U8,
+  simhost::RenderResult preRenderAndRender(const PF_LRect& outputRect, Depth depth = Depth::U8,
                                            const std::function<void()>& beforeRender = {}) {
-    const simhost::PreRenderResult pre = host.smartPreRender();
-    EXPECT_EQ(pre.err, PF_Err_NONE) << host.report();
-    preRenderData = pre.output.pre_render_data;
+    const simhost::PreRenderResult pre = host_.smartPreRender();
+    EXPECT_EQ(pre.err, PF_Err_NONE) << host_.report();
+    preRenderData_ = pre.output.pre_render_data;
     simhost::RenderSetup setup;
     setup.depth = depth;
     setup.bitdepth = static_cast<A_short>(depth);
     setup.outputRect = outputRect;
-    host.log().clear();
+    host_.log().clear();
     if (beforeRender) beforeRender();
-    return host.smartRender(setup);
+    return host_.smartRender(setup);
   }
 
-  void* preRenderData = nullptr;
+  void* preRenderData_ = nullptr;
 };
 
 }  // namespace render_test

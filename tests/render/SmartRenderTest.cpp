@@ -15,7 +15,7 @@ namespace {
 using simhost::CallEntry;
 using simhost::RenderResult;
 
-const std::vector<std::string> kRenderOps = {
+const std::vector<std::string> RENDER_OPS = {
     "host_lock_handle", "checkout_layer_pixels", "checkout_output",   "fill", "checkout_param", "copy",
     "transfer_rect",    "checkin_param",         "host_unlock_handle"};
 
@@ -34,13 +34,13 @@ class PlacementTest : public EffectTest, public ::testing::WithParamInterface<Pl
 
 TEST_P(PlacementTest, BaseIsCopiedAndOverlayBlendedAtTheirOffsetsInTheOutput) {
   const PlacementCase& c = GetParam();
-  host.setParamValue(PARAM_PLACEMENT, c.placement);
-  host.setTime(12, 3, 25);
-  UseScene(c.input, c.original, 1920, 1080);
-  const RenderResult result = PreRenderAndRender(c.output);
-  ASSERT_EQ(result.err, PF_Err_NONE) << host.report();
-  const simhost::CallLog& log = host.log();
-  EXPECT_EQ(log.ops(kRenderOps), kRenderOps);
+  host_.setParamValue(PARAM_PLACEMENT, c.placement);
+  host_.setTime(12, 3, 25);
+  useScene(c.input, c.original, 1920, 1080);
+  const RenderResult result = preRenderAndRender(c.output);
+  ASSERT_EQ(result.err, PF_Err_NONE) << host_.report();
+  const simhost::CallLog& log = host_.log();
+  EXPECT_EQ(log.ops(RENDER_OPS), RENDER_OPS);
 
   const CallEntry fill = log.entries("fill").at(0);
   EXPECT_EQ(fill.pointer("world"), result.outputPixels);
@@ -129,16 +129,16 @@ class TransparentTest : public EffectTest, public ::testing::WithParamInterface<
 
 TEST_P(TransparentTest, NothingIsDrawnAndTheOriginalIsCheckedIn) {
   const auto& [c, depth] = GetParam();
-  host.setParamValue(PARAM_PLACEMENT, c.placement);
-  UseScene(Pattern(depth, 4, 3, 0, 0, 1, true),
+  host_.setParamValue(PARAM_PLACEMENT, c.placement);
+  useScene(Pattern(depth, 4, 3, 0, 0, 1, true),
            c.originalPixels ? std::optional<Image>(Pattern(depth, 4, 3, 0, 0, 2, true)) : std::nullopt, 4, 3);
-  const RenderResult result = PreRenderAndRender({-1, -1, 5, 4}, depth);
-  EXPECT_EQ(result.err, PF_Err_NONE) << host.report();
+  const RenderResult result = preRenderAndRender({-1, -1, 5, 4}, depth);
+  EXPECT_EQ(result.err, PF_Err_NONE) << host_.report();
   ASSERT_TRUE(result.output);
   EXPECT_TRUE(AllZero(*result.output));
-  EXPECT_EQ(host.log().count("copy"), 0u);
-  EXPECT_EQ(host.log().count("transfer_rect"), 0u);
-  EXPECT_EQ(Indices(host.log(), "checkin_param", false), (std::vector<std::int64_t>{PARAM_INPUT}));
+  EXPECT_EQ(host_.log().count("copy"), 0u);
+  EXPECT_EQ(host_.log().count("transfer_rect"), 0u);
+  EXPECT_EQ(Indices(host_.log(), "checkin_param", false), (std::vector<std::int64_t>{PARAM_INPUT}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,18 +156,18 @@ using SmartRenderTest = EffectTest;
 
 // A host that lost the pre-render's data: nothing to lock, nothing checked out or drawn.
 TEST_F(SmartRenderTest, NullPreRenderDataGives516AndCallsNothing) {
-  UseScene(Pattern(Depth::U8, 2, 2, 0, 0, 1, true), Pattern(Depth::U8, 2, 2, 0, 0, 2, true), 2, 2);
-  ASSERT_EQ(host.smartPreRender().err, PF_Err_NONE) << host.report();
-  host.log().clear();
+  useScene(Pattern(Depth::U8, 2, 2, 0, 0, 1, true), Pattern(Depth::U8, 2, 2, 0, 0, 2, true), 2, 2);
+  ASSERT_EQ(host_.smartPreRender().err, PF_Err_NONE) << host_.report();
+  host_.log().clear();
   simhost::RenderSetup setup;
   setup.outputRect = {0, 0, 2, 2};
   setup.preRenderDataOverride = nullptr;
-  const RenderResult result = host.smartRender(setup);
+  const RenderResult result = host_.smartRender(setup);
   EXPECT_EQ(result.err, PF_Err_BAD_CALLBACK_PARAM);
-  EXPECT_EQ(host.log().ops(kRenderOps), std::vector<std::string>{}) << host.report();
+  EXPECT_EQ(host_.log().ops(RENDER_OPS), std::vector<std::string>{}) << host_.report();
 }
 
-enum class Output { Unchecked, Cleared, Composite };
+enum class Output { UNCHECKED, CLEARED, COMPOSITE };
 
 struct RenderFaultCase {
   const char* name;
@@ -182,35 +182,35 @@ class RenderFaultTest : public EffectTest, public ::testing::WithParamInterface<
 
 TEST_P(RenderFaultTest, EndsTheRenderCleanly) {
   const RenderFaultCase& c = GetParam();
-  host.setParamValue(PARAM_PLACEMENT, PLACEMENT_ON_TOP);
-  host.setParamValue(PARAM_MODE, 6);
-  host.setParamValue(PARAM_OPACITY, PercentFixed(70));
-  UseScene(Pattern(Depth::U8, 4, 3, 1, 0, 1, false), Pattern(Depth::U8, 3, 3, 0, 1, 2, false), 5, 4);
+  host_.setParamValue(PARAM_PLACEMENT, PLACEMENT_ON_TOP);
+  host_.setParamValue(PARAM_MODE, 6);
+  host_.setParamValue(PARAM_OPACITY, PercentFixed(70));
+  useScene(Pattern(Depth::U8, 4, 3, 1, 0, 1, false), Pattern(Depth::U8, 3, 3, 0, 1, 2, false), 5, 4);
   const PF_LRect outputRect{0, 0, 5, 4};
-  const RenderResult reference = PreRenderAndRender(outputRect);
-  ASSERT_EQ(reference.err, PF_Err_NONE) << host.report();
+  const RenderResult reference = preRenderAndRender(outputRect);
+  ASSERT_EQ(reference.err, PF_Err_NONE) << host_.report();
   ASSERT_TRUE(reference.output);
   ASSERT_FALSE(AllZero(*reference.output));
 
-  const RenderResult result = PreRenderAndRender(outputRect, Depth::U8, [&] { c.arm(host.faults()); });
-  host.faults().clear();
+  const RenderResult result = preRenderAndRender(outputRect, Depth::U8, [&] { c.arm(host_.faults()); });
+  host_.faults().clear();
   EXPECT_EQ(result.err, c.err);
-  EXPECT_EQ(host.log().ops(kRenderOps), c.ops) << host.report();
+  EXPECT_EQ(host_.log().ops(RENDER_OPS), c.ops) << host_.report();
   ASSERT_TRUE(result.output);
   switch (c.output) {
-    case Output::Unchecked:
+    case Output::UNCHECKED:
       break;  // never cleared, or partly drawn: the call list says what happened
-    case Output::Cleared:
+    case Output::CLEARED:
       EXPECT_TRUE(AllZero(*result.output));
       break;
-    case Output::Composite:
+    case Output::COMPOSITE:
       EXPECT_TRUE(*result.output == *reference.output);
       break;
   }
   // Whatever failed, the record is released afterwards without a host error: see TearDown.
 }
 
-const std::vector<std::string> kUpToFill = {"host_lock_handle", "checkout_layer_pixels", "checkout_output", "fill"};
+const std::vector<std::string> UP_TO_FILL = {"host_lock_handle", "checkout_layer_pixels", "checkout_output", "fill"};
 
 std::vector<std::string> Then(std::vector<std::string> ops, std::initializer_list<const char*> more) {
   ops.insert(ops.end(), more.begin(), more.end());
@@ -225,57 +225,57 @@ INSTANTIATE_TEST_SUITE_P(
             [](auto& f) { f.failOnCall(simhost::Faults::acquireOp(kPFHandleSuite), 1, PF_Err_BAD_CALLBACK_PARAM); },
             PF_Err_BAD_CALLBACK_PARAM,
             {},
-            Output::Unchecked},
+            Output::UNCHECKED},
         RenderFaultCase{"HandleSuiteNull",
                         [](auto& f) { f.nullOnCall(simhost::Faults::acquireOp(kPFHandleSuite), 1); },
                         PF_Err_BAD_CALLBACK_PARAM,
                         {},
-                        Output::Unchecked},
+                        Output::UNCHECKED},
         RenderFaultCase{"LockGivesNull",
                         [](auto& f) { f.nullOnCall("host_lock_handle", 1); },
                         PF_Err_BAD_CALLBACK_PARAM,
                         {"host_lock_handle"},
-                        Output::Unchecked},
+                        Output::UNCHECKED},
         RenderFaultCase{"InputCheckout",
-                        [](auto& f) { f.failOnCall("checkout_layer_pixels", 1, kErrE); },
-                        kErrE,
+                        [](auto& f) { f.failOnCall("checkout_layer_pixels", 1, ERR_E); },
+                        ERR_E,
                         {"host_lock_handle", "checkout_layer_pixels", "host_unlock_handle"},
-                        Output::Unchecked},
+                        Output::UNCHECKED},
         RenderFaultCase{"InputWorldMissing",
                         [](auto& f) { f.nullOnCall("checkout_layer_pixels", 1); },
                         PF_Err_INTERNAL_STRUCT_DAMAGED,
                         {"host_lock_handle", "checkout_layer_pixels", "host_unlock_handle"},
-                        Output::Unchecked},
+                        Output::UNCHECKED},
         RenderFaultCase{"OutputCheckout",
-                        [](auto& f) { f.failOnCall("checkout_output", 1, kErrE); },
-                        kErrE,
+                        [](auto& f) { f.failOnCall("checkout_output", 1, ERR_E); },
+                        ERR_E,
                         {"host_lock_handle", "checkout_layer_pixels", "checkout_output", "host_unlock_handle"},
-                        Output::Unchecked},
+                        Output::UNCHECKED},
         RenderFaultCase{"OutputWorldMissing",
                         [](auto& f) { f.nullOnCall("checkout_output", 1); },
                         PF_Err_INTERNAL_STRUCT_DAMAGED,
                         {"host_lock_handle", "checkout_layer_pixels", "checkout_output", "host_unlock_handle"},
-                        Output::Unchecked},
-        RenderFaultCase{"Fill", [](auto& f) { f.failOnCall("fill", 1, kErrE); }, kErrE,
-                        Then(kUpToFill, {"host_unlock_handle"}), Output::Unchecked},
-        RenderFaultCase{"OriginalCheckout", [](auto& f) { f.failOnCall("checkout_param", 1, kErrE); }, kErrE,
-                        Then(kUpToFill, {"checkout_param", "host_unlock_handle"}), Output::Cleared},
-        RenderFaultCase{"Copy", [](auto& f) { f.failOnCall("copy", 1, kErrE); }, kErrE,
-                        Then(kUpToFill, {"checkout_param", "copy", "checkin_param", "host_unlock_handle"}),
-                        Output::Cleared},
+                        Output::UNCHECKED},
+        RenderFaultCase{"Fill", [](auto& f) { f.failOnCall("fill", 1, ERR_E); }, ERR_E,
+                        Then(UP_TO_FILL, {"host_unlock_handle"}), Output::UNCHECKED},
+        RenderFaultCase{"OriginalCheckout", [](auto& f) { f.failOnCall("checkout_param", 1, ERR_E); }, ERR_E,
+                        Then(UP_TO_FILL, {"checkout_param", "host_unlock_handle"}), Output::CLEARED},
+        RenderFaultCase{"Copy", [](auto& f) { f.failOnCall("copy", 1, ERR_E); }, ERR_E,
+                        Then(UP_TO_FILL, {"checkout_param", "copy", "checkin_param", "host_unlock_handle"}),
+                        Output::CLEARED},
         RenderFaultCase{
-            "Blend", [](auto& f) { f.failOnCall("transfer_rect", 1, kErrE); }, kErrE,
-            Then(kUpToFill, {"checkout_param", "copy", "transfer_rect", "checkin_param", "host_unlock_handle"}),
-            Output::Unchecked},
-        RenderFaultCase{"Checkin", [](auto& f) { f.failOnCall("checkin_param", 1, kErrF); }, kErrF, kRenderOps,
-                        Output::Composite},
+            "Blend", [](auto& f) { f.failOnCall("transfer_rect", 1, ERR_E); }, ERR_E,
+            Then(UP_TO_FILL, {"checkout_param", "copy", "transfer_rect", "checkin_param", "host_unlock_handle"}),
+            Output::UNCHECKED},
+        RenderFaultCase{"Checkin", [](auto& f) { f.failOnCall("checkin_param", 1, ERR_F); }, ERR_F, RENDER_OPS,
+                        Output::COMPOSITE},
         RenderFaultCase{"CopyThenCheckin",
                         [](auto& f) {
-                          f.failOnCall("copy", 1, kErrE);
-                          f.failOnCall("checkin_param", 1, kErrF);
+                          f.failOnCall("copy", 1, ERR_E);
+                          f.failOnCall("checkin_param", 1, ERR_F);
                         },
-                        kErrE, Then(kUpToFill, {"checkout_param", "copy", "checkin_param", "host_unlock_handle"}),
-                        Output::Cleared}),
+                        ERR_E, Then(UP_TO_FILL, {"checkout_param", "copy", "checkin_param", "host_unlock_handle"}),
+                        Output::CLEARED}),
     CaseName<RenderFaultCase>);
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace simhost {
 namespace {
 
-constexpr PF_Fixed kOne = 65536;
+constexpr PF_Fixed ONE = 65536;
 
 PF_ParamDef Slider() {
   PF_ParamDef def{};
@@ -16,8 +16,8 @@ PF_ParamDef Slider() {
   std::strcpy(def.name, "Amount");
   def.uu.id = 1;
   def.u.fd.valid_min = def.u.fd.slider_min = 0;
-  def.u.fd.valid_max = def.u.fd.slider_max = 10 * kOne;
-  def.u.fd.dephault = def.u.fd.value = 5 * kOne;
+  def.u.fd.valid_max = def.u.fd.slider_max = 10 * ONE;
+  def.u.fd.dephault = def.u.fd.value = 5 * ONE;
   return def;
 }
 
@@ -54,12 +54,12 @@ class AddParamRejectionTest : public HostFixture, public ::testing::WithParamInt
 
 TEST_P(AddParamRejectionTest, RefusesWithCodeAndReason) {
   const Rejected& c = GetParam();
-  host.runInCommand([&](PF_InData& in, PF_OutData&) {
+  host_.runInCommand([&](PF_InData& in, PF_OutData&) {
     PF_ParamDef def = c.make();
     EXPECT_EQ(in.inter.add_param(in.effect_ref, c.index, &def), c.code);
   });
-  ExpectOneHostError(c.reason);
-  EXPECT_EQ(host.params().size(), 1u) << "a refused parameter was kept";
+  expectOneHostError(c.reason);
+  EXPECT_EQ(host_.params().size(), 1u) << "a refused parameter was kept";
 }
 
 template <typename Edit>
@@ -83,11 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
                  PF_Err_UNRECOGNIZED_PARAM_TYPE, "type 99"},
         Rejected{"NameUnterminated", Edited(Slider, [](PF_ParamDef& d) { std::memset(d.name, 'n', sizeof d.name); }),
                  -1, PF_Err_BAD_CALLBACK_PARAM, "NUL"},
-        Rejected{"SliderRangeCrossed", Edited(Slider, [](PF_ParamDef& d) { d.u.fd.slider_min = -kOne; }), -1,
+        Rejected{"SliderRangeCrossed", Edited(Slider, [](PF_ParamDef& d) { d.u.fd.slider_min = -ONE; }), -1,
                  PF_Err_BAD_CALLBACK_PARAM, "range"},
-        Rejected{"SliderMaxBeyondValid", Edited(Slider, [](PF_ParamDef& d) { d.u.fd.slider_max = 11 * kOne; }), -1,
+        Rejected{"SliderMaxBeyondValid", Edited(Slider, [](PF_ParamDef& d) { d.u.fd.slider_max = 11 * ONE; }), -1,
                  PF_Err_BAD_CALLBACK_PARAM, "range"},
-        Rejected{"SliderDefaultOutside", Edited(Slider, [](PF_ParamDef& d) { d.u.fd.dephault = 11 * kOne; }), -1,
+        Rejected{"SliderDefaultOutside", Edited(Slider, [](PF_ParamDef& d) { d.u.fd.dephault = 11 * ONE; }), -1,
                  PF_Err_BAD_CALLBACK_PARAM, "default"},
         Rejected{"SliderValueOutside", Edited(Slider, [](PF_ParamDef& d) { d.u.fd.value = -1; }), -1,
                  PF_Err_BAD_CALLBACK_PARAM, "value"},
@@ -107,7 +107,7 @@ using AddParamTest = HostFixture;
 
 TEST_F(AddParamTest, AcceptsInOrderAndKeepsItsOwnCopyOfTexts) {
   char menu[] = "A|B|C";
-  host.runInCommand([&](PF_InData& in, PF_OutData&) {
+  host_.runInCommand([&](PF_InData& in, PF_OutData&) {
     PF_ParamDef slider = Slider();
     PF_ParamDef popup = Popup();
     popup.uu.id = 2;
@@ -122,20 +122,20 @@ TEST_F(AddParamTest, AcceptsInOrderAndKeepsItsOwnCopyOfTexts) {
     }
   });
   std::memcpy(menu, "X|Y|Z", sizeof menu);
-  ASSERT_EQ(host.params().size(), 4u);
-  EXPECT_STREQ(host.params()[2].u.pd.u.namesptr, "A|B|C");
-  EXPECT_EQ(host.params()[3].uu.id, 3);
-  EXPECT_TRUE(host.hostErrors().empty()) << host.report();
+  ASSERT_EQ(host_.params().size(), 4u);
+  EXPECT_STREQ(host_.params()[2].u.pd.u.namesptr, "A|B|C");
+  EXPECT_EQ(host_.params()[3].uu.id, 3);
+  EXPECT_TRUE(host_.hostErrors().empty()) << host_.report();
 }
 
 TEST_F(AddParamTest, RefusesAnIdAlreadyUsed) {
-  host.runInCommand([](PF_InData& in, PF_OutData&) {
+  host_.runInCommand([](PF_InData& in, PF_OutData&) {
     PF_ParamDef def = Slider();
     ASSERT_EQ(in.inter.add_param(in.effect_ref, -1, &def), PF_Err_NONE);
     EXPECT_EQ(in.inter.add_param(in.effect_ref, -1, &def), PF_Err_BAD_CALLBACK_PARAM);
   });
-  ExpectOneHostError("already used");
-  EXPECT_EQ(host.params().size(), 2u);
+  expectOneHostError("already used");
+  EXPECT_EQ(host_.params().size(), 2u);
 }
 
 }  // namespace

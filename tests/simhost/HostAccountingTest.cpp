@@ -12,22 +12,22 @@ namespace {
 using HandleTest = HostFixture;
 
 TEST_F(HandleTest, NewMemoryIsPoisonedAndLocksNest) {
-  WithHandleSuite([&](const PF_HandleSuite2& suite) {
+  withHandleSuite([&](const PF_HandleSuite2& suite) {
     const PF_Handle handle = suite.host_new_handle(6);
     ASSERT_NE(handle, nullptr);
-    const std::optional<HandleInfo> fresh = host.handleInfo(handle);
+    const std::optional<HandleInfo> fresh = host_.handleInfo(handle);
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->bytes, std::vector<unsigned char>(6, 0xCD));
     EXPECT_EQ(suite.host_lock_handle(handle), *handle);
     EXPECT_EQ(suite.host_lock_handle(handle), *handle);
-    EXPECT_EQ(host.handleInfo(handle)->lockDepth, 2);
+    EXPECT_EQ(host_.handleInfo(handle)->lockDepth, 2);
     suite.host_unlock_handle(handle);
     suite.host_unlock_handle(handle);
     suite.host_dispose_handle(handle);
-    EXPECT_FALSE(host.handleInfo(handle)->live);
+    EXPECT_FALSE(host_.handleInfo(handle)->live);
   });
-  EXPECT_TRUE(host.hostErrors().empty()) << host.report();
-  EXPECT_TRUE(host.leaks().empty());
+  EXPECT_TRUE(host_.hostErrors().empty()) << host_.report();
+  EXPECT_TRUE(host_.leaks().empty());
 }
 
 struct Misuse {
@@ -41,12 +41,12 @@ void PrintTo(const Misuse& misuse, std::ostream* out) { *out << misuse.name; }
 class HandleMisuseTest : public HostFixture, public ::testing::WithParamInterface<Misuse> {};
 
 TEST_P(HandleMisuseTest, IsReportedAsAHostError) {
-  WithHandleSuite(GetParam().act);
-  ExpectOneHostError(GetParam().error);
+  withHandleSuite(GetParam().act);
+  expectOneHostError(GetParam().error);
 }
 
 void* unknownMemory = nullptr;
-const PF_Handle kUnknown = &unknownMemory;
+const PF_Handle UNKNOWN = &unknownMemory;
 
 INSTANTIATE_TEST_SUITE_P(
     Handles, HandleMisuseTest,
@@ -70,13 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
                [](const PF_HandleSuite2& s) {
                  const PF_Handle h = s.host_new_handle(4);
                  s.host_dispose_handle(h);
-                 for (std::size_t i = 0; i < HandleStore::kRecentlyDisposed; ++i) {
+                 for (std::size_t i = 0; i < HandleStore::RECENTLY_DISPOSED; ++i) {
                    s.host_dispose_handle(s.host_new_handle(1));
                  }
                  s.host_dispose_handle(h);
                },
                "unknown"},
-        Misuse{"DisposeUnknown", [](const PF_HandleSuite2& s) { s.host_dispose_handle(kUnknown); }, "unknown"},
+        Misuse{"DisposeUnknown", [](const PF_HandleSuite2& s) { s.host_dispose_handle(UNKNOWN); }, "unknown"},
         Misuse{"DisposeLocked",
                [](const PF_HandleSuite2& s) {
                  const PF_Handle h = s.host_new_handle(4);
@@ -94,13 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
                },
                "unlocked"},
         Misuse{"LockNull", [](const PF_HandleSuite2& s) { EXPECT_EQ(s.host_lock_handle(nullptr), nullptr); }, "null"},
-        Misuse{"LockUnknown", [](const PF_HandleSuite2& s) { EXPECT_EQ(s.host_lock_handle(kUnknown), nullptr); },
+        Misuse{"LockUnknown", [](const PF_HandleSuite2& s) { EXPECT_EQ(s.host_lock_handle(UNKNOWN), nullptr); },
                "unknown"}),
     [](const ::testing::TestParamInfo<Misuse>& info) { return info.param.name; });
 
 TEST_F(HandleTest, LeakedHandlesAreListed) {
-  WithHandleSuite([](const PF_HandleSuite2& suite) { suite.host_new_handle(12); });
-  const std::vector<std::string> leaks = host.leaks();
+  withHandleSuite([](const PF_HandleSuite2& suite) { suite.host_new_handle(12); });
+  const std::vector<std::string> leaks = host_.leaks();
   ASSERT_EQ(leaks.size(), 1u);
   EXPECT_NE(leaks[0].find("12 bytes"), std::string::npos) << leaks[0];
 }
@@ -108,8 +108,8 @@ TEST_F(HandleTest, LeakedHandlesAreListed) {
 // Plays a plug-in that registers and then obtains one effect reference.
 class EffectReferenceTest : public HostFixture {
  protected:
-  void WithEffectSuite(const std::function<void(AEGP_EffectRefH, const AEGP_EffectSuite2&)>& body) {
-    host.runInCommand([&](PF_InData& in, PF_OutData&) {
+  void withEffectSuite(const std::function<void(AEGP_EffectRefH, const AEGP_EffectSuite2&)>& body) {
+    host_.runInCommand([&](PF_InData& in, PF_OutData&) {
       const SPBasicSuite& basic = *in.pica_basicP;
       const void* utility = nullptr;
       const void* pfInterface = nullptr;
@@ -132,37 +132,37 @@ class EffectReferenceTest : public HostFixture {
 };
 
 TEST_F(EffectReferenceTest, OneNotDisposedOfIsListedAsALeak) {
-  WithEffectSuite([](AEGP_EffectRefH, const AEGP_EffectSuite2&) {});
-  const std::vector<std::string> leaks = host.leaks();
+  withEffectSuite([](AEGP_EffectRefH, const AEGP_EffectSuite2&) {});
+  const std::vector<std::string> leaks = host_.leaks();
   ASSERT_EQ(leaks.size(), 1u);
   EXPECT_NE(leaks[0].find("effect reference"), std::string::npos) << leaks[0];
-  EXPECT_TRUE(host.hostErrors().empty()) << host.report();
+  EXPECT_TRUE(host_.hostErrors().empty()) << host_.report();
 }
 
 TEST_F(EffectReferenceTest, DisposedTwiceIsAHostError) {
-  WithEffectSuite([](AEGP_EffectRefH effect, const AEGP_EffectSuite2& suite) {
+  withEffectSuite([](AEGP_EffectRefH effect, const AEGP_EffectSuite2& suite) {
     EXPECT_EQ(suite.AEGP_DisposeEffect(effect), 0);
     EXPECT_EQ(suite.AEGP_DisposeEffect(effect), PF_Err_BAD_CALLBACK_PARAM);
   });
-  ExpectOneHostError("disposed twice");
-  EXPECT_TRUE(host.leaks().empty());
+  expectOneHostError("disposed twice");
+  EXPECT_TRUE(host_.leaks().empty());
 }
 
 TEST_F(EffectReferenceTest, OneNeverHandedOutIsAHostError) {
-  WithEffectSuite([](AEGP_EffectRefH effect, const AEGP_EffectSuite2& suite) {
+  withEffectSuite([](AEGP_EffectRefH effect, const AEGP_EffectSuite2& suite) {
     char elsewhere = 0;
     EXPECT_EQ(suite.AEGP_DisposeEffect(reinterpret_cast<AEGP_EffectRefH>(&elsewhere)), PF_Err_BAD_CALLBACK_PARAM);
     EXPECT_EQ(suite.AEGP_DisposeEffect(effect), 0);
   });
-  ExpectOneHostError("unknown effect reference");
+  expectOneHostError("unknown effect reference");
 }
 
 using FaultTest = HostFixture;
 
 TEST_F(FaultTest, NthCallOnlyCountedFromArming) {
-  WithHandleSuite([&](const PF_HandleSuite2& suite) {
+  withHandleSuite([&](const PF_HandleSuite2& suite) {
     const PF_Handle before = suite.host_new_handle(1);
-    host.faults().nullOnCall("host_new_handle", 2);
+    host_.faults().nullOnCall("host_new_handle", 2);
     const PF_Handle first = suite.host_new_handle(1);
     const PF_Handle second = suite.host_new_handle(1);
     const PF_Handle third = suite.host_new_handle(1);
@@ -170,10 +170,10 @@ TEST_F(FaultTest, NthCallOnlyCountedFromArming) {
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(second, nullptr);
     EXPECT_NE(third, nullptr);
-    EXPECT_EQ(host.log().entries("host_new_handle")[2].returned(), nullptr);
+    EXPECT_EQ(host_.log().entries("host_new_handle")[2].returned(), nullptr);
     for (PF_Handle h : {before, first, third}) suite.host_dispose_handle(h);
   });
-  EXPECT_TRUE(host.hostErrors().empty()) << host.report();
+  EXPECT_TRUE(host_.hostErrors().empty()) << host_.report();
 }
 
 struct SuiteFault {
@@ -189,8 +189,8 @@ class SuiteFaultTest : public HostFixture, public ::testing::WithParamInterface<
 
 TEST_P(SuiteFaultTest, AcquiresFailAsArmed) {
   const SuiteFault& c = GetParam();
-  c.arm(host.faults());
-  host.runInCommand([&](PF_InData& in, PF_OutData&) {
+  c.arm(host_.faults());
+  host_.runInCommand([&](PF_InData& in, PF_OutData&) {
     for (const SPErr expected : {c.first, c.second}) {
       const void* suite = &c;
       const SPErr err = in.pica_basicP->AcquireSuite(kPFHandleSuite, kPFHandleSuiteVersion2, &suite);
@@ -198,7 +198,7 @@ TEST_P(SuiteFaultTest, AcquiresFailAsArmed) {
       if (err == 0) in.pica_basicP->ReleaseSuite(kPFHandleSuite, kPFHandleSuiteVersion2);
     }
   });
-  EXPECT_TRUE(host.hostErrors().empty()) << host.report();
+  EXPECT_TRUE(host_.hostErrors().empty()) << host_.report();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,15 +213,15 @@ INSTANTIATE_TEST_SUITE_P(
 using SuiteTest = HostFixture;
 
 TEST_F(SuiteTest, AcquiresAndReleasesAreCountedPerSuite) {
-  host.runInCommand([](PF_InData& in, PF_OutData&) {
+  host_.runInCommand([](PF_InData& in, PF_OutData&) {
     const void* suite = nullptr;
     for (int i = 0; i < 2; ++i) in.pica_basicP->AcquireSuite(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion7, &suite);
     for (int i = 0; i < 2; ++i) in.pica_basicP->ReleaseSuite(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion7);
   });
-  EXPECT_EQ(host.suiteCount("AEGP Utility Suite", 7).acquired, 2);
-  EXPECT_EQ(host.suiteCount("AEGP Utility Suite", 7).released, 2);
-  EXPECT_EQ(host.suiteCount("PF Handle Suite", 2).acquired, 0);
-  EXPECT_TRUE(host.hostErrors().empty()) << host.report();
+  EXPECT_EQ(host_.suiteCount("AEGP Utility Suite", 7).acquired, 2);
+  EXPECT_EQ(host_.suiteCount("AEGP Utility Suite", 7).released, 2);
+  EXPECT_EQ(host_.suiteCount("PF Handle Suite", 2).acquired, 0);
+  EXPECT_TRUE(host_.hostErrors().empty()) << host_.report();
 }
 
 struct SuiteMisuse {
@@ -235,8 +235,8 @@ void PrintTo(const SuiteMisuse& misuse, std::ostream* out) { *out << misuse.name
 class SuiteMisuseTest : public HostFixture, public ::testing::WithParamInterface<SuiteMisuse> {};
 
 TEST_P(SuiteMisuseTest, IsReportedAsAHostError) {
-  host.runInCommand([&](PF_InData& in, PF_OutData&) { GetParam().act(*in.pica_basicP); });
-  ExpectOneHostError(GetParam().error);
+  host_.runInCommand([&](PF_InData& in, PF_OutData&) { GetParam().act(*in.pica_basicP); });
+  expectOneHostError(GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Suites, SuiteMisuseTest,
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Suites, SuiteMisuseTest,
 class CheckoutTest : public HostFixture {
  protected:
   void SetUp() override {
-    host.runInCommand([](PF_InData& in, PF_OutData&) {
+    host_.runInCommand([](PF_InData& in, PF_OutData&) {
       PF_ParamDef def{};
       def.param_type = PF_Param_CHECKBOX;
       def.uu.id = 1;
@@ -278,14 +278,14 @@ class CheckoutTest : public HostFixture {
 };
 
 TEST_F(CheckoutTest, ValuesComeFromDefaultsOrTheGivenFunctionOfTime) {
-  host.runInCommand([&](PF_InData& in, PF_OutData&) {
+  host_.runInCommand([&](PF_InData& in, PF_OutData&) {
     PF_ParamDef def{};
     ASSERT_EQ(in.inter.checkout_param(in.effect_ref, 1, 0, 1, 24, &def), PF_Err_NONE);
     EXPECT_EQ(def.u.bd.value, 1);
     EXPECT_STREQ(def.u.bd.u.nameptr, "Box");
     in.inter.checkin_param(in.effect_ref, &def);
 
-    host.setParamValue(1, [](A_long time) { return time > 10 ? 0 : 1; });
+    host_.setParamValue(1, [](A_long time) { return time > 10 ? 0 : 1; });
     for (const auto& [time, expected] : {std::pair{10, 1}, std::pair{11, 0}}) {
       SCOPED_TRACE(time);
       ASSERT_EQ(in.inter.checkout_param(in.effect_ref, 1, time, 1, 24, &def), PF_Err_NONE);
@@ -299,7 +299,7 @@ TEST_F(CheckoutTest, ValuesComeFromDefaultsOrTheGivenFunctionOfTime) {
     EXPECT_EQ(layer.u.ld.data, nullptr);
     in.inter.checkin_param(in.effect_ref, &layer);
   });
-  EXPECT_TRUE(host.hostErrors().empty()) << host.report();
+  EXPECT_TRUE(host_.hostErrors().empty()) << host_.report();
 }
 
 struct CheckoutMisuse {
@@ -313,8 +313,8 @@ void PrintTo(const CheckoutMisuse& misuse, std::ostream* out) { *out << misuse.n
 class CheckoutMisuseTest : public CheckoutTest, public ::testing::WithParamInterface<CheckoutMisuse> {};
 
 TEST_P(CheckoutMisuseTest, IsReportedAsAHostError) {
-  host.runInCommand([&](PF_InData& in, PF_OutData&) { GetParam().act(in); });
-  ExpectOneHostError(GetParam().error);
+  host_.runInCommand([&](PF_InData& in, PF_OutData&) { GetParam().act(in); });
+  expectOneHostError(GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -352,26 +352,26 @@ using TextTest = HostFixture;
 
 TEST_F(TextTest, CopiesAreBoundedByTheDestinationField) {
   const std::string longText(300, 'x');
-  host.runInCommand([&](PF_InData& in, PF_OutData& out) {
+  host_.runInCommand([&](PF_InData& in, PF_OutData& out) {
     in.utils->ansi.sprintf(out.return_msg, "%s!", "fits");
     EXPECT_STREQ(out.return_msg, "fits!");
-    EXPECT_TRUE(host.hostErrors().empty());
+    EXPECT_TRUE(host_.hostErrors().empty());
 
     in.utils->ansi.sprintf(out.return_msg, "%s", longText.c_str());
     EXPECT_EQ(std::string(out.return_msg), longText.substr(0, 255));
-    ExpectOneHostError("truncated");
+    expectOneHostError("truncated");
 
     PF_ParamDef def{};
     def.flags = 0x5A5A;
     in.utils->ansi.strcpy(def.name, longText.c_str());
     EXPECT_EQ(std::string(def.name), longText.substr(0, 31));
     EXPECT_EQ(def.flags, 0x5A5A);
-    ExpectOneHostError("32 bytes");
+    expectOneHostError("32 bytes");
 
     in.utils->ansi.strcpy(def.name, std::string(31, 'n').c_str());
     EXPECT_EQ(std::string(def.name), std::string(31, 'n'));
   });
-  EXPECT_TRUE(host.hostErrors().empty()) << host.report();
+  EXPECT_TRUE(host_.hostErrors().empty()) << host_.report();
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ inline PF_Err NoPlugin(PF_Cmd, PF_InData*, PF_OutData*, PF_ParamDef*[], PF_Layer
 class HostFixture : public ::testing::Test {
  protected:
   // Runs body with the handle suite acquired, releasing it afterwards.
-  void WithHandleSuite(const std::function<void(const PF_HandleSuite2&)>& body) {
-    host.runInCommand([&](PF_InData& in, PF_OutData&) {
+  void withHandleSuite(const std::function<void(const PF_HandleSuite2&)>& body) {
+    host_.runInCommand([&](PF_InData& in, PF_OutData&) {
       const void* suite = nullptr;
       ASSERT_EQ(in.pica_basicP->AcquireSuite(kPFHandleSuite, kPFHandleSuiteVersion2, &suite), 0);
       body(*static_cast<const PF_HandleSuite2*>(suite));
@@ -24,13 +24,13 @@ class HostFixture : public ::testing::Test {
   }
 
   // Exactly one host error, containing fragment; it is taken off the list.
-  void ExpectOneHostError(const std::string& fragment) {
-    const std::vector<std::string> errors = host.takeHostErrors();
-    ASSERT_EQ(errors.size(), 1u) << host.report();
+  void expectOneHostError(const std::string& fragment) {
+    const std::vector<std::string> errors = host_.takeHostErrors();
+    ASSERT_EQ(errors.size(), 1u) << host_.report();
     EXPECT_NE(errors[0].find(fragment), std::string::npos) << errors[0];
   }
 
-  Host host{NoPlugin};
+  Host host_{NoPlugin};
 };
 
 }  // namespace simhost

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr long kAllowedGrowthBytes = 1L << 20;
+constexpr long ALLOWED_GROWTH_BYTES = 1L << 20;
 
 long ResidentBytes() {
   std::ifstream status("/proc/self/status");
@@ -99,6 +99,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   const long growth = lastRss - firstRss;
-  std::printf("growth %ld bytes (limit %ld)\n", growth, kAllowedGrowthBytes);
-  return growth > kAllowedGrowthBytes ? 1 : 0;
+  std::printf("growth %ld bytes (limit %ld)\n", growth, ALLOWED_GROWTH_BYTES);
+  return growth > ALLOWED_GROWTH_BYTES ? 1 : 0;
 }

@@ -33,7 +33,7 @@ TEST_F(AexLinkage, ExportsTheEntryPointAloneIntoCode) {
   EXPECT_EQ(table.dllName, "PelundComposite.aex");
   ASSERT_EQ(table.exports.size(), 1U);
   EXPECT_EQ(table.exports[0].name, PELUND_ENTRY_POINT_NAME);
-  const pe::Section* section = aex.SectionAt(table.exports[0].rva);
+  const pe::Section* section = aex.sectionAt(table.exports[0].rva);
   ASSERT_NE(section, nullptr);
   EXPECT_NE(section->characteristics & pe::SECTION_EXECUTABLE, 0U) << section->name;
 }

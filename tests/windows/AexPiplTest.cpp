@@ -10,7 +10,7 @@
 namespace pelund {
 namespace {
 
-constexpr ByteOrder LE = ByteOrder::Little;
+constexpr ByteOrder LE = ByteOrder::LITTLE;
 
 constexpr size_t PIPL_SIZE = 290;
 constexpr size_t HEADER_SIZE = 10;
@@ -56,17 +56,17 @@ class AexPipl : public BuiltAexTest<> {
     if (IsSkipped()) return;
     bytes_ = OnlyResource(LoadBuiltAex(), "PIPL", 16000).data;
   }
-  ByteReader Pipl() const { return {"PIPL", bytes_}; }
-  uint32_t PropertyNumber(size_t row) const { return Pipl().U32(ROWS.at(row).offset + PROPERTY_HEADER_SIZE, LE); }
+  ByteReader pipl() const { return {"PIPL", bytes_}; }
+  uint32_t propertyNumber(size_t row) const { return pipl().u32(ROWS.at(row).offset + PROPERTY_HEADER_SIZE, LE); }
 
   std::vector<uint8_t> bytes_;
 };
 
 TEST_F(AexPipl, HeaderCountsTwelveProperties) {
-  ASSERT_EQ(Pipl().size(), PIPL_SIZE);
-  EXPECT_EQ(Pipl().U16(0, LE), 1);
-  EXPECT_EQ(Pipl().U32(2, LE), 0U);
-  EXPECT_EQ(Pipl().U32(6, LE), PROPERTY_COUNT);
+  ASSERT_EQ(pipl().size(), PIPL_SIZE);
+  EXPECT_EQ(pipl().u16(0, LE), 1);
+  EXPECT_EQ(pipl().u32(2, LE), 0U);
+  EXPECT_EQ(pipl().u32(6, LE), PROPERTY_COUNT);
   EXPECT_EQ(ROWS.at(0).offset, HEADER_SIZE);
 }
 
@@ -77,11 +77,11 @@ TEST_P(AexPiplProperty, MatchesTheLayoutTable) {
   const std::vector<uint8_t> bytes = OnlyResource(LoadBuiltAex(), "PIPL", 16000).data;
   const ByteReader pipl("PIPL", bytes);
   ASSERT_EQ(pipl.size(), PIPL_SIZE);
-  EXPECT_EQ(pipl.Chars(row.offset, 4), "MIB8");
-  EXPECT_EQ(pipl.Chars(row.offset + 4, 4), row.storedKey);
-  EXPECT_EQ(pipl.U32(row.offset + 8, LE), 0U) << "property id";
-  EXPECT_EQ(pipl.U32(row.offset + 12, LE), row.length);
-  EXPECT_EQ(pipl.Chars(row.offset + PROPERTY_HEADER_SIZE, row.data.size()), row.data);
+  EXPECT_EQ(pipl.chars(row.offset, 4), "MIB8");
+  EXPECT_EQ(pipl.chars(row.offset + 4, 4), row.storedKey);
+  EXPECT_EQ(pipl.u32(row.offset + 8, LE), 0U) << "property id";
+  EXPECT_EQ(pipl.u32(row.offset + 12, LE), row.length);
+  EXPECT_EQ(pipl.chars(row.offset + PROPERTY_HEADER_SIZE, row.data.size()), row.data);
 
   // Whatever lies between the declared data and the next property is zero fill, fewer than four bytes.
   const size_t next = GetParam() + 1 < PROPERTY_COUNT ? ROWS.at(GetParam() + 1).offset : PIPL_SIZE;
@@ -89,16 +89,16 @@ TEST_P(AexPiplProperty, MatchesTheLayoutTable) {
   ASSERT_LE(dataEnd, next);
   EXPECT_LT(next - dataEnd, 4U);
   EXPECT_EQ((next - row.offset - PROPERTY_HEADER_SIZE) % 4, 0U);
-  EXPECT_EQ(pipl.Chars(dataEnd, next - dataEnd), std::string(next - dataEnd, '\0'));
+  EXPECT_EQ(pipl.chars(dataEnd, next - dataEnd), std::string(next - dataEnd, '\0'));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachProperty, AexPiplProperty, testing::Range(size_t{0}, PROPERTY_COUNT),
                          [](const auto& info) { return std::string(ROWS.at(info.param).storedKey); });
 
 TEST_F(AexPipl, InformationFlagsFillIsNotCounted) {
-  constexpr size_t eINF = 7;
-  EXPECT_EQ(Pipl().U32(ROWS.at(eINF).offset + 12, LE), 2U);
-  EXPECT_EQ(ROWS.at(eINF + 1).offset - ROWS.at(eINF).offset, PROPERTY_HEADER_SIZE + 4);
+  constexpr size_t EINF_ROW = 7;
+  EXPECT_EQ(pipl().u32(ROWS.at(EINF_ROW).offset + 12, LE), 2U);
+  EXPECT_EQ(ROWS.at(EINF_ROW + 1).offset - ROWS.at(EINF_ROW).offset, PROPERTY_HEADER_SIZE + 4);
 }
 
 // The host trusts the list before it loads any code, so it must say what the code says.
@@ -108,16 +108,16 @@ TEST_F(AexPipl, VersionAndFlagsAreWhatGlobalSetupReports) {
   ASSERT_EQ(setup.err, PF_Err_NONE) << host.report();
   host.finish();
 
-  EXPECT_EQ(PropertyNumber(6), setup.out.my_version);
-  EXPECT_EQ(PropertyNumber(8), static_cast<uint32_t>(setup.out.out_flags));
-  EXPECT_EQ(PropertyNumber(9), static_cast<uint32_t>(setup.out.out_flags2));
+  EXPECT_EQ(propertyNumber(6), setup.out.my_version);
+  EXPECT_EQ(propertyNumber(8), static_cast<uint32_t>(setup.out.out_flags));
+  EXPECT_EQ(propertyNumber(9), static_cast<uint32_t>(setup.out.out_flags2));
 }
 
 TEST_F(AexPipl, CodeDescriptorNamesTheExportedFunction) {
   const auto exports = pe::ReadExports(LoadBuiltAex()).exports;
   ASSERT_EQ(exports.size(), 1U);
-  constexpr size_t codeDescriptor = 3;
-  EXPECT_EQ(Pipl().Chars(ROWS.at(codeDescriptor).offset + PROPERTY_HEADER_SIZE, exports[0].name.size() + 1),
+  constexpr size_t CODE_DESCRIPTOR_ROW = 3;
+  EXPECT_EQ(pipl().chars(ROWS.at(CODE_DESCRIPTOR_ROW).offset + PROPERTY_HEADER_SIZE, exports[0].name.size() + 1),
             exports[0].name + '\0');
 }
 

@@ -22,7 +22,7 @@ class BuiltAexTest : public Base {
   }
 };
 
-inline pe::PeFile LoadBuiltAex() { return pe::PeFile::Load(PELUND_WINDOWS_AEX); }
+inline pe::PeFile LoadBuiltAex() { return pe::PeFile::load(PELUND_WINDOWS_AEX); }
 
 // The one resource of that type and id; fails the test when there is not exactly one.
 pe::Resource OnlyResource(const pe::PeFile& file, const pe::ResourceKey& type, uint16_t id);

@@ -19,10 +19,10 @@ void PutU32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
 }
 
 uint32_t LittleU32(const std::vector<uint8_t>& bytes, size_t offset) {
-  return ByteReader("", bytes).U32(offset, ByteOrder::Little);
+  return ByteReader("", bytes).u32(offset, ByteOrder::LITTLE);
 }
 uint16_t LittleU16(const std::vector<uint8_t>& bytes, size_t offset) {
-  return ByteReader("", bytes).U16(offset, ByteOrder::Little);
+  return ByteReader("", bytes).u16(offset, ByteOrder::LITTLE);
 }
 uint32_t PeHeader(const std::vector<uint8_t>& bytes) { return LittleU32(bytes, 0x3C); }
 uint32_t OptionalHeader(const std::vector<uint8_t>& bytes) { return PeHeader(bytes) + 24; }
@@ -31,8 +31,8 @@ uint32_t OptionalHeader(const std::vector<uint8_t>& bytes) { return PeHeader(byt
 uint32_t FirstEntry(const pe::PeFile& file, int depth) {
   const uint32_t root = file.directory(pe::RESOURCE_DIRECTORY).rva;
   uint32_t directory = root;
-  for (int level = 0; level < depth; ++level) directory = root + (file.U32At(directory + 20, "") & ~HIGH_BIT);
-  return file.FileOffset(directory + 16, 8, "");
+  for (int level = 0; level < depth; ++level) directory = root + (file.u32At(directory + 20, "") & ~HIGH_BIT);
+  return file.fileOffset(directory + 16, 8, "");
 }
 
 struct Damage {
@@ -56,7 +56,7 @@ const Damage DAMAGES[] = {
     {"SectionDataCut", [](auto& bytes, auto&) { bytes.resize(bytes.size() - 1); }, "raw data of section"},
     {"TooManyResourceTypes",
      [](auto& bytes, const pe::PeFile& file) {
-       bytes[file.FileOffset(file.directory(pe::RESOURCE_DIRECTORY).rva, 16, "") + 14] = 0xFF;
+       bytes[file.fileOffset(file.directory(pe::RESOURCE_DIRECTORY).rva, 16, "") + 14] = 0xFF;
      },
      "past the end of section .rsrc"},
     {"LanguageEntryIsADirectory",
@@ -76,18 +76,18 @@ const Damage DAMAGES[] = {
     {"ResourceDataNowhere",
      [](auto& bytes, const pe::PeFile& file) {
        const uint32_t root = file.directory(pe::RESOURCE_DIRECTORY).rva;
-       PutU32(bytes, file.FileOffset(root + LittleU32(bytes, FirstEntry(file, 2) + 4), 4, ""), 0xFFFFFF00);
+       PutU32(bytes, file.fileOffset(root + LittleU32(bytes, FirstEntry(file, 2) + 4), 4, ""), 0xFFFFFF00);
      },
      "lies in no section's data"},
     {"ExportOrdinalOutOfRange",
      [](auto& bytes, const pe::PeFile& file) {
        const uint32_t directory = file.directory(pe::EXPORT_DIRECTORY).rva;
-       bytes[file.FileOffset(file.U32At(directory + 36, ""), 2, "")] = 5;
+       bytes[file.fileOffset(file.u32At(directory + 36, ""), 2, "")] = 5;
      },
      "export name 0 refers to address 5 of 1"},
     {"ImportNameNowhere",
      [](auto& bytes, const pe::PeFile& file) {
-       PutU32(bytes, file.FileOffset(file.directory(pe::IMPORT_DIRECTORY).rva + 12, 4, ""), 0x7FFFFFF0);
+       PutU32(bytes, file.fileOffset(file.directory(pe::IMPORT_DIRECTORY).rva + 12, 4, ""), 0x7FFFFFF0);
      },
      "name of import descriptor 0 at RVA 0x7ffffff0 lies in no section's data"},
 };
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(EachDamage, PeReaderDamage, testing::ValuesIn(DAMAGES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PeReader, MissingFileIsNamed) {
-  EXPECT_THAT([] { pe::PeFile::Load("/nonexistent/PelundComposite.aex"); },
+  EXPECT_THAT([] { pe::PeFile::load("/nonexistent/PelundComposite.aex"); },
               ThrowsMentioning<FormatError>("/nonexistent/PelundComposite.aex: cannot be opened: No such file"));
 }
 

@@ -21,20 +21,20 @@ struct Encoding {
 using namespace std::string_literals;
 
 const Encoding ENCODINGS[] = {
-    {"Windows", ByteOrder::Little, WINDOWS_X64_CODE_DESCRIPTOR, "\x01\0\0\0\0\0\x0C\0\0\0"s,
+    {"Windows", ByteOrder::LITTLE, WINDOWS_X64_CODE_DESCRIPTOR, "\x01\0\0\0\0\0\x0C\0\0\0"s,
      "MIB8dnik\0\0\0\0\x04\0\0\0TKFe"s, "4668"},
-    {"MacX64", ByteOrder::Big, MACOS_X64_CODE_DESCRIPTOR, "\0\x01\0\0\0\0\0\0\0\x0C"s,
+    {"MacX64", ByteOrder::BIG, MACOS_X64_CODE_DESCRIPTOR, "\0\x01\0\0\0\0\0\0\0\x0C"s,
      "8BIMkind\0\0\0\0\0\0\0\x04"
      "eFKT"s,
      "mi64"},
-    {"MacArm64", ByteOrder::Big, MACOS_ARM64_CODE_DESCRIPTOR, "\0\x01\0\0\0\0\0\0\0\x0C"s,
+    {"MacArm64", ByteOrder::BIG, MACOS_ARM64_CODE_DESCRIPTOR, "\0\x01\0\0\0\0\0\0\0\x0C"s,
      "8BIMkind\0\0\0\0\0\0\0\x04"
      "eFKT"s,
      "ma64"},
 };
 
 std::string Text(const std::vector<uint8_t>& bytes, size_t offset, size_t count) {
-  return ByteReader("encoded", bytes).Chars(offset, count);
+  return ByteReader("encoded", bytes).chars(offset, count);
 }
 
 void PrintTo(const Encoding& encoding, std::ostream* out) { *out << encoding.name; }
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(EachPlatform, PropertyListEncoding, testing::ValuesIn(E
 TEST(PropertyList, BigEndianNumbersAndPairsSwapWithinTheirWidth) {
   const std::vector<Property> properties{
       {Code("eSVR"), Version16Pair{13, 2}}, {Code("eINF"), Number16{0x0102}}, {Code("eVER"), Number32{0x00080E01}}};
-  const auto bytes = EncodePropertyList(properties, ByteOrder::Big);
+  const auto bytes = EncodePropertyList(properties, ByteOrder::BIG);
   ASSERT_EQ(bytes.size(), 10u + 3 * 16 + 4 + 4 + 4);
   EXPECT_EQ(Text(bytes, 10 + 16, 4), "\0\x0D\0\x02"s);
   EXPECT_EQ(Text(bytes, 30 + 12, 8), "\0\0\0\x02\x01\x02\0\0"s);
@@ -65,7 +65,7 @@ TEST(PropertyList, BigEndianNumbersAndPairsSwapWithinTheirWidth) {
 }
 
 TEST(PropertyList, CountedStringPaddingIsCountedInTheLength) {
-  const auto bytes = EncodePropertyList({{Code("catg"), CountedString{"ab"}}}, ByteOrder::Little);
+  const auto bytes = EncodePropertyList({{Code("catg"), CountedString{"ab"}}}, ByteOrder::LITTLE);
   ASSERT_EQ(bytes.size(), 10u + 16 + 4);
   EXPECT_EQ(Text(bytes, 10 + 12, 8),
             "\x04\0\0\0\x02"
@@ -75,10 +75,10 @@ TEST(PropertyList, CountedStringPaddingIsCountedInTheLength) {
 TEST(PropertyList, RejectsCountedStringsOverLengthByte) {
   EXPECT_THAT(
       [] {
-        EncodePropertyList({{Code("name"), CountedString{std::string(256, 'x')}}}, ByteOrder::Little);
+        EncodePropertyList({{Code("name"), CountedString{std::string(256, 'x')}}}, ByteOrder::LITTLE);
       },
       ThrowsMentioning<std::invalid_argument>("longer than 255"));
-  EXPECT_NO_THROW(EncodePropertyList({{Code("name"), CountedString{std::string(255, 'x')}}}, ByteOrder::Little));
+  EXPECT_NO_THROW(EncodePropertyList({{Code("name"), CountedString{std::string(255, 'x')}}}, ByteOrder::LITTLE));
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ using pelund::ReadFile;
 using pelund::WriteFile;
 
 std::string RequiredString(const pelund::PlistValue& plist, const char* key, const std::filesystem::path& source) {
-  const pelund::PlistValue* value = plist.Find(key);
-  if (value == nullptr || value->kind != pelund::PlistValue::Kind::String || value->text.empty()) {
+  const pelund::PlistValue* value = plist.find(key);
+  if (value == nullptr || value->kind != pelund::PlistValue::Kind::STRING || value->text.empty()) {
     throw pelund::FormatError(source.string() + ": has no string " + key);
   }
   return value->text;

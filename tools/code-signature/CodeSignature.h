@@ -26,7 +26,7 @@ struct CodeSignature {
   std::vector<SignatureBlob> blobs;
   CodeDirectory directory;
 
-  const SignatureBlob* FindBlob(uint32_t slot) const;
+  const SignatureBlob* findBlob(uint32_t slot) const;
 };
 
 CodeSignature ParseCodeSignature(const ByteReader& superBlob);

@@ -39,7 +39,7 @@ struct MachOSlice {
   std::optional<LinkeditRange> codeSignature;
   uint32_t minimumSystem = 0;  // packed as xxxx.yy.zz, from LC_VERSION_MIN_MACOSX or LC_BUILD_VERSION
 
-  const Segment* FindSegment(const std::string& name) const;
+  const Segment* findSegment(const std::string& name) const;
 };
 
 struct FatArch {

@@ -8,7 +8,7 @@
 namespace pelund::pe {
 namespace {
 
-constexpr ByteOrder LE = ByteOrder::Little;
+constexpr ByteOrder LE = ByteOrder::LITTLE;
 constexpr uint16_t DOS_SIGNATURE = 0x5A4D;  // "MZ"
 constexpr uint32_t DOS_HEADER_SIZE = 64;
 constexpr uint32_t PE_HEADER_OFFSET_FIELD = 0x3C;
@@ -25,51 +25,51 @@ std::string Hex(uint64_t value) {
 
 }  // namespace
 
-PeFile PeFile::Load(const std::filesystem::path& path) { return {path.string(), ReadFile(path)}; }
+PeFile PeFile::load(const std::filesystem::path& path) { return {path.string(), ReadFile(path)}; }
 
 PeFile::PeFile(std::string name, std::vector<uint8_t> bytes)
     : bytes_(std::move(bytes)), reader_(std::move(name), bytes_) {
-  reader_.Require(0, DOS_HEADER_SIZE, "DOS header");
-  if (reader_.U16(0, LE) != DOS_SIGNATURE) Fail("no MZ signature at the start");
-  const uint32_t pe = reader_.U32(PE_HEADER_OFFSET_FIELD, LE);
-  reader_.Require(pe, 4, "PE signature");
-  if (reader_.U32(pe, LE) != PE_SIGNATURE) Fail("no PE signature at offset " + Hex(pe));
+  reader_.require(0, DOS_HEADER_SIZE, "DOS header");
+  if (reader_.u16(0, LE) != DOS_SIGNATURE) fail("no MZ signature at the start");
+  const uint32_t pe = reader_.u32(PE_HEADER_OFFSET_FIELD, LE);
+  reader_.require(pe, 4, "PE signature");
+  if (reader_.u32(pe, LE) != PE_SIGNATURE) fail("no PE signature at offset " + Hex(pe));
 
   const size_t fileHeader = size_t{pe} + 4;
-  reader_.Require(fileHeader, FILE_HEADER_SIZE, "file header");
-  machine_ = reader_.U16(fileHeader, LE);
-  const uint16_t sectionCount = reader_.U16(fileHeader + 2, LE);
-  const uint16_t optionalSize = reader_.U16(fileHeader + 16, LE);
-  characteristics_ = reader_.U16(fileHeader + 18, LE);
+  reader_.require(fileHeader, FILE_HEADER_SIZE, "file header");
+  machine_ = reader_.u16(fileHeader, LE);
+  const uint16_t sectionCount = reader_.u16(fileHeader + 2, LE);
+  const uint16_t optionalSize = reader_.u16(fileHeader + 16, LE);
+  characteristics_ = reader_.u16(fileHeader + 18, LE);
 
   const size_t optional = fileHeader + FILE_HEADER_SIZE;
-  reader_.Require(optional, optionalSize, "optional header");
-  const uint16_t magic = reader_.U16(optional, LE);
-  if (magic != PE32_PLUS_MAGIC) Fail("optional header magic " + Hex(magic) + " is not PE32+ (64-bit)");
+  reader_.require(optional, optionalSize, "optional header");
+  const uint16_t magic = reader_.u16(optional, LE);
+  if (magic != PE32_PLUS_MAGIC) fail("optional header magic " + Hex(magic) + " is not PE32+ (64-bit)");
   if (optionalSize < FIRST_DIRECTORY_FIELD)
-    Fail("optional header of " + std::to_string(optionalSize) + " bytes is too short");
-  const uint32_t directoryCount = reader_.U32(optional + DIRECTORY_COUNT_FIELD, LE);
+    fail("optional header of " + std::to_string(optionalSize) + " bytes is too short");
+  const uint32_t directoryCount = reader_.u32(optional + DIRECTORY_COUNT_FIELD, LE);
   if (FIRST_DIRECTORY_FIELD + 8ULL * directoryCount > optionalSize) {
-    Fail(std::to_string(directoryCount) + " data directories do not fit the optional header");
+    fail(std::to_string(directoryCount) + " data directories do not fit the optional header");
   }
   for (uint32_t i = 0; i < directoryCount; ++i) {
     const size_t entry = optional + FIRST_DIRECTORY_FIELD + size_t{8} * i;
-    directories_.push_back({reader_.U32(entry, LE), reader_.U32(entry + 4, LE)});
+    directories_.push_back({reader_.u32(entry, LE), reader_.u32(entry + 4, LE)});
   }
 
   const size_t sectionTable = optional + optionalSize;
-  reader_.Require(sectionTable, size_t{SECTION_HEADER_SIZE} * sectionCount, "section table");
+  reader_.require(sectionTable, size_t{SECTION_HEADER_SIZE} * sectionCount, "section table");
   for (uint16_t i = 0; i < sectionCount; ++i) {
     const size_t header = sectionTable + size_t{SECTION_HEADER_SIZE} * i;
     Section section;
-    const std::string rawName = reader_.Chars(header, 8);
+    const std::string rawName = reader_.chars(header, 8);
     section.name = rawName.substr(0, rawName.find('\0'));
-    section.virtualSize = reader_.U32(header + 8, LE);
-    section.virtualAddress = reader_.U32(header + 12, LE);
-    section.rawSize = reader_.U32(header + 16, LE);
-    section.rawOffset = reader_.U32(header + 20, LE);
-    section.characteristics = reader_.U32(header + 36, LE);
-    reader_.Require(section.rawOffset, section.rawSize, "raw data of section " + section.name);
+    section.virtualSize = reader_.u32(header + 8, LE);
+    section.virtualAddress = reader_.u32(header + 12, LE);
+    section.rawSize = reader_.u32(header + 16, LE);
+    section.rawOffset = reader_.u32(header + 20, LE);
+    section.characteristics = reader_.u32(header + 36, LE);
+    reader_.require(section.rawOffset, section.rawSize, "raw data of section " + section.name);
     sections_.push_back(std::move(section));
   }
 }
@@ -78,49 +78,49 @@ DataDirectory PeFile::directory(DirectoryIndex index) const {
   return index < directories_.size() ? directories_[index] : DataDirectory{};
 }
 
-const Section* PeFile::SectionAt(uint32_t rva) const {
+const Section* PeFile::sectionAt(uint32_t rva) const {
   for (const Section& section : sections_) {
     if (rva >= section.virtualAddress && rva - section.virtualAddress < section.rawSize) return &section;
   }
   return nullptr;
 }
 
-uint32_t PeFile::FileOffset(uint32_t rva, uint32_t size, const std::string& what) const {
-  const Section* section = SectionAt(rva);
-  if (section == nullptr) Fail(what + " at RVA " + Hex(rva) + " lies in no section's data");
+uint32_t PeFile::fileOffset(uint32_t rva, uint32_t size, const std::string& what) const {
+  const Section* section = sectionAt(rva);
+  if (section == nullptr) fail(what + " at RVA " + Hex(rva) + " lies in no section's data");
   const uint64_t inSection = rva - section->virtualAddress;
   if (inSection + size > section->rawSize) {
-    Fail(what + " at RVA " + Hex(rva) + " runs " + std::to_string(inSection + size - section->rawSize) +
+    fail(what + " at RVA " + Hex(rva) + " runs " + std::to_string(inSection + size - section->rawSize) +
          " bytes past the end of section " + section->name);
   }
   return static_cast<uint32_t>(section->rawOffset + inSection);
 }
 
-uint16_t PeFile::U16At(uint32_t rva, const std::string& what) const {
-  return reader_.U16(FileOffset(rva, 2, what), LE);
+uint16_t PeFile::u16At(uint32_t rva, const std::string& what) const {
+  return reader_.u16(fileOffset(rva, 2, what), LE);
 }
 
-uint32_t PeFile::U32At(uint32_t rva, const std::string& what) const {
-  return reader_.U32(FileOffset(rva, 4, what), LE);
+uint32_t PeFile::u32At(uint32_t rva, const std::string& what) const {
+  return reader_.u32(fileOffset(rva, 4, what), LE);
 }
 
-uint64_t PeFile::U64At(uint32_t rva, const std::string& what) const {
-  return reader_.U64(FileOffset(rva, 8, what), LE);
+uint64_t PeFile::u64At(uint32_t rva, const std::string& what) const {
+  return reader_.u64(fileOffset(rva, 8, what), LE);
 }
 
-std::vector<uint8_t> PeFile::BytesAt(uint32_t rva, uint32_t size, const std::string& what) const {
-  const auto span = reader_.Span(FileOffset(rva, size, what), size);
+std::vector<uint8_t> PeFile::bytesAt(uint32_t rva, uint32_t size, const std::string& what) const {
+  const auto span = reader_.span(fileOffset(rva, size, what), size);
   return {span.begin(), span.end()};
 }
 
-std::string PeFile::CStringAt(uint32_t rva, const std::string& what) const {
-  const uint32_t start = FileOffset(rva, 1, what);
-  const Section* section = SectionAt(rva);
+std::string PeFile::cStringAt(uint32_t rva, const std::string& what) const {
+  const uint32_t start = fileOffset(rva, 1, what);
+  const Section* section = sectionAt(rva);
   const size_t end = size_t{section->rawOffset} + section->rawSize;
   for (size_t at = start; at < end; ++at) {
-    if (bytes_[at] == 0) return reader_.Chars(start, at - start);
+    if (bytes_[at] == 0) return reader_.chars(start, at - start);
   }
-  Fail(what + " at RVA " + Hex(rva) + " has no terminating zero in section " + section->name);
+  fail(what + " at RVA " + Hex(rva) + " has no terminating zero in section " + section->name);
 }
 
 }  // namespace pelund::pe

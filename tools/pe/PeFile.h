@@ -31,7 +31,7 @@ struct Section {
 
 class PeFile {
  public:
-  static PeFile Load(const std::filesystem::path& path);
+  static PeFile load(const std::filesystem::path& path);
   // `name` stands for the file in error messages.
   PeFile(std::string name, std::vector<uint8_t> bytes);
   PeFile(const PeFile&) = delete;
@@ -49,17 +49,17 @@ class PeFile {
   DataDirectory directory(DirectoryIndex index) const;
 
   // The section whose raw data holds `rva`, or null.
-  const Section* SectionAt(uint32_t rva) const;
+  const Section* sectionAt(uint32_t rva) const;
   // File offset of `size` bytes at `rva`, all inside one section's raw data; `what` names
   // the structure for the error otherwise.
-  uint32_t FileOffset(uint32_t rva, uint32_t size, const std::string& what) const;
-  uint16_t U16At(uint32_t rva, const std::string& what) const;
-  uint32_t U32At(uint32_t rva, const std::string& what) const;
-  uint64_t U64At(uint32_t rva, const std::string& what) const;
-  std::vector<uint8_t> BytesAt(uint32_t rva, uint32_t size, const std::string& what) const;
-  std::string CStringAt(uint32_t rva, const std::string& what) const;
+  uint32_t fileOffset(uint32_t rva, uint32_t size, const std::string& what) const;
+  uint16_t u16At(uint32_t rva, const std::string& what) const;
+  uint32_t u32At(uint32_t rva, const std::string& what) const;
+  uint64_t u64At(uint32_t rva, const std::string& what) const;
+  std::vector<uint8_t> bytesAt(uint32_t rva, uint32_t size, const std::string& what) const;
+  std::string cStringAt(uint32_t rva, const std::string& what) const;
 
-  [[noreturn]] void Fail(const std::string& what) const { reader_.Fail(what); }
+  [[noreturn]] void fail(const std::string& what) const { reader_.fail(what); }
 
  private:
   std::vector<uint8_t> bytes_;

@@ -26,61 +26,61 @@ class ResourceWalker {
  public:
   explicit ResourceWalker(const PeFile& file) : file_(file), root_(file.directory(RESOURCE_DIRECTORY).rva) {}
 
-  std::vector<Resource> Walk() {
-    if (root_ != 0) Directory(0, 0);
+  std::vector<Resource> walk() {
+    if (root_ != 0) directory(0, 0);
     return resources_;
   }
 
  private:
   // Keys of the directories above the one being read: type, then id.
-  void Directory(uint32_t offset, int level) {
+  void directory(uint32_t offset, int level) {
     const std::string where =
         std::string(LEVEL_NAMES.at(level)) + " directory at resource offset " + std::to_string(offset);
-    Visit(offset, where);
+    visit(offset, where);
     const uint32_t rva = root_ + offset;
-    const uint32_t entries = uint32_t{file_.U16At(rva + 12, where)} + file_.U16At(rva + 14, where);
-    file_.FileOffset(rva, RESOURCE_DIRECTORY_HEADER_SIZE + RESOURCE_DIRECTORY_ENTRY_SIZE * entries, where);
+    const uint32_t entries = uint32_t{file_.u16At(rva + 12, where)} + file_.u16At(rva + 14, where);
+    file_.fileOffset(rva, RESOURCE_DIRECTORY_HEADER_SIZE + RESOURCE_DIRECTORY_ENTRY_SIZE * entries, where);
     for (uint32_t i = 0; i < entries; ++i) {
       const uint32_t entry = rva + RESOURCE_DIRECTORY_HEADER_SIZE + RESOURCE_DIRECTORY_ENTRY_SIZE * i;
-      const uint32_t nameField = file_.U32At(entry, where);
-      const uint32_t target = file_.U32At(entry + 4, where);
+      const uint32_t nameField = file_.u32At(entry, where);
+      const uint32_t target = file_.u32At(entry + 4, where);
       const bool isDirectory = (target & RESOURCE_ENTRY_IS_DIRECTORY) != 0;
       if (isDirectory != (level + 1 < int{RESOURCE_LEVEL_COUNT})) {
-        file_.Fail(where + ": entry " + std::to_string(i) +
+        file_.fail(where + ": entry " + std::to_string(i) +
                    (isDirectory ? " nests deeper than type, id and language" : " is data above the language level"));
       }
-      keys_.at(level) = Key(nameField, where);
+      keys_.at(level) = key(nameField, where);
       if (isDirectory) {
-        Directory(target & ~RESOURCE_ENTRY_IS_DIRECTORY, level + 1);
+        directory(target & ~RESOURCE_ENTRY_IS_DIRECTORY, level + 1);
       } else {
-        Data(target, where);
+        data(target, where);
       }
     }
   }
 
   // The directory is a tree: an entry reached twice would repeat, or multiply, all below it.
-  void Visit(uint32_t offset, const std::string& what) {
-    if (!visited_.insert(offset).second) file_.Fail(what + " is reached twice");
+  void visit(uint32_t offset, const std::string& what) {
+    if (!visited_.insert(offset).second) file_.fail(what + " is reached twice");
   }
 
-  ResourceKey Key(uint32_t field, const std::string& where) const {
+  ResourceKey key(uint32_t field, const std::string& where) const {
     if ((field & RESOURCE_NAME_IS_STRING) == 0) return static_cast<uint16_t>(field);
     const uint32_t rva = root_ + (field & ~RESOURCE_NAME_IS_STRING);
-    const uint16_t length = file_.U16At(rva, "name in " + where);
+    const uint16_t length = file_.u16At(rva, "name in " + where);
     std::string name;
-    for (uint16_t i = 0; i < length; ++i) AppendUtf8(name, file_.U16At(rva + 2 + 2 * i, "name in " + where));
+    for (uint16_t i = 0; i < length; ++i) AppendUtf8(name, file_.u16At(rva + 2 + 2 * i, "name in " + where));
     return name;
   }
 
-  void Data(uint32_t offset, const std::string& where) {
+  void data(uint32_t offset, const std::string& where) {
     const std::string what = "data entry at resource offset " + std::to_string(offset);
-    Visit(offset, what);
+    visit(offset, what);
     const uint32_t entry = root_ + offset;
-    file_.FileOffset(entry, RESOURCE_DATA_ENTRY_SIZE, what);
+    file_.fileOffset(entry, RESOURCE_DATA_ENTRY_SIZE, what);
     const auto* language = std::get_if<uint16_t>(&keys_[2]);
-    if (language == nullptr) file_.Fail(where + " names a language instead of numbering it");
-    Resource resource{keys_[0], keys_[1], *language, file_.U32At(entry, what), file_.U32At(entry + 8, what), {}};
-    resource.data = file_.BytesAt(resource.dataRva, file_.U32At(entry + 4, what), "resource data of " + what);
+    if (language == nullptr) file_.fail(where + " names a language instead of numbering it");
+    Resource resource{keys_[0], keys_[1], *language, file_.u32At(entry, what), file_.u32At(entry + 8, what), {}};
+    resource.data = file_.bytesAt(resource.dataRva, file_.u32At(entry + 4, what), "resource data of " + what);
     resources_.push_back(std::move(resource));
   }
 
@@ -93,7 +93,7 @@ class ResourceWalker {
 
 }  // namespace
 
-std::vector<Resource> ReadResources(const PeFile& file) { return ResourceWalker(file).Walk(); }
+std::vector<Resource> ReadResources(const PeFile& file) { return ResourceWalker(file).walk(); }
 
 bool SameType(const ResourceKey& type, const ResourceKey& wanted) {
   const auto* name = std::get_if<std::string>(&type);

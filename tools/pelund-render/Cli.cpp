@@ -79,8 +79,8 @@ Point ParseOrigin(std::string_view option, std::string_view text) {
 }
 
 Backdrop ParseBackdrop(std::string_view option, std::string_view text) {
-  if (text == "checker") return Backdrop::Checker;
-  if (text == "none") return Backdrop::None;
+  if (text == "checker") return Backdrop::CHECKER;
+  if (text == "none") return Backdrop::NONE;
   throw Bad(option, text, "expected checker or none");
 }
 

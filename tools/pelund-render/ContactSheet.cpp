@@ -7,13 +7,13 @@
 namespace pelund::render {
 namespace {
 
-constexpr simhost::Rgba kSheetColour{0.13f, 0.13f, 0.14f, 1.0f};
-constexpr simhost::Rgba kTextColour{0.92f, 0.92f, 0.92f, 1.0f};
-constexpr simhost::Rgba kCheckerLight{0.56f, 0.56f, 0.56f, 1.0f};
-constexpr simhost::Rgba kCheckerDark{0.44f, 0.44f, 0.44f, 1.0f};
-constexpr int kCheckerSquare = 8;
-constexpr int kLabelFontSize = 14;
-constexpr int kTitleFontSize = 16;
+constexpr simhost::Rgba SHEET_COLOUR{0.13f, 0.13f, 0.14f, 1.0f};
+constexpr simhost::Rgba TEXT_COLOUR{0.92f, 0.92f, 0.92f, 1.0f};
+constexpr simhost::Rgba CHECKER_LIGHT{0.56f, 0.56f, 0.56f, 1.0f};
+constexpr simhost::Rgba CHECKER_DARK{0.44f, 0.44f, 0.44f, 1.0f};
+constexpr int CHECKER_SQUARE = 8;
+constexpr int LABEL_FONT_SIZE = 14;
+constexpr int TITLE_FONT_SIZE = 16;
 
 simhost::Rgba Over(simhost::Rgba top, simhost::Rgba bottom) {
   const auto mix = [&](float t, float b) { return t * top.a + b * (1.0f - top.a); };
@@ -23,16 +23,16 @@ simhost::Rgba Over(simhost::Rgba top, simhost::Rgba bottom) {
 void PlaceTile(simhost::Image& sheet, const simhost::Image& tile, int left, int top, Backdrop backdrop) {
   for (int y = 0; y < tile.height(); ++y)
     for (int x = 0; x < tile.width(); ++x) {
-      const bool light = ((x / kCheckerSquare) + (y / kCheckerSquare)) % 2 == 0;
+      const bool light = ((x / CHECKER_SQUARE) + (y / CHECKER_SQUARE)) % 2 == 0;
       const simhost::Rgba pixel = tile.get(x, y);
       sheet.set(left + x, top + y,
-                backdrop == Backdrop::None ? pixel : Over(pixel, light ? kCheckerLight : kCheckerDark));
+                backdrop == Backdrop::NONE ? pixel : Over(pixel, light ? CHECKER_LIGHT : CHECKER_DARK));
     }
 }
 
 void FillBackground(simhost::Image& sheet) {
   for (int y = 0; y < sheet.height(); ++y)
-    for (int x = 0; x < sheet.width(); ++x) sheet.set(x, y, kSheetColour);
+    for (int x = 0; x < sheet.width(); ++x) sheet.set(x, y, SHEET_COLOUR);
 }
 
 }  // namespace
@@ -43,15 +43,15 @@ simhost::Image BuildContactSheet(const std::vector<SheetTile>& tiles, const std:
   const ContactSheetLayout layout(first.width(), first.height(), static_cast<int>(tiles.size()));
   simhost::Image sheet(first.depth(), layout.width(), layout.height());
   FillBackground(sheet);
-  DrawTextLabel(sheet, {0, 0, layout.width(), ContactSheetLayout::kTitleHeight}, title, kTitleFontSize, kTextColour,
-                kSheetColour);
+  DrawTextLabel(sheet, {0, 0, layout.width(), ContactSheetLayout::TITLE_HEIGHT}, title, TITLE_FONT_SIZE, TEXT_COLOUR,
+                SHEET_COLOUR);
   for (int i = 0; i < layout.tileCount; ++i) {
     const simhost::Image& tile = tiles[i].image;
     if (tile.width() != first.width() || tile.height() != first.height() || tile.depth() != first.depth())
       throw RenderFailure("contact sheet: the render of '" + tiles[i].label + "' differs in size or depth");
     PlaceTile(sheet, tile, layout.tileX(i), layout.tileY(i), backdrop);
-    DrawTextLabel(sheet, {layout.cellX(i), layout.labelY(i), layout.cellWidth(), ContactSheetLayout::kLabelHeight},
-                  tiles[i].label, kLabelFontSize, kTextColour, kSheetColour);
+    DrawTextLabel(sheet, {layout.cellX(i), layout.labelY(i), layout.cellWidth(), ContactSheetLayout::LABEL_HEIGHT},
+                  tiles[i].label, LABEL_FONT_SIZE, TEXT_COLOUR, SHEET_COLOUR);
   }
   return sheet;
 }

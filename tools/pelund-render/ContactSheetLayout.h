@@ -8,10 +8,10 @@
 namespace pelund::render {
 
 struct ContactSheetLayout {
-  static constexpr int kMargin = 8;
-  static constexpr int kTitleHeight = 30;
-  static constexpr int kLabelHeight = 22;
-  static constexpr int kMinCellWidth = 120;  // room for the longest mode name at the label's size
+  static constexpr int MARGIN = 8;
+  static constexpr int TITLE_HEIGHT = 30;
+  static constexpr int LABEL_HEIGHT = 22;
+  static constexpr int MIN_CELL_WIDTH = 120;  // room for the longest mode name at the label's size
 
   int tileWidth = 0;
   int tileHeight = 0;
@@ -26,13 +26,13 @@ struct ContactSheetLayout {
     rows = (count + columns - 1) / columns;
   }
 
-  int cellWidth() const { return std::max(tileWidth, kMinCellWidth); }
-  int cellHeight() const { return tileHeight + kLabelHeight; }
-  int width() const { return kMargin + columns * (cellWidth() + kMargin); }
-  int height() const { return kTitleHeight + kMargin + rows * (cellHeight() + kMargin); }
+  int cellWidth() const { return std::max(tileWidth, MIN_CELL_WIDTH); }
+  int cellHeight() const { return tileHeight + LABEL_HEIGHT; }
+  int width() const { return MARGIN + columns * (cellWidth() + MARGIN); }
+  int height() const { return TITLE_HEIGHT + MARGIN + rows * (cellHeight() + MARGIN); }
 
-  int cellX(int index) const { return kMargin + (index % columns) * (cellWidth() + kMargin); }
-  int cellY(int index) const { return kTitleHeight + kMargin + (index / columns) * (cellHeight() + kMargin); }
+  int cellX(int index) const { return MARGIN + (index % columns) * (cellWidth() + MARGIN); }
+  int cellY(int index) const { return TITLE_HEIGHT + MARGIN + (index / columns) * (cellHeight() + MARGIN); }
   int tileX(int index) const { return cellX(index) + (cellWidth() - tileWidth) / 2; }
   int tileY(int index) const { return cellY(index); }
   int labelY(int index) const { return cellY(index) + tileHeight; }

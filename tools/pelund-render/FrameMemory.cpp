@@ -27,8 +27,8 @@ double LayerBytes(const ImageHeader& header, const FrameShape& shape) {
   const double pixels = static_cast<double>(header.width) * header.height;
   const double placed = pixels / (static_cast<double>(shape.downsample) * shape.downsample);
   const double decoded = header.channels * (header.bytesPerChannel + static_cast<double>(sizeof(float)));
-  return pixels * (decoded + static_cast<double>(simhost::pixelBytes(header.depth))) +
-         placed * RENDER_COPIES * static_cast<double>(simhost::pixelBytes(shape.renderDepth));
+  return pixels * (decoded + static_cast<double>(simhost::PixelBytes(header.depth))) +
+         placed * RENDER_COPIES * static_cast<double>(simhost::PixelBytes(shape.renderDepth));
 }
 
 }  // namespace
@@ -46,20 +46,20 @@ Extent OutputExtent(const FrameShape& shape) {
 FrameMemory EstimateFrameMemory(const FrameShape& shape) {
   const Extent extent = OutputExtent(shape);
   const double outputPixels = static_cast<double>(extent.width) * static_cast<double>(extent.height);
-  const auto renderPixel = static_cast<double>(simhost::pixelBytes(shape.renderDepth));
+  const auto renderPixel = static_cast<double>(simhost::PixelBytes(shape.renderDepth));
   const double perOutput = outputPixels * (RENDER_COPIES * renderPixel + 2 * FLOAT_RGBA_BYTES);
   FrameMemory memory{LayerBytes(shape.input, shape), LayerBytes(shape.original, shape), shape.single ? perOutput : 0,
                      0};
   if (shape.sheetTiles > 0) {
     // Cells are at least as large as their tiles, and sized in doubles: a tile this large
     // would overflow the layout's ints.
-    const double cellWidth = std::max<double>(static_cast<double>(extent.width), ContactSheetLayout::kMinCellWidth) +
-                             ContactSheetLayout::kMargin;
+    const double cellWidth = std::max<double>(static_cast<double>(extent.width), ContactSheetLayout::MIN_CELL_WIDTH) +
+                             ContactSheetLayout::MARGIN;
     const double cellHeight =
-        static_cast<double>(extent.height) + ContactSheetLayout::kLabelHeight + ContactSheetLayout::kMargin;
+        static_cast<double>(extent.height) + ContactSheetLayout::LABEL_HEIGHT + ContactSheetLayout::MARGIN;
     const double sheetPixels =
         shape.sheetTiles * cellWidth * cellHeight +
-        (ContactSheetLayout::kTitleHeight + ContactSheetLayout::kMargin) * cellWidth * shape.sheetTiles;
+        (ContactSheetLayout::TITLE_HEIGHT + ContactSheetLayout::MARGIN) * cellWidth * shape.sheetTiles;
     memory.contactSheet = shape.sheetTiles * perOutput + sheetPixels * (renderPixel + 2 * FLOAT_RGBA_BYTES);
   }
   return memory;

@@ -18,7 +18,7 @@ struct Point {
   int y = 0;
 };
 
-enum class Backdrop { Checker, None };
+enum class Backdrop { CHECKER, NONE };
 
 struct Options {
   std::optional<std::string> input, original;  // file names or frame-number patterns
@@ -32,7 +32,7 @@ struct Options {
   std::optional<std::vector<int>> frames;            // in the order given
   std::optional<std::filesystem::path> outDir;
   std::filesystem::path plugin;
-  Backdrop backdrop = Backdrop::Checker;
+  Backdrop backdrop = Backdrop::CHECKER;
   std::optional<std::uint64_t> maxMemoryBytes;  // per frame; default half the physical memory
   bool help = false;
   bool listModes = false;

@@ -87,7 +87,7 @@ std::vector<MenuItem> PopupMenu::namedItems() const {
 
 const std::string& PopupMenu::textOf(int number) const { return items_.at(static_cast<size_t>(number) - 1).text; }
 
-int PopupMenu::Resolve(std::string_view typed, std::string_view option) const {
+int PopupMenu::resolve(std::string_view typed, std::string_view option) const {
   const std::string where = std::string(option) + " '" + std::string(typed) + "'";
   int number = 0;
   const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), number);

@@ -29,7 +29,7 @@ class PopupMenu {
   // A named item's text or alias, regardless of case, spaces, '-' and '_' ("in-front",
   // "SoftLight"), or a named item's number. Anything else throws BadInput naming option and
   // the nearest texts.
-  int Resolve(std::string_view typed, std::string_view option) const;
+  int resolve(std::string_view typed, std::string_view option) const;
 
  private:
   std::vector<MenuItem> items_;

@@ -1,13 +1,14 @@
 #include "Samples.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace pelund::render {
 namespace {
 
-constexpr int kWidth = 240;
-constexpr int kHeight = 160;
+constexpr int WIDTH = 240;
+constexpr int HEIGHT = 160;
 
 float Smoothstep(float edge0, float edge1, float x) {
   const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
@@ -20,8 +21,8 @@ simhost::Rgba FromHsv(float hueDegrees, float saturation, float value, float alp
   const float x = c * (1.0f - std::fabs(std::fmod(h, 2.0f) - 1.0f));
   const float m = value - c;
   const int sector = static_cast<int>(h);
-  const float r[] = {c, x, 0, 0, x, c}, g[] = {x, c, c, x, 0, 0}, b[] = {0, 0, x, c, c, x};
-  return {r[sector] + m, g[sector] + m, b[sector] + m, alpha};
+  const std::array<float, 6> r{c, x, 0, 0, x, c}, g{x, c, c, x, 0, 0}, b{0, 0, x, c, c, x};
+  return {r.at(sector) + m, g.at(sector) + m, b.at(sector) + m, alpha};
 }
 
 simhost::Rgba Mix(simhost::Rgba a, simhost::Rgba b, float t) {
@@ -35,8 +36,8 @@ bool Inside(float u, float v, float left, float top, float right, float bottom) 
 // A colour wheel, darker towards the bottom, feathered at its rim; beside it a hard-edged
 // square of a hue sweep. Outside both, colour stays under zero alpha.
 simhost::Rgba InputPixel(float u, float v) {
-  const float dx = (u - 0.36f) * kWidth, dy = (v - 0.5f) * kHeight;
-  const float radius = 0.34f * kWidth;
+  const float dx = (u - 0.36f) * WIDTH, dy = (v - 0.5f) * HEIGHT;
+  const float radius = 0.34f * WIDTH;
   const float distance = std::hypot(dx, dy);
   if (Inside(u, v, 0.74f, 0.1f, 0.94f, 0.42f)) return FromHsv(360.0f * (v - 0.1f) / 0.32f, 0.9f, 0.95f, 1.0f);
   const float hue = std::atan2(dy, dx) * 180.0f / 3.14159265f + 180.0f;
@@ -45,25 +46,25 @@ simhost::Rgba InputPixel(float u, float v) {
 }
 
 simhost::Rgba OriginalPixel(float u, float v) {
-  constexpr simhost::Rgba warm{0.97f, 0.72f, 0.30f, 1.0f}, cool{0.10f, 0.22f, 0.58f, 1.0f};
+  constexpr simhost::Rgba WARM{0.97f, 0.72f, 0.30f, 1.0f}, COOL{0.10f, 0.22f, 0.58f, 1.0f};
   if (Inside(u, v, 0.46f, 0.18f, 0.95f, 0.88f)) {
     if (v >= 0.68f) {
       const float grey = (u - 0.46f) / 0.49f;
       return {grey, grey, grey, 1.0f};
     }
-    return Mix(warm, cool, 0.5f * (u + v));
+    return Mix(WARM, COOL, 0.5f * (u + v));
   }
-  const float distance = std::hypot((u - 0.2f) * kWidth, (v - 0.7f) * kHeight);
-  const simhost::Rgba under = Mix(cool, warm, v);
-  return {under.r, under.g, under.b, distance < 0.2f * kHeight ? 0.5f : 0.0f};
+  const float distance = std::hypot((u - 0.2f) * WIDTH, (v - 0.7f) * HEIGHT);
+  const simhost::Rgba under = Mix(COOL, WARM, v);
+  return {under.r, under.g, under.b, distance < 0.2f * HEIGHT ? 0.5f : 0.0f};
 }
 
 template <typename Shade>
 simhost::Image Paint(simhost::Depth depth, Shade shade) {
-  simhost::Image image(depth, kWidth, kHeight);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      image.set(x, y, shade(static_cast<float>(x) / (kWidth - 1), static_cast<float>(y) / (kHeight - 1)));
+  simhost::Image image(depth, WIDTH, HEIGHT);
+  for (int y = 0; y < HEIGHT; ++y)
+    for (int x = 0; x < WIDTH; ++x)
+      image.set(x, y, shade(static_cast<float>(x) / (WIDTH - 1), static_cast<float>(y) / (HEIGHT - 1)));
   return image;
 }
 

@@ -14,13 +14,13 @@
 namespace pelund::render {
 namespace {
 
-constexpr int kSmallestFontSize = 8;
-constexpr int kPadding = 4;
+constexpr int SMALLEST_FONT_SIZE = 8;
+constexpr int PADDING = 4;
 
 int FittingFontSize(std::string_view text, int fontSize, int width) {
-  for (; fontSize > kSmallestFontSize; --fontSize) {
+  for (; fontSize > SMALLEST_FONT_SIZE; --fontSize) {
     const OIIO::ROI size = OIIO::ImageBufAlgo::text_size(text, fontSize, PELUND_LABEL_FONT);
-    if (size.defined() && size.width() + 2 * kPadding <= width) break;
+    if (size.defined() && size.width() + 2 * PADDING <= width) break;
   }
   return fontSize;
 }

@@ -15,7 +15,7 @@ constexpr char HOST_CREATOR[] = "FXTC";
 
 std::string KindCode() {
   for (const Property& property : PelundProperties(MACOS_X64_CODE_DESCRIPTOR)) {
-    if (property.key.Number() == Code("kind").Number()) return std::get<FourCharCode>(property.value).Text();
+    if (property.key.number() == Code("kind").number()) return std::get<FourCharCode>(property.value).text();
   }
   throw std::logic_error("the property list has no kind");
 }

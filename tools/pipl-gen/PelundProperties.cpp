@@ -27,7 +27,7 @@ std::vector<Property> MacProperties(bool withArm64) {
   std::vector<Property> properties = PelundProperties(MACOS_X64_CODE_DESCRIPTOR);
   if (!withArm64) return properties;
   for (auto at = properties.begin(); at != properties.end(); ++at) {
-    if (at->key.Number() == MACOS_X64_CODE_DESCRIPTOR.Number()) {
+    if (at->key.number() == MACOS_X64_CODE_DESCRIPTOR.number()) {
       properties.insert(at + 1, {MACOS_ARM64_CODE_DESCRIPTOR, at->value});
       return properties;
     }

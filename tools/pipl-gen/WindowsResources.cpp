@@ -32,11 +32,11 @@ struct Section {
 };
 
 void DirectoryHeader(ByteWriter& out, uint16_t named, uint16_t numbered) {
-  out.U32(0);  // characteristics
-  out.U32(0);  // time stamp
-  out.U32(0);  // major and minor version
-  out.U16(named);
-  out.U16(numbered);
+  out.u32(0);  // characteristics
+  out.u32(0);  // time stamp
+  out.u32(0);  // major and minor version
+  out.u16(named);
+  out.u16(numbered);
 }
 
 Section ResourceSection(const std::vector<const WindowsResource*>& sorted) {
@@ -65,22 +65,22 @@ Section ResourceSection(const std::vector<const WindowsResource*>& sorted) {
     if (const auto* name = std::get_if<std::string>(&typeGroup.front()->type)) offset += 2 + 2 * name->size();
   }
 
-  ByteWriter out(ByteOrder::Little);
+  ByteWriter out(ByteOrder::LITTLE);
   uint16_t namedTypes = 0;
   for (const auto& typeGroup : byType) namedTypes += std::holds_alternative<std::string>(typeGroup.front()->type);
   DirectoryHeader(out, namedTypes, static_cast<uint16_t>(byType.size() - namedTypes));
   for (size_t t = 0; t < byType.size(); ++t) {
     const auto& type = byType[t].front()->type;
-    out.U32(std::holds_alternative<std::string>(type) ? pe::RESOURCE_NAME_IS_STRING | typeNames[t]
+    out.u32(std::holds_alternative<std::string>(type) ? pe::RESOURCE_NAME_IS_STRING | typeNames[t]
                                                       : std::get<uint16_t>(type));
-    out.U32(pe::RESOURCE_ENTRY_IS_DIRECTORY | typeDirectories[t]);
+    out.u32(pe::RESOURCE_ENTRY_IS_DIRECTORY | typeDirectories[t]);
   }
   size_t languageDirectory = 0;
   for (const auto& idGroups : byTypeAndId) {
     DirectoryHeader(out, 0, static_cast<uint16_t>(idGroups.size()));
     for (const auto& idGroup : idGroups) {
-      out.U32(idGroup.front()->id);
-      out.U32(pe::RESOURCE_ENTRY_IS_DIRECTORY | languageDirectories[languageDirectory++]);
+      out.u32(idGroup.front()->id);
+      out.u32(pe::RESOURCE_ENTRY_IS_DIRECTORY | languageDirectories[languageDirectory++]);
     }
   }
   uint32_t dataEntry = dataEntries;
@@ -88,8 +88,8 @@ Section ResourceSection(const std::vector<const WindowsResource*>& sorted) {
     for (const auto& idGroup : idGroups) {
       DirectoryHeader(out, 0, static_cast<uint16_t>(idGroup.size()));
       for (const WindowsResource* r : idGroup) {
-        out.U32(r->language);
-        out.U32(dataEntry);
+        out.u32(r->language);
+        out.u32(dataEntry);
         dataEntry += pe::RESOURCE_DATA_ENTRY_SIZE;
       }
     }
@@ -99,23 +99,23 @@ Section ResourceSection(const std::vector<const WindowsResource*>& sorted) {
   const size_t dataEntryFields = out.size();
   for (const WindowsResource* r : sorted) {
     section.rvaFieldOffsets.push_back(static_cast<uint32_t>(out.size()));
-    out.U32(0);  // patched below once the data offsets are known
-    out.U32(static_cast<uint32_t>(r->data.size()));
-    out.U32(r->codePage);
-    out.U32(0);  // reserved
+    out.u32(0);  // patched below once the data offsets are known
+    out.u32(static_cast<uint32_t>(r->data.size()));
+    out.u32(r->codePage);
+    out.u32(0);  // reserved
   }
   for (const auto& typeGroup : byType) {
     if (const auto* name = std::get_if<std::string>(&typeGroup.front()->type)) {
-      out.U16(static_cast<uint16_t>(name->size()));
-      for (char c : *name) out.U16(static_cast<uint8_t>(c));
+      out.u16(static_cast<uint16_t>(name->size()));
+      for (char c : *name) out.u16(static_cast<uint8_t>(c));
     }
   }
   for (size_t i = 0; i < sorted.size(); ++i) {
-    out.ZerosToMultipleOf(DATA_ALIGNMENT);
-    out.PatchU32(dataEntryFields + pe::RESOURCE_DATA_ENTRY_SIZE * i, static_cast<uint32_t>(out.size()));
-    out.Bytes(sorted[i]->data);
+    out.zerosToMultipleOf(DATA_ALIGNMENT);
+    out.patchU32(dataEntryFields + pe::RESOURCE_DATA_ENTRY_SIZE * i, static_cast<uint32_t>(out.size()));
+    out.bytes(sorted[i]->data);
   }
-  out.ZerosToMultipleOf(DATA_ALIGNMENT);
+  out.zerosToMultipleOf(DATA_ALIGNMENT);
   section.bytes = out.bytes();
   return section;
 }
@@ -127,47 +127,47 @@ std::vector<uint8_t> CoffObject(const Section& section) {
   const uint32_t symbols = relocations + pe::RELOCATION_SIZE * static_cast<uint32_t>(section.rvaFieldOffsets.size());
   const auto relocationCount = static_cast<uint16_t>(section.rvaFieldOffsets.size());
 
-  ByteWriter out(ByteOrder::Little);
-  out.U16(pe::MACHINE_AMD64);
-  out.U16(1);  // sections
-  out.U32(0);  // time stamp, left out for reproducible builds
-  out.U32(symbols);
-  out.U32(2);  // the section symbol and its auxiliary record
-  out.U16(0);  // optional header size
-  out.U16(0);  // characteristics
+  ByteWriter out(ByteOrder::LITTLE);
+  out.u16(pe::MACHINE_AMD64);
+  out.u16(1);  // sections
+  out.u32(0);  // time stamp, left out for reproducible builds
+  out.u32(symbols);
+  out.u32(2);  // the section symbol and its auxiliary record
+  out.u16(0);  // optional header size
+  out.u16(0);  // characteristics
 
-  out.Text(std::string_view(".rsrc\0\0\0", 8));
-  out.U32(0);  // virtual size
-  out.U32(0);  // virtual address
-  out.U32(static_cast<uint32_t>(section.bytes.size()));
-  out.U32(rawData);
-  out.U32(relocations);
-  out.U32(0);  // line numbers
-  out.U16(relocationCount);
-  out.U16(0);
-  out.U32(pe::SECTION_INITIALIZED_READABLE);
+  out.text(std::string_view(".rsrc\0\0\0", 8));
+  out.u32(0);  // virtual size
+  out.u32(0);  // virtual address
+  out.u32(static_cast<uint32_t>(section.bytes.size()));
+  out.u32(rawData);
+  out.u32(relocations);
+  out.u32(0);  // line numbers
+  out.u16(relocationCount);
+  out.u16(0);
+  out.u32(pe::SECTION_INITIALIZED_READABLE);
 
-  out.Bytes(section.bytes);
+  out.bytes(section.bytes);
   for (uint32_t field : section.rvaFieldOffsets) {
-    out.U32(field);
-    out.U32(0);  // symbol index of the section symbol
-    out.U16(pe::RELOCATION_AMD64_ADDR32NB);
+    out.u32(field);
+    out.u32(0);  // symbol index of the section symbol
+    out.u16(pe::RELOCATION_AMD64_ADDR32NB);
   }
 
-  out.Text(std::string_view(".rsrc\0\0\0", 8));
-  out.U32(0);  // value
-  out.U16(1);  // section number
-  out.U16(0);  // type
-  out.U8(pe::SYMBOL_CLASS_STATIC);
-  out.U8(1);  // auxiliary records
-  out.U32(static_cast<uint32_t>(section.bytes.size()));
-  out.U16(relocationCount);
-  out.U16(0);  // line numbers
-  out.U32(0);  // checksum
-  out.U16(0);  // associated section
-  out.U8(0);   // COMDAT selection
-  out.Text(std::string_view("\0\0\0", 3));
-  out.U32(4);  // empty string table
+  out.text(std::string_view(".rsrc\0\0\0", 8));
+  out.u32(0);  // value
+  out.u16(1);  // section number
+  out.u16(0);  // type
+  out.u8(pe::SYMBOL_CLASS_STATIC);
+  out.u8(1);  // auxiliary records
+  out.u32(static_cast<uint32_t>(section.bytes.size()));
+  out.u16(relocationCount);
+  out.u16(0);  // line numbers
+  out.u32(0);  // checksum
+  out.u16(0);  // associated section
+  out.u8(0);   // COMDAT selection
+  out.text(std::string_view("\0\0\0", 3));
+  out.u32(4);  // empty string table
   return out.bytes();
 }
 

@@ -31,7 +31,7 @@ const std::string& Required(const Arguments& arguments, const std::string& optio
 }
 
 std::vector<uint8_t> WindowsPipl() {
-  return EncodePropertyList(PelundProperties(WINDOWS_X64_CODE_DESCRIPTOR), ByteOrder::Little);
+  return EncodePropertyList(PelundProperties(WINDOWS_X64_CODE_DESCRIPTOR), ByteOrder::LITTLE);
 }
 
 void WriteWindowsPipl(const std::string& path, const Arguments&) { WriteFile(path, WindowsPipl()); }
@@ -48,7 +48,7 @@ void WriteWindowsResources(const std::string& path, const Arguments& arguments) 
 void WriteMacResourceFile(const std::string& path, const Arguments& arguments) {
   const bool withArm64 = arguments.contains("--arm64");
   WriteFile(path, EncodeResourceFile({{"PiPL", PIPL_RESOURCE_ID, std::nullopt, 0,
-                                       EncodePropertyList(MacProperties(withArm64), ByteOrder::Big)}}));
+                                       EncodePropertyList(MacProperties(withArm64), ByteOrder::BIG)}}));
 }
 
 void WriteInfoPlist(const std::string& path, const Arguments&) { WriteFile(path, EncodeInfoPlist()); }

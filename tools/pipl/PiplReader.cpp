@@ -7,15 +7,23 @@
 namespace pelund {
 namespace {
 
-enum class Layout { Code32, Number32, Number16, TwoNumbers16, CountedString, TerminatedString };
+enum class Layout { CODE32, NUMBER32, NUMBER16, TWO_NUMBERS16, COUNTED_STRING, TERMINATED_STRING };
 
 const std::map<std::string, Layout>& KnownLayouts() {
-  static const std::map<std::string, Layout> layouts = {
-      {"kind", Layout::Code32},           {"name", Layout::CountedString},    {"catg", Layout::CountedString},
-      {"eMNA", Layout::CountedString},    {"8664", Layout::TerminatedString}, {"mi64", Layout::TerminatedString},
-      {"ma64", Layout::TerminatedString}, {"ePVR", Layout::TwoNumbers16},     {"eSVR", Layout::TwoNumbers16},
-      {"eVER", Layout::Number32},         {"eGLO", Layout::Number32},         {"eGL2", Layout::Number32},
-      {"aeFL", Layout::Number32},         {"eINF", Layout::Number16}};
+  static const std::map<std::string, Layout> layouts = {{"kind", Layout::CODE32},
+                                                        {"name", Layout::COUNTED_STRING},
+                                                        {"catg", Layout::COUNTED_STRING},
+                                                        {"eMNA", Layout::COUNTED_STRING},
+                                                        {"8664", Layout::TERMINATED_STRING},
+                                                        {"mi64", Layout::TERMINATED_STRING},
+                                                        {"ma64", Layout::TERMINATED_STRING},
+                                                        {"ePVR", Layout::TWO_NUMBERS16},
+                                                        {"eSVR", Layout::TWO_NUMBERS16},
+                                                        {"eVER", Layout::NUMBER32},
+                                                        {"eGLO", Layout::NUMBER32},
+                                                        {"eGL2", Layout::NUMBER32},
+                                                        {"aeFL", Layout::NUMBER32},
+                                                        {"eINF", Layout::NUMBER16}};
   return layouts;
 }
 
@@ -23,7 +31,7 @@ size_t FillTo4(size_t length) { return (4 - length % 4) % 4; }
 
 }  // namespace
 
-const PiplProperty* Pipl::Find(const std::string& key) const {
+const PiplProperty* Pipl::find(const std::string& key) const {
   for (const PiplProperty& property : properties) {
     if (property.key == key) return &property;
   }
@@ -31,26 +39,26 @@ const PiplProperty* Pipl::Find(const std::string& key) const {
 }
 
 Pipl ParsePipl(const ByteReader& bytes, ByteOrder order) {
-  Pipl pipl{bytes.U16(0, order), bytes.U32(2, order), {}};
-  uint32_t count = bytes.U32(6, order);
+  Pipl pipl{bytes.u16(0, order), bytes.u32(2, order), {}};
+  uint32_t count = bytes.u32(6, order);
   size_t offset = 10;
   for (uint32_t i = 0; i < count; ++i) {
-    PiplProperty property{FourCharCode::FromNumber(bytes.U32(offset, order)).Text(),
-                          FourCharCode::FromNumber(bytes.U32(offset + 4, order)).Text(),
-                          bytes.U32(offset + 8, order),
+    PiplProperty property{FourCharCode::fromNumber(bytes.u32(offset, order)).text(),
+                          FourCharCode::fromNumber(bytes.u32(offset + 4, order)).text(),
+                          bytes.u32(offset + 8, order),
                           {},
                           offset};
-    uint32_t length = bytes.U32(offset + 12, order);
-    auto data = bytes.Span(offset + 16, length);
+    uint32_t length = bytes.u32(offset + 12, order);
+    auto data = bytes.span(offset + 16, length);
     property.data.assign(data.begin(), data.end());
     size_t fill = offset + 16 + length;
     offset = fill + FillTo4(length);
     for (size_t at = fill; at < offset; ++at) {
-      if (bytes.U8(at) != 0) bytes.Fail(at, "fill after property '" + property.key + "' is not zero");
+      if (bytes.u8(at) != 0) bytes.fail(at, "fill after property '" + property.key + "' is not zero");
     }
     pipl.properties.push_back(std::move(property));
   }
-  if (offset != bytes.size()) bytes.Fail(offset, "property list has bytes after its last property");
+  if (offset != bytes.size()) bytes.fail(offset, "property list has bytes after its last property");
   return pipl;
 }
 
@@ -60,24 +68,24 @@ PiplValue DecodePiplValue(const PiplProperty& property, ByteOrder order, const s
   ByteReader data(source + " property '" + property.key + "'", property.data);
   auto requireLength = [&](size_t length) {
     if (data.size() != length)
-      data.Fail(0, "length is " + std::to_string(data.size()) + ", not " + std::to_string(length));
+      data.fail(0, "length is " + std::to_string(data.size()) + ", not " + std::to_string(length));
   };
   switch (layout->second) {
-    case Layout::Code32:
-    case Layout::Number32:
+    case Layout::CODE32:
+    case Layout::NUMBER32:
       requireLength(4);
-      return std::vector<uint32_t>{data.U32(0, order)};
-    case Layout::Number16:
+      return std::vector<uint32_t>{data.u32(0, order)};
+    case Layout::NUMBER16:
       requireLength(2);
-      return std::vector<uint32_t>{data.U16(0, order)};
-    case Layout::TwoNumbers16:
+      return std::vector<uint32_t>{data.u16(0, order)};
+    case Layout::TWO_NUMBERS16:
       requireLength(4);
-      return std::vector<uint32_t>{data.U16(0, order), data.U16(2, order)};
-    case Layout::CountedString:
-      if (data.size() == 0 || data.U8(0) + 1u > data.size()) data.Fail(0, "counted string overruns its data");
-      return data.Chars(1, data.U8(0));
-    case Layout::TerminatedString:
-      return data.CString(0, data.size());
+      return std::vector<uint32_t>{data.u16(0, order), data.u16(2, order)};
+    case Layout::COUNTED_STRING:
+      if (data.size() == 0 || data.u8(0) + 1u > data.size()) data.fail(0, "counted string overruns its data");
+      return data.chars(1, data.u8(0));
+    case Layout::TERMINATED_STRING:
+      return data.cString(0, data.size());
   }
   return {};
 }

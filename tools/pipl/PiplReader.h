@@ -21,7 +21,7 @@ struct Pipl {
   uint32_t version;
   std::vector<PiplProperty> properties;
 
-  const PiplProperty* Find(const std::string& key) const;
+  const PiplProperty* find(const std::string& key) const;
 };
 
 Pipl ParsePipl(const ByteReader& bytes, ByteOrder order);

@@ -15,35 +15,35 @@ struct ValueWriter {
   ByteWriter& data;
   bool fillCounted = false;
 
-  void operator()(const FourCharCode& code) { data.U32(code.Number()); }
+  void operator()(const FourCharCode& code) { data.u32(code.number()); }
   void operator()(const CountedString& text) {
     if (text.text.size() > 255) throw std::invalid_argument("counted string longer than 255 characters: " + text.text);
-    data.U8(static_cast<uint8_t>(text.text.size()));
-    data.Text(text.text);
+    data.u8(static_cast<uint8_t>(text.text.size()));
+    data.text(text.text);
     fillCounted = true;
   }
   void operator()(const CString& text) {
-    data.Text(text.text);
-    data.U8(0);
+    data.text(text.text);
+    data.u8(0);
     fillCounted = true;
   }
-  void operator()(const Number32& number) { data.U32(number.value); }
-  void operator()(const Number16& number) { data.U16(number.value); }
+  void operator()(const Number32& number) { data.u32(number.value); }
+  void operator()(const Number16& number) { data.u16(number.value); }
   void operator()(const Version16Pair& version) {
-    data.U16(version.major);
-    data.U16(version.minor);
+    data.u16(version.major);
+    data.u16(version.minor);
   }
 };
 
 }  // namespace
 
-uint32_t FourCharCode::Number() const {
+uint32_t FourCharCode::number() const {
   uint32_t number = 0;
   for (char c : chars) number = number << 8 | static_cast<uint8_t>(c);
   return number;
 }
 
-FourCharCode FourCharCode::FromNumber(uint32_t number) {
+FourCharCode FourCharCode::fromNumber(uint32_t number) {
   FourCharCode code{};
   int shift = 24;
   for (char& c : code.chars) {
@@ -55,21 +55,21 @@ FourCharCode FourCharCode::FromNumber(uint32_t number) {
 
 std::vector<uint8_t> EncodePropertyList(const std::vector<Property>& properties, ByteOrder order) {
   ByteWriter list(order);
-  list.U16(RESERVED_WORD);
-  list.U32(LIST_VERSION);
-  list.U32(static_cast<uint32_t>(properties.size()));
+  list.u16(RESERVED_WORD);
+  list.u32(LIST_VERSION);
+  list.u32(static_cast<uint32_t>(properties.size()));
   for (const Property& property : properties) {
     ByteWriter data(order);
     ValueWriter writer{data};
     std::visit(writer, property.value);
-    if (writer.fillCounted) data.ZerosToMultipleOf(4);
+    if (writer.fillCounted) data.zerosToMultipleOf(4);
 
-    list.U32(VENDOR.Number());
-    list.U32(property.key.Number());
-    list.U32(PROPERTY_ID);
-    list.U32(static_cast<uint32_t>(data.size()));
-    list.Bytes(data.bytes());
-    for (size_t fill = data.size(); fill % 4 != 0; ++fill) list.U8(0);
+    list.u32(VENDOR.number());
+    list.u32(property.key.number());
+    list.u32(PROPERTY_ID);
+    list.u32(static_cast<uint32_t>(data.size()));
+    list.bytes(data.bytes());
+    for (size_t fill = data.size(); fill % 4 != 0; ++fill) list.u8(0);
   }
   return list.bytes();
 }

@@ -15,9 +15,9 @@ namespace pelund {
 // characters appear reversed in little-endian files.
 struct FourCharCode {
   char chars[4];
-  uint32_t Number() const;
-  std::string Text() const { return {chars, 4}; }
-  static FourCharCode FromNumber(uint32_t number);
+  uint32_t number() const;
+  std::string text() const { return {chars, 4}; }
+  static FourCharCode fromNumber(uint32_t number);
 };
 
 constexpr FourCharCode Code(const char (&text)[5]) { return {{text[0], text[1], text[2], text[3]}}; }

@@ -17,31 +17,31 @@ class PlistParser {
  public:
   PlistParser(const std::string& source, std::string_view text) : source_(source), text_(text) {}
 
-  PlistValue ParseDocument() {
-    SkipProlog();
-    ExpectTag("plist");
-    PlistValue root = ParseValue(NextTag());
-    if (NextTag() != "/plist") Fail("expected </plist> after the root value");
-    SkipSpace();
-    if (at_ != text_.size()) Fail("text after </plist>");
+  PlistValue parseDocument() {
+    skipProlog();
+    expectTag("plist");
+    PlistValue root = parseValue(nextTag());
+    if (nextTag() != "/plist") fail("expected </plist> after the root value");
+    skipSpace();
+    if (at_ != text_.size()) fail("text after </plist>");
     return root;
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& what) const {
+  [[noreturn]] void fail(const std::string& what) const {
     throw FormatError(source_ + ": at offset " + std::to_string(at_) + ": " + what);
   }
 
-  void SkipSpace() {
+  void skipSpace() {
     while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
   }
 
-  void SkipProlog() {
+  void skipProlog() {
     for (;;) {
-      SkipSpace();
+      skipSpace();
       if (text_.substr(at_, 2) == "<?" || text_.substr(at_, 2) == "<!") {
         size_t end = text_.find('>', at_);
-        if (end == std::string_view::npos) Fail("unterminated declaration");
+        if (end == std::string_view::npos) fail("unterminated declaration");
         at_ = end + 1;
       } else {
         return;
@@ -50,11 +50,11 @@ class PlistParser {
   }
 
   // The next tag's name, with any attributes dropped; "name/" for an empty element.
-  std::string NextTag() {
-    SkipSpace();
-    if (at_ >= text_.size() || text_[at_] != '<') Fail("expected a tag");
+  std::string nextTag() {
+    skipSpace();
+    if (at_ >= text_.size() || text_[at_] != '<') fail("expected a tag");
     size_t end = text_.find('>', at_);
-    if (end == std::string_view::npos) Fail("unterminated tag");
+    if (end == std::string_view::npos) fail("unterminated tag");
     std::string_view inside = text_.substr(at_ + 1, end - at_ - 1);
     at_ = end + 1;
     bool empty = !inside.empty() && inside.back() == '/';
@@ -62,19 +62,19 @@ class PlistParser {
     return empty ? name + "/" : name;
   }
 
-  void ExpectTag(const std::string& name) {
-    if (NextTag() != name) Fail("expected <" + name + ">");
+  void expectTag(const std::string& name) {
+    if (nextTag() != name) fail("expected <" + name + ">");
   }
 
-  std::string ElementText(const std::string& name) {
+  std::string elementText(const std::string& name) {
     size_t end = text_.find("</" + name + ">", at_);
-    if (end == std::string_view::npos) Fail("<" + name + "> is not closed");
-    std::string text = Unescape(text_.substr(at_, end - at_));
+    if (end == std::string_view::npos) fail("<" + name + "> is not closed");
+    std::string text = unescape(text_.substr(at_, end - at_));
     at_ = end + name.size() + 3;
     return text;
   }
 
-  std::string Unescape(std::string_view raw) const {
+  std::string unescape(std::string_view raw) const {
     std::string text;
     for (size_t i = 0; i < raw.size();) {
       if (raw[i] != '&') {
@@ -90,45 +90,45 @@ class PlistParser {
           break;
         }
       }
-      if (!known) Fail("unknown character entity");
+      if (!known) fail("unknown character entity");
     }
     return text;
   }
 
   // `depth` counts the arrays and dictionaries around the value.
-  PlistValue ParseValue(const std::string& tag, size_t depth = 0) {
+  PlistValue parseValue(const std::string& tag, size_t depth = 0) {
     if ((tag == "array" || tag == "dict") && depth == PLIST_MAX_DEPTH) {
-      Fail("arrays and dictionaries nest deeper than " + std::to_string(PLIST_MAX_DEPTH));
+      fail("arrays and dictionaries nest deeper than " + std::to_string(PLIST_MAX_DEPTH));
     }
     PlistValue value;
     if (tag == "string") {
-      value.text = ElementText(tag);
+      value.text = elementText(tag);
     } else if (tag == "string/") {
     } else if (tag == "integer" || tag == "real") {
-      value.kind = tag == "integer" ? PlistValue::Kind::Integer : PlistValue::Kind::Real;
-      value.text = ElementText(tag);
+      value.kind = tag == "integer" ? PlistValue::Kind::INTEGER : PlistValue::Kind::REAL;
+      value.text = elementText(tag);
     } else if (tag == "true/" || tag == "false/") {
-      value.kind = PlistValue::Kind::Boolean;
+      value.kind = PlistValue::Kind::BOOLEAN;
       value.boolean = tag == "true/";
     } else if (tag == "data") {
-      value.kind = PlistValue::Kind::Data;
-      value.text = DecodeBase64(source_, ElementText(tag));
+      value.kind = PlistValue::Kind::DATA;
+      value.text = DecodeBase64(source_, elementText(tag));
     } else if (tag == "array") {
-      value.kind = PlistValue::Kind::Array;
-      for (std::string next = NextTag(); next != "/array"; next = NextTag())
-        value.items.push_back(ParseValue(next, depth + 1));
+      value.kind = PlistValue::Kind::ARRAY;
+      for (std::string next = nextTag(); next != "/array"; next = nextTag())
+        value.items.push_back(parseValue(next, depth + 1));
     } else if (tag == "dict") {
-      value.kind = PlistValue::Kind::Dict;
-      for (std::string next = NextTag(); next != "/dict"; next = NextTag()) {
-        if (next != "key") Fail("expected <key> in <dict>");
-        std::string key = ElementText("key");
-        if (value.Find(key) != nullptr) Fail("key '" + key + "' appears twice");
-        value.entries.push_back({key, ParseValue(NextTag(), depth + 1)});
+      value.kind = PlistValue::Kind::DICT;
+      for (std::string next = nextTag(); next != "/dict"; next = nextTag()) {
+        if (next != "key") fail("expected <key> in <dict>");
+        std::string key = elementText("key");
+        if (value.find(key) != nullptr) fail("key '" + key + "' appears twice");
+        value.entries.push_back({key, parseValue(nextTag(), depth + 1)});
       }
     } else if (tag == "array/" || tag == "dict/") {
-      value.kind = tag == "array/" ? PlistValue::Kind::Array : PlistValue::Kind::Dict;
+      value.kind = tag == "array/" ? PlistValue::Kind::ARRAY : PlistValue::Kind::DICT;
     } else {
-      Fail("unexpected <" + tag + ">");
+      fail("unexpected <" + tag + ">");
     }
     return value;
   }
@@ -140,7 +140,7 @@ class PlistParser {
 
 }  // namespace
 
-const PlistValue* PlistValue::Find(std::string_view key) const {
+const PlistValue* PlistValue::find(std::string_view key) const {
   for (const auto& [name, value] : entries) {
     if (name == key) return &value;
   }
@@ -148,7 +148,7 @@ const PlistValue* PlistValue::Find(std::string_view key) const {
 }
 
 PlistValue ParseXmlPlist(const std::string& source, std::string_view text) {
-  return PlistParser(source, text).ParseDocument();
+  return PlistParser(source, text).parseDocument();
 }
 
 std::string DecodeBase64(const std::string& source, std::string_view text) {

@@ -13,15 +13,15 @@ namespace pelund {
 struct PlistEntry;
 
 struct PlistValue {
-  enum class Kind { String, Integer, Real, Boolean, Data, Array, Dict };
-  Kind kind = Kind::String;
+  enum class Kind { STRING, INTEGER, REAL, BOOLEAN, DATA, ARRAY, DICT };
+  Kind kind = Kind::STRING;
   std::string text;  // String, Integer and Real as written, Data decoded
   bool boolean = false;
   std::vector<PlistValue> items;
   std::vector<PlistEntry> entries;  // in file order
 
   // The entry of a Dict, or null.
-  const PlistValue* Find(std::string_view key) const;
+  const PlistValue* find(std::string_view key) const;
 };
 
 struct PlistEntry {

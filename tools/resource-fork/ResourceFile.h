@@ -22,7 +22,7 @@ struct ResourceFile {
   uint32_t dataOffset, mapOffset, dataLength, mapLength;
   std::vector<Resource> resources;  // in type-list order, then reference-list order
 
-  const Resource* Find(const std::string& type, int16_t id) const;
+  const Resource* find(const std::string& type, int16_t id) const;
 };
 
 ResourceFile ParseResourceFile(const ByteReader& bytes);
