@@ -115,7 +115,7 @@ struct Worlds {
   }
 };
 
-// Arguments: depth index, workers, size (kSmall or the 4K frame), mode.
+// Arguments: depth index, workers, size (SMALL or the 4K frame), mode.
 Depth DepthArg(const benchmark::State& state) { return DEPTHS.at(static_cast<std::size_t>(state.range(0))); }
 
 void BM_Blend(benchmark::State& state) {

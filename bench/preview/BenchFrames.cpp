@@ -12,9 +12,9 @@
 namespace pelund::bench {
 namespace {
 
-constexpr float kGrain = 2.0f / 255.0f;
-constexpr int kShapes = 6;
-constexpr int kWritersAtOnce = 8;
+constexpr float GRAIN = 2.0f / 255.0f;
+constexpr int SHAPES = 6;
+constexpr int WRITERS_AT_ONCE = 8;
 
 // A repeatable value in [-1, 1) per pixel and frame.
 float Grain(int x, int y, int frame) {
@@ -30,13 +30,13 @@ simhost::Rgba Shade(float u, float v, int frame, int layer) {
   const float t = 0.02f * static_cast<float>(frame) + static_cast<float>(layer);
   simhost::Rgba colour{0.2f + 0.6f * u, 0.3f + 0.4f * v, 0.5f + 0.3f * std::sin(3.0f * u + t),
                        layer == 0 ? 0.0f : 1.0f};
-  for (int shape = 0; shape < kShapes; ++shape) {
+  for (int shape = 0; shape < SHAPES; ++shape) {
     const float phase = t + 1.7f * static_cast<float>(shape);
     const float cu = 0.5f + 0.35f * std::sin(phase), cv = 0.5f + 0.35f * std::cos(1.3f * phase);
     const float radius = 0.08f + 0.03f * static_cast<float>(shape);
     const float distance = std::hypot(u - cu, (v - cv) * 0.5625f);
     const float cover = std::clamp((radius - distance) / 0.02f, 0.0f, 1.0f);
-    const float hue = static_cast<float>(shape) / kShapes;
+    const float hue = static_cast<float>(shape) / SHAPES;
     colour = {colour.r + (hue - colour.r) * cover, colour.g + (1.0f - hue - colour.g) * cover,
               colour.b + (0.5f - colour.b) * cover, std::max(colour.a, cover)};
   }
@@ -52,7 +52,7 @@ simhost::Image PaintFrame(simhost::Depth depth, int width, int height, int frame
     for (int x = 0; x < width; ++x) {
       const simhost::Rgba c = Shade(static_cast<float>(x) / static_cast<float>(width),
                                     static_cast<float>(y) / static_cast<float>(height), frame, layer);
-      const float grain = kGrain * Grain(x, y, frame + 1000 * layer);
+      const float grain = GRAIN * Grain(x, y, frame + 1000 * layer);
       row[x] = {c.a, std::clamp(c.r + grain, 0.0f, 1.0f), std::clamp(c.g + grain, 0.0f, 1.0f),
                 std::clamp(c.b + grain, 0.0f, 1.0f)};
     }
@@ -71,7 +71,7 @@ void WriteFrames(const std::filesystem::path& folder, const std::string& stem, c
                  simhost::Depth depth, int width, int height, int count, int layer) {
   std::vector<std::future<void>> writers;
   for (int frame = 1; frame <= count; ++frame) {
-    if (writers.size() == kWritersAtOnce) {
+    if (writers.size() == WRITERS_AT_ONCE) {
       writers.front().get();
       writers.erase(writers.begin());
     }

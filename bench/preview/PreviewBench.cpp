@@ -25,9 +25,9 @@ namespace fs = std::filesystem;
 using pelund::bench::FastestOfTurns;
 using simhost::Depth;
 
-constexpr int kFrameRuns = 3;
-constexpr int kSequenceRuns = 1;
-constexpr int kSequenceFrames = 100;
+constexpr int FRAME_RUNS = 3;
+constexpr int SEQUENCE_RUNS = 1;
+constexpr int SEQUENCE_FRAMES = 100;
 
 struct Goal {
   std::string name;
@@ -70,7 +70,7 @@ struct Phases {
 Phases MeasurePhases(pelund::render::PluginSession& session, const fs::path& input, const fs::path& original,
                      const fs::path& output) {
   Phases fastest;
-  for (int run = 0; run < kFrameRuns; ++run) {
+  for (int run = 0; run < FRAME_RUNS; ++run) {
     auto start = std::chrono::steady_clock::now();
     const simhost::Image inputImage = pelund::render::ReadImage(input, "--input");
     const simhost::Image originalImage = pelund::render::ReadImage(original, "--original");
@@ -122,25 +122,25 @@ class Bench {
                       : std::vector<std::string>{*peer, input, "-o", file("peer", extension)};
     const std::vector<double> times = FastestOfTurns(
         {{PELUND_RENDER_PATH, "--input", input, "--original", original, "-o", file("ours", extension)}, peerCommand},
-        kFrameRuns);
+        FRAME_RUNS);
     PrintRow(goal, times[0], times[1]);
   }
 
   void sequence(const std::string& extension, Depth depth, const Goal& goal) {
-    pelund::bench::WriteFrames(folder_, "seq-in", extension, depth, 1920, 1080, kSequenceFrames, 0);
-    pelund::bench::WriteFrames(folder_, "seq-orig", extension, depth, 1920, 1080, kSequenceFrames, 1);
+    pelund::bench::WriteFrames(folder_, "seq-in", extension, depth, 1920, 1080, SEQUENCE_FRAMES, 0);
+    pelund::bench::WriteFrames(folder_, "seq-orig", extension, depth, 1920, 1080, SEQUENCE_FRAMES, 1);
     PrintPhases("1080p " + extension + " sequence frame",
                 MeasurePhases(session_, pelund::bench::FrameFile(folder_, "seq-in", extension, 1),
                               pelund::bench::FrameFile(folder_, "seq-orig", extension, 1), file("phases", extension)));
     if (!oiiotool_) return PrintMissingPeer(goal);
-    const std::string range = "1-" + std::to_string(kSequenceFrames);
+    const std::string range = "1-" + std::to_string(SEQUENCE_FRAMES);
     const std::vector<double> times = FastestOfTurns(
         {{PELUND_RENDER_PATH, "--input", pattern("seq-in", extension, "%04d"), "--original",
           pattern("seq-orig", extension, "%04d"), "--frames", range, "-o", pattern("ours", extension, "%04d")},
          {*oiiotool_, "--frames", range, pattern("seq-in", extension, "#"), pattern("seq-orig", extension, "#"),
           "--over", "-o", pattern("peer", extension, "#")}},
-        kSequenceRuns);
-    PrintRow(goal, kSequenceFrames / times[0], kSequenceFrames / times[1]);
+        SEQUENCE_RUNS);
+    PrintRow(goal, SEQUENCE_FRAMES / times[0], SEQUENCE_FRAMES / times[1]);
   }
 
  private:

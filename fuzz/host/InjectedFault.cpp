@@ -14,7 +14,7 @@ struct OpInfo {
   NullMeans null;
 };
 
-constexpr std::array<OpInfo, 21> kOps{{
+constexpr std::array<OpInfo, 21> OPS{{
     {"", false, NullMeans::Nothing},
     {"add_param", false, NullMeans::Nothing},
     {"checkout_param", false, NullMeans::Nothing},
@@ -38,7 +38,7 @@ constexpr std::array<OpInfo, 21> kOps{{
     {kAEGPEffectSuite, true, NullMeans::Possible},
 }};
 
-const OpInfo& InfoOf(FaultOp op) { return kOps.at(static_cast<std::size_t>(op)); }
+const OpInfo& InfoOf(FaultOp op) { return OPS.at(static_cast<std::size_t>(op)); }
 
 }  // namespace
 

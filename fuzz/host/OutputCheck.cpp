@@ -20,15 +20,15 @@ bool Covers(const Image* image, const Image& output, int x, int y) {
 }
 
 std::span<const std::byte> PixelOf(const Image& image, int x, int y) {
-  const std::size_t bytes = simhost::pixelBytes(image.depth());
+  const std::size_t bytes = simhost::PixelBytes(image.depth());
   return image.rowBytes(y).subspan(static_cast<std::size_t>(x) * bytes, bytes);
 }
 
 std::vector<std::byte> PoisonPixel(simhost::Depth depth) {
-  std::vector<std::byte> pixel(simhost::pixelBytes(depth), simhost::WorldStore::kPoisonByte);
+  std::vector<std::byte> pixel(simhost::PixelBytes(depth), simhost::WorldStore::POISON_BYTE);
   if (depth == simhost::Depth::F32) {
     for (std::size_t i = 0; i < pixel.size(); i += 4) {
-      std::memcpy(&pixel[i], &simhost::WorldStore::kPoisonFloatBits, 4);
+      std::memcpy(&pixel[i], &simhost::WorldStore::POISON_FLOAT_BITS, 4);
     }
   }
   return pixel;

@@ -79,7 +79,7 @@ struct PreRenderChoice {
   A_u_long timeScale = 24;
 };
 
-inline constexpr std::uint8_t kMaxWorldSide = 64;
+inline constexpr std::uint8_t MAX_WORLD_SIDE = 64;
 
 struct WorldChoice {
   // Where the world's top-left pixel lies from the output's, wrapping at the 32-bit edges; the
@@ -139,8 +139,8 @@ void Describe(Io& io, WorldChoice& world) {
     io(world.offsetX);
     io(world.offsetY);
   }
-  io.range(world.width, std::uint8_t{0}, kMaxWorldSide);
-  io.range(world.height, std::uint8_t{0}, kMaxWorldSide);
+  io.range(world.width, std::uint8_t{0}, MAX_WORLD_SIDE);
+  io.range(world.height, std::uint8_t{0}, MAX_WORLD_SIDE);
   io(world.seed);
 }
 

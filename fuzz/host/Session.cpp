@@ -17,7 +17,7 @@ namespace {
 using simhost::Depth;
 using simhost::Image;
 
-constexpr std::array<Depth, 3> kDepths{Depth::U8, Depth::U16, Depth::F32};
+constexpr std::array<Depth, 3> DEPTHS{Depth::U8, Depth::U16, Depth::F32};
 
 bool Handled(PF_Cmd cmd) {
   switch (cmd) {
@@ -235,7 +235,7 @@ void Session::preRender(const PreRenderChoice& choice, const InjectedFault& faul
 }
 
 void Session::render(const RenderChoice& choice, const InjectedFault& fault) {
-  const Depth depth = kDepths.at(choice.depth);
+  const Depth depth = DEPTHS.at(choice.depth);
   simhost::RenderSetup setup;
   setup.depth = depth;
   setup.bitdepth = static_cast<A_short>(depth);

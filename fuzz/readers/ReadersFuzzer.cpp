@@ -41,7 +41,7 @@ void ReadMachO(const ByteReader& bytes) {
   for (const MachOSlice& slice : ParseMachOFile(bytes).slices) {
     if (slice.codeSignature) {
       Expect(
-          [&] { ParseCodeSignature(slice.bytes.Sub(slice.codeSignature->dataOffset, slice.codeSignature->dataSize)); });
+          [&] { ParseCodeSignature(slice.bytes.sub(slice.codeSignature->dataOffset, slice.codeSignature->dataSize)); });
     }
   }
 }
@@ -54,7 +54,7 @@ void ReadPipl(const ByteReader& bytes, ByteOrder order) {
 
 void ReadResourceFile(const ByteReader& bytes) {
   for (const Resource& resource : ParseResourceFile(bytes).resources) {
-    if (resource.type == "PiPL") Expect([&] { ReadPipl(ByteReader("fuzz PiPL", resource.data), ByteOrder::Big); });
+    if (resource.type == "PiPL") Expect([&] { ReadPipl(ByteReader("fuzz PiPL", resource.data), ByteOrder::BIG); });
   }
 }
 
@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Expect([&] { ReadMachO(reader); });
   Expect([&] { ParseCodeSignature(reader); });
   Expect([&] { ReadResourceFile(reader); });
-  Expect([&] { ReadPipl(reader, ByteOrder::Little); });
-  Expect([&] { ReadPipl(reader, ByteOrder::Big); });
+  Expect([&] { ReadPipl(reader, ByteOrder::LITTLE); });
+  Expect([&] { ReadPipl(reader, ByteOrder::BIG); });
   Expect([&] { ParseXmlPlist("fuzz.plist", AsText(bytes)); });
   return 0;
 }

@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A PNG holds the float pattern in 16 bits.
-constexpr float kFilePrecision = 1.0f / 32768.0f;
+constexpr float FILE_PRECISION = 1.0f / 32768.0f;
 
 struct OriginCase {
   std::string name;
@@ -59,8 +59,8 @@ TEST_P(ImageOrigin, WrittenOriginIsTheFilesAndReadsBack) {
   for (int y = 0; y < read.height(); ++y)
     for (int x = 0; x < read.width(); ++x) {
       const simhost::Rgba got = read.get(x, y), want = written.get(x, y);
-      EXPECT_NEAR(got.r, want.r, kFilePrecision) << x << "," << y;
-      EXPECT_NEAR(got.g, want.g, kFilePrecision) << x << "," << y;
+      EXPECT_NEAR(got.r, want.r, FILE_PRECISION) << x << "," << y;
+      EXPECT_NEAR(got.g, want.g, FILE_PRECISION) << x << "," << y;
       EXPECT_EQ(got.a, want.a) << x << "," << y;
     }
 }

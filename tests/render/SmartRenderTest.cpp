@@ -173,7 +173,7 @@ struct RenderFaultCase {
   const char* name;
   std::function<void(simhost::Faults&)> arm;
   PF_Err err;
-  std::vector<std::string> ops;  // the calls of kRenderOps, in order
+  std::vector<std::string> ops;  // the calls of RENDER_OPS, in order
   Output output;
 };
 void PrintTo(const RenderFaultCase& c, std::ostream* out) { *out << c.name; }

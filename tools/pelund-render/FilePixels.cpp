@@ -23,7 +23,7 @@ simhost::Rgba Promote(const float* channels, const FileLayout& layout) {
 template <class Pixel>
 void HostRowFromFloats(const float* channels, const FileLayout& layout, std::span<Pixel> row) {
   for (Pixel& pixel : row) {
-    pixel = simhost::fromRgba<Pixel>(Promote(channels, layout));
+    pixel = simhost::FromRgba<Pixel>(Promote(channels, layout));
     channels += layout.channels;
   }
 }
@@ -32,7 +32,7 @@ template <class Pixel>
 void FloatsFromHostRow(std::span<const Pixel> row, const FileLayout& layout, float* channels) {
   const bool keepAlpha = layout.alpha >= 0;
   for (const Pixel& pixel : row) {
-    const simhost::Rgba p = simhost::toRgba(pixel);
+    const simhost::Rgba p = simhost::ToRgba(pixel);
     const float scale = layout.premultiplied || !keepAlpha ? p.a : 1.0f;
     channels[0] = p.r * scale;
     channels[1] = p.g * scale;
@@ -56,7 +56,7 @@ void HostPixelsFromFile(const std::byte* file, const FileLayout& layout, simhost
         OIIO::convert_pixel_values(layout.type, stored, TypeDesc::FLOAT, converted.data(), values);
         channels = converted.data();
       }
-      simhost::withPixelType(image.depth(), [&]<class Pixel>(simhost::PixelTag<Pixel>) {
+      simhost::WithPixelType(image.depth(), [&]<class Pixel>(simhost::PixelTag<Pixel>) {
         HostRowFromFloats(channels, layout, image.row<Pixel>(y));
       });
     }
@@ -72,7 +72,7 @@ std::vector<std::byte> FilePixelsFromHost(const simhost::Image& image, const Fil
     for (int y = first; y < end; ++y) {
       std::byte* stored = file.data() + layout.bytesPerRow() * static_cast<std::size_t>(y);
       float* channels = floats ? reinterpret_cast<float*>(stored) : converted.data();
-      simhost::withPixelType(image.depth(), [&]<class Pixel>(simhost::PixelTag<Pixel>) {
+      simhost::WithPixelType(image.depth(), [&]<class Pixel>(simhost::PixelTag<Pixel>) {
         FloatsFromHostRow(image.row<Pixel>(y), layout, channels);
       });
       if (!floats) OIIO::convert_pixel_values(TypeDesc::FLOAT, channels, layout.type, stored, values);

@@ -11,7 +11,7 @@ namespace {
 
 // PNG encoding runs on one thread per file and takes several times as long as a render, so
 // a few frames are encoded side by side.
-constexpr std::size_t kFramesEncoding = 4;
+constexpr std::size_t FRAMES_ENCODING = 4;
 
 bool IsReady(const std::future<void>& write) {
   return write.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
@@ -64,7 +64,7 @@ void FramePipeline::write(std::string file, simhost::Image image) {
 void FramePipeline::endFrame(std::function<void()> report) {
   writing_.push_back({std::move(frameWrites_), std::move(report)});
   frameWrites_.clear();
-  while (writing_.size() > kFramesEncoding ||
+  while (writing_.size() > FRAMES_ENCODING ||
          (!writing_.empty() && std::all_of(writing_.front().files.begin(), writing_.front().files.end(), IsReady)))
     completeOldestFrame();
 }

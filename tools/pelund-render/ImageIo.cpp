@@ -25,8 +25,8 @@ using OIIO::ImageOutput;
 using OIIO::ImageSpec;
 using OIIO::TypeDesc;
 
-constexpr int kPngCompressionLevel = 1;
-constexpr int kPngFilter = 16;  // PNG_FILTER_SUB
+constexpr int PNG_COMPRESSION_LEVEL = 1;
+constexpr int PNG_FILTER = 16;  // PNG_FILTER_SUB
 
 std::string Quoted(std::string_view option, const fs::path& file) {
   return std::string(option) + " '" + file.string() + "'";
@@ -129,8 +129,8 @@ TypeDesc FileTypeFor(std::string_view formatName, simhost::Depth depth) {
 // filtering took seconds for a 4K frame, for files only a few percent smaller.
 void ChooseEncoding(std::string_view formatName, ImageSpec& layout) {
   if (formatName == "png") {
-    layout.attribute("png:compressionLevel", kPngCompressionLevel);
-    layout.attribute("png:filter", kPngFilter);
+    layout.attribute("png:compressionLevel", PNG_COMPRESSION_LEVEL);
+    layout.attribute("png:filter", PNG_FILTER);
   }
   // PIZ, lossless like zip, encoded a grainy 4K frame in 40 % of zip's time into a smaller file.
   if (formatName == "openexr") layout.attribute("compression", "piz");

@@ -87,7 +87,7 @@ class FrameRenderer {
 
 int ItemOrDefault(const std::optional<std::string>& typed, const PopupMenu& menu, std::string_view option,
                   int fallback) {
-  return typed ? menu.Resolve(*typed, option) : fallback;
+  return typed ? menu.resolve(*typed, option) : fallback;
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ int FloorDiv(int value, int divisor) { return value / divisor - (value % divisor
 std::vector<simhost::Rgba> BandOf(const simhost::Image& image, int top, int size) {
   std::vector<simhost::Rgba> band;
   band.reserve(static_cast<size_t>(image.width()) * size);
-  simhost::withPixelType(image.depth(), [&]<class Pixel>(simhost::PixelTag<Pixel>) {
+  simhost::WithPixelType(image.depth(), [&]<class Pixel>(simhost::PixelTag<Pixel>) {
     for (int y = top; y < std::min(top + size, image.height()); ++y)
-      for (const Pixel& pixel : image.row<Pixel>(y)) band.push_back(simhost::toRgba(pixel));
+      for (const Pixel& pixel : image.row<Pixel>(y)) band.push_back(simhost::ToRgba(pixel));
   });
   return band;
 }
@@ -47,17 +47,17 @@ simhost::Rgba BlockAverage(const std::vector<simhost::Rgba>& band, int width, in
 template <class Pixel>
 void FillRow(std::span<Pixel> placed, const simhost::Image& image, int y, int downsample) {
   if (downsample == 1) {
-    simhost::withPixelType(image.depth(), [&]<class Source>(simhost::PixelTag<Source>) {
+    simhost::WithPixelType(image.depth(), [&]<class Source>(simhost::PixelTag<Source>) {
       const std::span<const Source> source = image.row<Source>(y);
       std::transform(source.begin(), source.end(), placed.begin(),
-                     [](const Source& p) { return simhost::fromRgba<Pixel>(simhost::toRgba(p)); });
+                     [](const Source& p) { return simhost::FromRgba<Pixel>(simhost::ToRgba(p)); });
     });
     return;
   }
   const std::vector<simhost::Rgba> band = BandOf(image, y * downsample, downsample);
   for (size_t x = 0; x < placed.size(); ++x)
     placed[x] =
-        simhost::fromRgba<Pixel>(BlockAverage(band, image.width(), static_cast<int>(x) * downsample, downsample));
+        simhost::FromRgba<Pixel>(BlockAverage(band, image.width(), static_cast<int>(x) * downsample, downsample));
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ simhost::Image PlaceLayer(const simhost::Image& image, Point origin, int downsam
   simhost::Image placed(depth, width, height, FloorDiv(origin.x, downsample), FloorDiv(origin.y, downsample));
   ForRowBlocks(height, placed.bytesPerRow(), [&](int first, int end) {
     for (int y = first; y < end; ++y)
-      simhost::withPixelType(
+      simhost::WithPixelType(
           depth, [&]<class Pixel>(simhost::PixelTag<Pixel>) { FillRow(placed.row<Pixel>(y), image, y, downsample); });
   });
   return placed;

@@ -9,14 +9,14 @@ namespace pelund::render {
 namespace {
 
 // Below this a band costs less than starting a thread for it.
-constexpr std::size_t kBytesPerBand = std::size_t{1} << 20;
+constexpr std::size_t BYTES_PER_BAND = std::size_t{1} << 20;
 
 }  // namespace
 
 void ForRowBlocks(int rowCount, std::size_t bytesPerRow, const std::function<void(int first, int end)>& work) {
   if (rowCount <= 0) return;
   const std::size_t byBytes =
-      std::max<std::size_t>(1, bytesPerRow * static_cast<std::size_t>(rowCount) / kBytesPerBand);
+      std::max<std::size_t>(1, bytesPerRow * static_cast<std::size_t>(rowCount) / BYTES_PER_BAND);
   const int bands = static_cast<int>(std::min<std::size_t>(
       {byBytes, std::max(1U, std::thread::hardware_concurrency()), static_cast<std::size_t>(rowCount)}));
   if (bands == 1) {

@@ -40,12 +40,12 @@ void DrawTextLabel(simhost::Image& target, Box box, std::string_view text, int f
     throw RenderFailure(std::string("cannot draw labels with the font ") + PELUND_LABEL_FONT + ": " + label.geterror());
   std::vector<simhost::Rgba> drawn(static_cast<size_t>(box.width) * box.height);
   label.get_pixels(label.roi(), OIIO::TypeDesc::FLOAT, drawn.data());
-  simhost::withPixelType(target.depth(), [&]<class Pixel>(simhost::PixelTag<Pixel>) {
+  simhost::WithPixelType(target.depth(), [&]<class Pixel>(simhost::PixelTag<Pixel>) {
     for (int y = 0; y < box.height; ++y) {
       const std::span<Pixel> row = target.row<Pixel>(box.y + y).subspan(box.x, box.width);
       std::transform(drawn.begin() + static_cast<std::ptrdiff_t>(y) * box.width,
                      drawn.begin() + static_cast<std::ptrdiff_t>(y + 1) * box.width, row.begin(),
-                     simhost::fromRgba<Pixel>);
+                     simhost::FromRgba<Pixel>);
     }
   });
 }
