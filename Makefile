@@ -86,13 +86,16 @@ $(TEST_RUNS:%=run-%): run-%: $(TEST_BUILDS:%=build-%)
 	$(call run_tests,$*,$($*_CTEST))
 test: $(TEST_RUNS:%=run-%) run-lint
 
-# lint: clang-tidy with the checks of .clang-tidy over every source the native build compiles.
+# lint: clang-tidy with the checks of .clang-tidy over every source the native build compiles,
+# and the fuzz targets, which only the fuzz build compiles.
+LINT = @scripts/lint.sh $(BUILD)/native $(JOBS) && scripts/lint.sh $(BUILD)/fuzz $(JOBS) fuzz
 .PHONY: lint run-lint
 lint: native
+	$(call cmake_build,fuzz,$(fuzz_TARGETS))
 	$(call cmake_build,native)
-	@scripts/lint.sh $(BUILD)/native $(JOBS)
+	$(LINT)
 run-lint: $(TEST_BUILDS:%=build-%)
-	@scripts/lint.sh $(BUILD)/native $(JOBS)
+	$(LINT)
 
 # Applies .clang-format to every C++ file the repository tracks.
 format:

@@ -43,13 +43,13 @@ bool Same(std::span<const std::byte> a, std::span<const std::byte> b) {
 std::string CheckOutput(const Image& output, OutputStage stage, const Composite& composite) {
   const std::vector<std::byte> poison = PoisonPixel(output.depth());
   const std::vector<std::byte> zero(poison.size(), std::byte{0});
-  const Image* base = stage >= OutputStage::BaseCopied ? composite.base : nullptr;
-  const Image* overlay = stage == OutputStage::Composited ? composite.overlay : nullptr;
+  const Image* base = stage >= OutputStage::BASE_COPIED ? composite.base : nullptr;
+  const Image* overlay = stage == OutputStage::COMPOSITED ? composite.overlay : nullptr;
   for (int y = 0; y < output.height(); ++y) {
     for (int x = 0; x < output.width(); ++x) {
       const std::span<const std::byte> pixel = PixelOf(output, x, y);
       const char* wrong = nullptr;
-      if (stage == OutputStage::Untouched) {
+      if (stage == OutputStage::UNTOUCHED) {
         if (!Same(pixel, poison)) wrong = "written by a render that must not touch the output";
       } else if (Covers(overlay, output, x, y)) {
         continue;

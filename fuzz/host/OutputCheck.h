@@ -10,10 +10,10 @@
 namespace pelund_fuzz {
 
 enum class OutputStage {
-  Untouched,   // never cleared: still the host's poison
-  Cleared,     // transparent black
-  BaseCopied,  // the base copied over the clearing
-  Composited,  // and the overlay blended over it
+  UNTOUCHED,    // never cleared: still the host's poison
+  CLEARED,      // transparent black
+  BASE_COPIED,  // the base copied over the clearing
+  COMPOSITED,   // and the overlay blended over it
 };
 
 struct Composite {

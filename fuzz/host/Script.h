@@ -11,44 +11,44 @@
 namespace pelund_fuzz {
 
 enum class Command : std::uint8_t {
-  About,
-  GlobalSetup,
-  GlobalSetdown,
-  ParamsSetup,
-  UpdateParamsUI,
-  PreRender,
-  Render,
-  DiscardPreRender,  // the host gives up the pending render
-  Unhandled,         // any selector the plug-in does not handle
+  ABOUT,
+  GLOBAL_SETUP,
+  GLOBAL_SETDOWN,
+  PARAMS_SETUP,
+  UPDATE_PARAMS_UI,
+  PRE_RENDER,
+  RENDER,
+  DISCARD_PRE_RENDER,  // the host gives up the pending render
+  UNHANDLED,           // any selector the plug-in does not handle
 };
 
 // Host operations a fault can hit.
 enum class FaultOp : std::uint8_t {
-  None,
-  AddParam,
-  CheckoutParam,
-  CheckinParam,
-  Fill,
-  Copy,
-  TransferRect,
-  CheckoutLayer,
-  CheckoutLayerPixels,
-  CheckoutOutput,
-  RegisterWithAEGP,
-  GetNewEffectForEffect,
-  UpdateParamUI,
-  DisposeEffect,
-  NewHandle,
-  LockHandle,
-  HandleSuite,
-  UtilitySuite,
-  PFInterfaceSuite,
-  ParamUtilsSuite,
-  EffectSuite,
+  NONE,
+  ADD_PARAM,
+  CHECKOUT_PARAM,
+  CHECKIN_PARAM,
+  FILL,
+  COPY,
+  TRANSFER_RECT,
+  CHECKOUT_LAYER,
+  CHECKOUT_LAYER_PIXELS,
+  CHECKOUT_OUTPUT,
+  REGISTER_WITH_AEGP,
+  GET_NEW_EFFECT_FOR_EFFECT,
+  UPDATE_PARAM_UI,
+  DISPOSE_EFFECT,
+  NEW_HANDLE,
+  LOCK_HANDLE,
+  HANDLE_SUITE,
+  UTILITY_SUITE,
+  PF_INTERFACE_SUITE,
+  PARAM_UTILS_SUITE,
+  EFFECT_SUITE,
 };
 
 struct FaultChoice {
-  FaultOp op = FaultOp::None;
+  FaultOp op = FaultOp::NONE;
   std::uint8_t nth = 1;        // which call of the command fails, from 1
   bool null = false;           // hands back nothing, where the operation can; else an error
   std::uint32_t codeBits = 1;  // the error code's bits, never 0
@@ -93,9 +93,9 @@ struct WorldChoice {
 };
 
 enum class RenderData : std::uint8_t {
-  Pending,  // what the last pre-render left, or null when it left nothing
-  Null,
-  Forged,  // a CompositeInfo of any bits, in place of the pending data
+  PENDING,  // what the last pre-render left, or null when it left nothing
+  NONE,     // a render without a pre-render
+  FORGED,   // a CompositeInfo of any bits, in place of the pending data
 };
 
 struct RenderChoice {
@@ -104,7 +104,7 @@ struct RenderChoice {
   WorldChoice input;
   bool hasOriginal = true;
   WorldChoice original;
-  RenderData data = RenderData::Pending;
+  RenderData data = RenderData::PENDING;
   std::uint64_t opacityBits = 0;  // of the forged CompositeInfo
   A_long mode = 0;
   A_long placement = 0;
@@ -112,7 +112,7 @@ struct RenderChoice {
 };
 
 struct Step {
-  Command command = Command::About;
+  Command command = Command::ABOUT;
   FaultChoice fault;
   bool setParams = false;
   Params params;
@@ -174,8 +174,8 @@ void Describe(Io& io, RenderChoice& choice) {
   Describe(io, choice.input);
   io.flag(choice.hasOriginal);
   if (choice.hasOriginal) Describe(io, choice.original);
-  io.range(choice.data, RenderData::Pending, RenderData::Forged);
-  if (choice.data == RenderData::Forged) {
+  io.range(choice.data, RenderData::PENDING, RenderData::FORGED);
+  if (choice.data == RenderData::FORGED) {
     io(choice.opacityBits);
     io(choice.mode);
     io(choice.placement);
@@ -185,9 +185,9 @@ void Describe(Io& io, RenderChoice& choice) {
 
 template <class Io>
 void Describe(Io& io, Step& step) {
-  io.range(step.command, Command::About, Command::Unhandled);
-  io.range(step.fault.op, FaultOp::None, FaultOp::EffectSuite);
-  if (step.fault.op != FaultOp::None) {
+  io.range(step.command, Command::ABOUT, Command::UNHANDLED);
+  io.range(step.fault.op, FaultOp::NONE, FaultOp::EFFECT_SUITE);
+  if (step.fault.op != FaultOp::NONE) {
     io.range(step.fault.nth, std::uint8_t{1}, std::uint8_t{8});
     io.flag(step.fault.null);
     io.range(step.fault.codeBits, std::uint32_t{1}, UINT32_MAX);
@@ -200,9 +200,9 @@ void Describe(Io& io, Step& step) {
     io(step.params.rgbOnly);
     io(step.params.rgbOnlyUiFlags);
   }
-  if (step.command == Command::PreRender) Describe(io, step.preRender);
-  if (step.command == Command::Render) Describe(io, step.render);
-  if (step.command == Command::Unhandled) io(step.selector);
+  if (step.command == Command::PRE_RENDER) Describe(io, step.preRender);
+  if (step.command == Command::RENDER) Describe(io, step.render);
+  if (step.command == Command::UNHANDLED) io(step.selector);
 }
 
 // Reads steps until the bytes run out; any byte string is a script.

@@ -34,7 +34,7 @@ WorldChoice Far(A_long x, A_long y, std::uint8_t width, std::uint8_t height, std
 
 // A 16 x 16 layer at the origin.
 Step PreRender() {
-  Step step = Cmd(Command::PreRender);
+  Step step = Cmd(Command::PRE_RENDER);
   PreRenderChoice& c = step.preRender;
   c.request.rect = {0, 0, 16, 16};
   c.layerResult = c.layerMax = {0, 0, 16, 16};
@@ -44,7 +44,7 @@ Step PreRender() {
 
 // Input over the output; the original 12 x 12 at (4, 4) from its corner.
 Step Render(std::uint8_t depth = 0) {
-  Step step = Cmd(Command::Render);
+  Step step = Cmd(Command::RENDER);
   RenderChoice& c = step.render;
   c.depth = depth;
   c.output = Near(0, 0, 16, 16, 0);
@@ -60,9 +60,9 @@ Step WithParams(Step step, A_long opacity, A_long mode, A_long placement, A_long
 }
 
 std::vector<Step> Life(std::vector<Step> frames) {
-  std::vector<Step> steps{Cmd(Command::GlobalSetup), Cmd(Command::ParamsSetup), Cmd(Command::UpdateParamsUI)};
+  std::vector<Step> steps{Cmd(Command::GLOBAL_SETUP), Cmd(Command::PARAMS_SETUP), Cmd(Command::UPDATE_PARAMS_UI)};
   steps.insert(steps.end(), frames.begin(), frames.end());
-  steps.push_back(Cmd(Command::GlobalSetdown));
+  steps.push_back(Cmd(Command::GLOBAL_SETDOWN));
   return steps;
 }
 
@@ -70,7 +70,7 @@ std::vector<Step> Frame(Step preRender = PreRender(), Step render = Render()) { 
 
 Step Forged(std::uint64_t opacityBits, A_long mode, A_long placement) {
   Step step = Render();
-  step.render.data = RenderData::Forged;
+  step.render.data = RenderData::FORGED;
   step.render.opacityBits = opacityBits;
   step.render.mode = mode;
   step.render.placement = placement;
@@ -82,14 +82,14 @@ std::vector<std::pair<std::string, std::vector<Step>>> Seeds() {
   std::vector<std::pair<std::string, std::vector<Step>>> seeds;
   auto add = [&](std::string name, std::vector<Step> steps) { seeds.emplace_back(std::move(name), std::move(steps)); };
 
-  add("about", {Cmd(Command::About)});
+  add("about", {Cmd(Command::ABOUT)});
   add("life", Life(Frame()));
-  add("setdown-before-setup", {Cmd(Command::GlobalSetdown), Cmd(Command::GlobalSetup), Cmd(Command::About)});
+  add("setdown-before-setup", {Cmd(Command::GLOBAL_SETDOWN), Cmd(Command::GLOBAL_SETUP), Cmd(Command::ABOUT)});
   add("render-without-pre-render", Life({Render()}));
   add("repeated-pre-renders", Life({PreRender(), PreRender(), Render()}));
-  add("discarded-pre-render", Life({PreRender(), Cmd(Command::DiscardPreRender), Render()}));
-  add("ui-updates-between", Life({WithParams(Cmd(Command::UpdateParamsUI), 100 << 16, 35, 1, 1), PreRender(),
-                                  Cmd(Command::UpdateParamsUI), Render(), Cmd(Command::UpdateParamsUI)}));
+  add("discarded-pre-render", Life({PreRender(), Cmd(Command::DISCARD_PRE_RENDER), Render()}));
+  add("ui-updates-between", Life({WithParams(Cmd(Command::UPDATE_PARAMS_UI), 100 << 16, 35, 1, 1), PreRender(),
+                                  Cmd(Command::UPDATE_PARAMS_UI), Render(), Cmd(Command::UPDATE_PARAMS_UI)}));
   add("placement-on-top", Life(Frame(WithParams(PreRender(), 50 << 16, 6, 1, 1))));
   add("placement-none", Life(Frame(WithParams(PreRender(), 50 << 16, 6, 3, 0))));
   add("matte-mode", Life(Frame(WithParams(PreRender(), 25 << 16, 41, 2, 2))));
@@ -125,12 +125,12 @@ std::vector<std::pair<std::string, std::vector<Step>>> Seeds() {
   add("forged-nan-opacity", Life({PreRender(), Forged(0x7FF8000000000000u, 33, 1)}));
   add("forged-infinite-opacity", Life({PreRender(), Forged(0xFFF0000000000000u, 1000, 2)}));
   add("unhandled-selectors", {[] {
-                                Step s = Cmd(Command::Unhandled);
+                                Step s = Cmd(Command::UNHANDLED);
                                 s.selector = PF_Cmd_RENDER;
                                 return s;
                               }(),
                               [] {
-                                Step s = Cmd(Command::Unhandled);
+                                Step s = Cmd(Command::UNHANDLED);
                                 s.selector = 0x7FFFFFFF;
                                 return s;
                               }()});
@@ -141,40 +141,40 @@ std::vector<std::pair<std::string, std::vector<Step>>> Seeds() {
   farBase.render.original = Far(INT32_MAX - 11, 4, 12, 12, 2);
   add("regress-copy-rect-sizes-base-2e31-from-output", Life(Frame(PreRender(), farBase)));
 
-  add("fail-handle-suite-setup", {Failing(Cmd(Command::GlobalSetup), FaultOp::HandleSuite)});
-  add("fail-utility-suite-setup", {Failing(Cmd(Command::GlobalSetup), FaultOp::UtilitySuite, 1, true)});
-  add("fail-new-handle-setup", {Failing(Cmd(Command::GlobalSetup), FaultOp::NewHandle)});
-  add("fail-lock-setup", {Failing(Cmd(Command::GlobalSetup), FaultOp::LockHandle)});
-  add("fail-register", {Failing(Cmd(Command::GlobalSetup), FaultOp::RegisterWithAEGP), Cmd(Command::ParamsSetup),
-                        Cmd(Command::UpdateParamsUI)});
+  add("fail-handle-suite-setup", {Failing(Cmd(Command::GLOBAL_SETUP), FaultOp::HANDLE_SUITE)});
+  add("fail-utility-suite-setup", {Failing(Cmd(Command::GLOBAL_SETUP), FaultOp::UTILITY_SUITE, 1, true)});
+  add("fail-new-handle-setup", {Failing(Cmd(Command::GLOBAL_SETUP), FaultOp::NEW_HANDLE)});
+  add("fail-lock-setup", {Failing(Cmd(Command::GLOBAL_SETUP), FaultOp::LOCK_HANDLE)});
+  add("fail-register", {Failing(Cmd(Command::GLOBAL_SETUP), FaultOp::REGISTER_WITH_AEGP), Cmd(Command::PARAMS_SETUP),
+                        Cmd(Command::UPDATE_PARAMS_UI)});
   add("fail-handle-suite-setdown",
-      {Cmd(Command::GlobalSetup), Failing(Cmd(Command::GlobalSetdown), FaultOp::HandleSuite)});
-  add("fail-add-param", {Failing(Cmd(Command::ParamsSetup), FaultOp::AddParam, 3)});
-  add("fail-interface-suite", Life({Failing(Cmd(Command::UpdateParamsUI), FaultOp::PFInterfaceSuite)}));
-  add("fail-new-effect", Life({Failing(Cmd(Command::UpdateParamsUI), FaultOp::GetNewEffectForEffect)}));
-  add("fail-param-utils-suite", Life({Failing(Cmd(Command::UpdateParamsUI), FaultOp::ParamUtilsSuite)}));
-  add("fail-update-param-ui", Life({Failing(Cmd(Command::UpdateParamsUI), FaultOp::UpdateParamUI)}));
-  add("fail-effect-suite", Life({Failing(Cmd(Command::UpdateParamsUI), FaultOp::EffectSuite, 1, true)}));
-  add("fail-dispose-effect", Life({Failing(Cmd(Command::UpdateParamsUI), FaultOp::DisposeEffect)}));
-  add("fail-handle-suite-pre-render", Life(Frame(Failing(PreRender(), FaultOp::HandleSuite))));
-  add("fail-new-handle-pre-render", Life(Frame(Failing(PreRender(), FaultOp::NewHandle))));
-  add("fail-lock-pre-render", Life(Frame(Failing(PreRender(), FaultOp::LockHandle))));
-  add("fail-checkout-param", Life(Frame(Failing(PreRender(), FaultOp::CheckoutParam, 3))));
-  add("fail-checkout-layer", Life(Frame(Failing(PreRender(), FaultOp::CheckoutLayer))));
-  Step undeleted = Failing(PreRender(), FaultOp::CheckoutLayer);
+      {Cmd(Command::GLOBAL_SETUP), Failing(Cmd(Command::GLOBAL_SETDOWN), FaultOp::HANDLE_SUITE)});
+  add("fail-add-param", {Failing(Cmd(Command::PARAMS_SETUP), FaultOp::ADD_PARAM, 3)});
+  add("fail-interface-suite", Life({Failing(Cmd(Command::UPDATE_PARAMS_UI), FaultOp::PF_INTERFACE_SUITE)}));
+  add("fail-new-effect", Life({Failing(Cmd(Command::UPDATE_PARAMS_UI), FaultOp::GET_NEW_EFFECT_FOR_EFFECT)}));
+  add("fail-param-utils-suite", Life({Failing(Cmd(Command::UPDATE_PARAMS_UI), FaultOp::PARAM_UTILS_SUITE)}));
+  add("fail-update-param-ui", Life({Failing(Cmd(Command::UPDATE_PARAMS_UI), FaultOp::UPDATE_PARAM_UI)}));
+  add("fail-effect-suite", Life({Failing(Cmd(Command::UPDATE_PARAMS_UI), FaultOp::EFFECT_SUITE, 1, true)}));
+  add("fail-dispose-effect", Life({Failing(Cmd(Command::UPDATE_PARAMS_UI), FaultOp::DISPOSE_EFFECT)}));
+  add("fail-handle-suite-pre-render", Life(Frame(Failing(PreRender(), FaultOp::HANDLE_SUITE))));
+  add("fail-new-handle-pre-render", Life(Frame(Failing(PreRender(), FaultOp::NEW_HANDLE))));
+  add("fail-lock-pre-render", Life(Frame(Failing(PreRender(), FaultOp::LOCK_HANDLE))));
+  add("fail-checkout-param", Life(Frame(Failing(PreRender(), FaultOp::CHECKOUT_PARAM, 3))));
+  add("fail-checkout-layer", Life(Frame(Failing(PreRender(), FaultOp::CHECKOUT_LAYER))));
+  Step undeleted = Failing(PreRender(), FaultOp::CHECKOUT_LAYER);
   undeleted.preRender.deletesFailedData = false;
   add("failed-pre-render-not-deleted", Life(Frame(undeleted)));
-  add("fail-checkin-param", Life(Frame(Failing(PreRender(), FaultOp::CheckinParam, 4))));
-  add("fail-handle-suite-render", Life(Frame(PreRender(), Failing(Render(), FaultOp::HandleSuite))));
-  add("fail-lock-render", Life(Frame(PreRender(), Failing(Render(), FaultOp::LockHandle))));
-  add("fail-checkout-layer-pixels", Life(Frame(PreRender(), Failing(Render(), FaultOp::CheckoutLayerPixels))));
-  add("null-layer-pixels", Life(Frame(PreRender(), Failing(Render(), FaultOp::CheckoutLayerPixels, 1, true))));
-  add("null-output", Life(Frame(PreRender(), Failing(Render(), FaultOp::CheckoutOutput, 1, true))));
-  add("fail-fill", Life(Frame(PreRender(), Failing(Render(), FaultOp::Fill))));
-  add("fail-original-checkout", Life(Frame(PreRender(), Failing(Render(), FaultOp::CheckoutParam))));
-  add("fail-copy", Life(Frame(PreRender(), Failing(Render(), FaultOp::Copy))));
-  add("fail-transfer-rect", Life(Frame(PreRender(), Failing(Render(), FaultOp::TransferRect, 1, false, 0x80000000u))));
-  add("fail-original-checkin", Life(Frame(PreRender(), Failing(Render(), FaultOp::CheckinParam))));
+  add("fail-checkin-param", Life(Frame(Failing(PreRender(), FaultOp::CHECKIN_PARAM, 4))));
+  add("fail-handle-suite-render", Life(Frame(PreRender(), Failing(Render(), FaultOp::HANDLE_SUITE))));
+  add("fail-lock-render", Life(Frame(PreRender(), Failing(Render(), FaultOp::LOCK_HANDLE))));
+  add("fail-checkout-layer-pixels", Life(Frame(PreRender(), Failing(Render(), FaultOp::CHECKOUT_LAYER_PIXELS))));
+  add("null-layer-pixels", Life(Frame(PreRender(), Failing(Render(), FaultOp::CHECKOUT_LAYER_PIXELS, 1, true))));
+  add("null-output", Life(Frame(PreRender(), Failing(Render(), FaultOp::CHECKOUT_OUTPUT, 1, true))));
+  add("fail-fill", Life(Frame(PreRender(), Failing(Render(), FaultOp::FILL))));
+  add("fail-original-checkout", Life(Frame(PreRender(), Failing(Render(), FaultOp::CHECKOUT_PARAM))));
+  add("fail-copy", Life(Frame(PreRender(), Failing(Render(), FaultOp::COPY))));
+  add("fail-transfer-rect", Life(Frame(PreRender(), Failing(Render(), FaultOp::TRANSFER_RECT, 1, false, 0x80000000u))));
+  add("fail-original-checkin", Life(Frame(PreRender(), Failing(Render(), FaultOp::CHECKIN_PARAM))));
   return seeds;
 }
 
@@ -187,11 +187,11 @@ int main(int argc, char** argv) {
   }
   for (const auto& [name, steps] : Seeds()) {
     const std::vector<std::uint8_t> bytes = Encode(steps);
-    const std::string file_name = name.starts_with("regress-") ? name : "seed-" + name;
-    std::ofstream file(std::string(argv[1]) + "/" + file_name, std::ios::binary);
+    const std::string fileName = name.starts_with("regress-") ? name : "seed-" + name;
+    std::ofstream file(std::string(argv[1]) + "/" + fileName, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!file) {
-      std::fprintf(stderr, "%s: cannot write %s\n", argv[0], file_name.c_str());
+      std::fprintf(stderr, "%s: cannot write %s\n", argv[0], fileName.c_str());
       return 1;
     }
   }

@@ -60,20 +60,20 @@ PF_Handle Forge(simhost::Host& host, const CompositeInfo& info) {
 }
 
 OutputStage StageAfter(const InjectedFault& fault, bool fired, bool draws) {
-  switch (fired ? fault.op() : FaultOp::None) {
-    case FaultOp::HandleSuite:
-    case FaultOp::LockHandle:
-    case FaultOp::CheckoutLayerPixels:
-    case FaultOp::CheckoutOutput:
-    case FaultOp::Fill:
-      return OutputStage::Untouched;
-    case FaultOp::CheckoutParam:
-    case FaultOp::Copy:
-      return OutputStage::Cleared;
-    case FaultOp::TransferRect:
-      return OutputStage::BaseCopied;
+  switch (fired ? fault.op() : FaultOp::NONE) {
+    case FaultOp::HANDLE_SUITE:
+    case FaultOp::LOCK_HANDLE:
+    case FaultOp::CHECKOUT_LAYER_PIXELS:
+    case FaultOp::CHECKOUT_OUTPUT:
+    case FaultOp::FILL:
+      return OutputStage::UNTOUCHED;
+    case FaultOp::CHECKOUT_PARAM:
+    case FaultOp::COPY:
+      return OutputStage::CLEARED;
+    case FaultOp::TRANSFER_RECT:
+      return OutputStage::BASE_COPIED;
     default:
-      return draws ? OutputStage::Composited : OutputStage::Cleared;
+      return draws ? OutputStage::COMPOSITED : OutputStage::CLEARED;
   }
 }
 
@@ -123,35 +123,35 @@ void Session::run(const Step& step) {
   if (step.setParams) setParams(step.params);
   const InjectedFault fault(step.fault, step.command);
   switch (step.command) {
-    case Command::About:
+    case Command::ABOUT:
       host_.log().clear();
       fault.arm(host_.faults());
       checkCode("about", host_.about().err, fault);
       break;
-    case Command::GlobalSetup:
+    case Command::GLOBAL_SETUP:
       globalSetup(fault);
       break;
-    case Command::GlobalSetdown:
+    case Command::GLOBAL_SETDOWN:
       globalSetdown(fault);
       break;
-    case Command::ParamsSetup:
+    case Command::PARAMS_SETUP:
       paramsSetup(fault);
       break;
-    case Command::UpdateParamsUI:
+    case Command::UPDATE_PARAMS_UI:
       updateParamsUI(fault);
       break;
-    case Command::PreRender:
+    case Command::PRE_RENDER:
       preRender(step.preRender, fault);
       break;
-    case Command::Render:
+    case Command::RENDER:
       render(step.render, fault);
       break;
-    case Command::DiscardPreRender:
+    case Command::DISCARD_PRE_RENDER:
       host_.discardPreRender();
       pendingPlacement_.reset();
       checkClean("discarding the pre-render");
       break;
-    case Command::Unhandled:
+    case Command::UNHANDLED:
       unhandled(step.selector);
       break;
   }
@@ -181,7 +181,7 @@ void Session::globalSetdown(const InjectedFault& fault) {
   checkCode("global setdown", host_.globalSetdown().err, fault);
   host_.faults().clear();
   // Refused the handle suite, the plug-in could not dispose of its global data.
-  if (global != nullptr && fault.op() == FaultOp::HandleSuite && fault.fired(host_.log())) {
+  if (global != nullptr && fault.op() == FaultOp::HANDLE_SUITE && fault.fired(host_.log())) {
     WithHandleSuite(host_, [&](const PF_HandleSuite2& suite) { suite.host_dispose_handle(global); });
   }
   checkNoLeaks("global setdown");
@@ -204,7 +204,7 @@ void Session::updateParamsUI(const InjectedFault& fault) {
   fault.arm(host_.faults());
   checkCode("parameter UI update", host_.updateParamsUI().err, fault);
   // Refused the effect suite, the plug-in could not dispose of its effect reference.
-  if (fault.op() == FaultOp::EffectSuite && fault.fired(host_.log())) {
+  if (fault.op() == FaultOp::EFFECT_SUITE && fault.fired(host_.log())) {
     for (const simhost::CallEntry& entry : host_.log().entries("AEGP_GetNewEffectForEffect")) {
       if (entry.err() != PF_Err_NONE) continue;
       const auto effect = std::bit_cast<AEGP_EffectRefH>(entry.pointer("effect"));
@@ -249,12 +249,12 @@ void Session::render(const RenderChoice& choice, const InjectedFault& fault) {
   // The placement the render reads, when it gets pre-render data at all.
   std::optional<A_long> placement;
   PF_Handle forged = nullptr;
-  if (pendingPlacement_ && choice.data == RenderData::Forged) {
+  if (pendingPlacement_ && choice.data == RenderData::FORGED) {
     const CompositeInfo info{std::bit_cast<double>(choice.opacityBits), choice.mode, choice.placement, choice.rgbOnly};
     forged = Forge(host_, info);
     setup.preRenderDataOverride = forged;
     placement = choice.placement;
-  } else if (pendingPlacement_ && choice.data == RenderData::Pending) {
+  } else if (pendingPlacement_ && choice.data == RenderData::PENDING) {
     placement = pendingPlacement_;
   } else {
     setup.preRenderDataOverride = nullptr;
@@ -269,7 +269,7 @@ void Session::render(const RenderChoice& choice, const InjectedFault& fault) {
 
   const bool fired = fault.fired(host_.log());
   const bool draws = original && (placement == PLACEMENT_ON_TOP || placement == PLACEMENT_BEHIND);
-  const OutputStage stage = placement ? StageAfter(fault, fired, draws) : OutputStage::Untouched;
+  const OutputStage stage = placement ? StageAfter(fault, fired, draws) : OutputStage::UNTOUCHED;
   Composite composite;
   if (draws) {
     composite.base = placement == PLACEMENT_ON_TOP ? &input : &*original;
