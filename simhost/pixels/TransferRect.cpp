@@ -3,132 +3,33 @@
 
 #include "Clip.h"
 #include "ParallelRows.h"
-#include "PixelLanes.h"
 #include "PixelOps.h"
 #include "PixelTraits.h"
+#include "RowKernels.h"
 #include "SourceRows.h"
-#include "TransferModes.h"
 #include "WorldAccess.h"
 
 namespace simhost {
 
 namespace {
 
-template <class Pixel>
-struct TransferJob {
-  const SourceRows& src;
-  Pixel* dst;
-  std::int64_t dstStride;  // pixels
-  std::int64_t width;
-  float opacity;
-  bool rgbOnly;
-};
+using kernels::Isa;
+using kernels::RowKernel;
 
-template <class Pixel>
-using RowKernel = void (*)(const TransferJob<Pixel>&, std::int64_t first, std::int64_t end);
-
-template <class Pixel, class Mode, int N>
-[[gnu::always_inline]] inline void blendLanes(const Pixel* s, Pixel* d, const TransferJob<Pixel>& job) {
-  using Lanes = lanes::PixelLanes<Pixel>;
-  const auto out = Mode::template apply<N>(Lanes::template load<N>(s), Lanes::template load<N>(d), job.opacity);
-  Lanes::template store<N>(d, out, job.rgbOnly);
-}
-
-// N pixels at a time; the last few of a row go through the same lanes, padded.
-template <class Pixel, class Mode, int N>
-[[gnu::always_inline]] inline void blendRows(const TransferJob<Pixel>& job, std::int64_t first, std::int64_t end) {
-  for (std::int64_t y = first; y < end; ++y) {
-    const Pixel* s = job.src.template row<Pixel>(y);
-    Pixel* d = job.dst + y * job.dstStride;
-    std::int64_t x = 0;
-    for (; x + N <= job.width; x += N) blendLanes<Pixel, Mode, N>(s + x, d + x, job);
-    if (x == job.width) continue;
-    Pixel sTail[N]{}, dTail[N]{};
-    std::copy(s + x, s + job.width, sTail);
-    std::copy(d + x, d + job.width, dTail);
-    blendLanes<Pixel, Mode, N>(sTail, dTail, job);
-    std::copy(dTail, dTail + (job.width - x), d + x);
-  }
-}
-
-// Flattened: every helper and lambda inlined, so that no wide vector crosses a call, where
-// the target's calling convention would not hold it.
-template <class Pixel, class Mode>
-[[gnu::flatten]] void blendRowsSse2(const TransferJob<Pixel>& job, std::int64_t first, std::int64_t end) {
-  blendRows<Pixel, Mode, 4>(job, first, end);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-template <class Pixel, class Mode>
-[[gnu::flatten, gnu::target("avx2")]] void blendRowsAvx2(const TransferJob<Pixel>& job, std::int64_t first,
-                                                         std::int64_t end) {
-  blendRows<Pixel, Mode, 8>(job, first, end);
-}
-
-// Windows compilers do not align the stack for spilled AVX registers, so there SSE2 only.
+#if PELUND_AVX2_KERNELS
 bool hasAvx2() {
-#if defined(_WIN32)
-  return false;
-#else
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
-#endif
 }
 #endif
 
 // The widest kernel this processor runs.
-template <class Pixel, class Mode>
-RowKernel<Pixel> widest() {
-#if defined(__x86_64__) || defined(__i386__)
-  if (hasAvx2()) return blendRowsAvx2<Pixel, Mode>;
-#endif
-  return blendRowsSse2<Pixel, Mode>;
-}
-
-// The one list of supported modes: null for any other.
 template <class Pixel>
-RowKernel<Pixel> kernelFor(PF_TransferMode xfer) {
-  using namespace modes;
-  switch (xfer) {
-    // clang-format off
-    case PF_Xfer_COPY:                    return widest<Pixel, Copy>();
-    case PF_Xfer_BEHIND:                  return widest<Pixel, Behind>();
-    case PF_Xfer_IN_FRONT:                return widest<Pixel, Separable<Normal>>();
-    case PF_Xfer_ADD:                     return widest<Pixel, Separable<Add>>();
-    case PF_Xfer_MULTIPLY:                return widest<Pixel, Separable<Multiply>>();
-    case PF_Xfer_SCREEN:                  return widest<Pixel, Separable<Screen>>();
-    case PF_Xfer_OVERLAY:                 return widest<Pixel, Separable<Overlay>>();
-    case PF_Xfer_SOFT_LIGHT:              return widest<Pixel, Separable<SoftLight>>();
-    case PF_Xfer_HARD_LIGHT:              return widest<Pixel, Separable<HardLight>>();
-    case PF_Xfer_DARKEN:                  return widest<Pixel, Separable<Darken>>();
-    case PF_Xfer_LIGHTEN:                 return widest<Pixel, Separable<Lighten>>();
-    case PF_Xfer_DIFFERENCE:              return widest<Pixel, Classic<Difference>>();
-    case PF_Xfer_HUE:                     return widest<Pixel, NonSeparable<Hue>>();
-    case PF_Xfer_SATURATION:              return widest<Pixel, NonSeparable<Saturation>>();
-    case PF_Xfer_COLOR:                   return widest<Pixel, NonSeparable<Color>>();
-    case PF_Xfer_LUMINOSITY:              return widest<Pixel, NonSeparable<Luminosity>>();
-    case PF_Xfer_MULTIPLY_ALPHA:          return widest<Pixel, MatteMode<AlphaMatte, true>>();
-    case PF_Xfer_MULTIPLY_ALPHA_LUMA:     return widest<Pixel, MatteMode<LumaMatte, true>>();
-    case PF_Xfer_MULTIPLY_NOT_ALPHA:      return widest<Pixel, MatteMode<AlphaMatte, false>>();
-    case PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA: return widest<Pixel, MatteMode<LumaMatte, false>>();
-    case PF_Xfer_ADDITIVE_PREMUL:         return widest<Pixel, LuminescentPremul>();
-    case PF_Xfer_ALPHA_ADD:               return widest<Pixel, AlphaAdd>();
-    case PF_Xfer_COLOR_DODGE:             return widest<Pixel, Classic<ColorDodge>>();
-    case PF_Xfer_COLOR_BURN:              return widest<Pixel, Classic<ColorBurn>>();
-    case PF_Xfer_EXCLUSION:               return widest<Pixel, Separable<Exclusion>>();
-    case PF_Xfer_DIFFERENCE2:             return widest<Pixel, Separable<Difference>>();
-    case PF_Xfer_COLOR_DODGE2:            return widest<Pixel, Separable<ColorDodge>>();
-    case PF_Xfer_COLOR_BURN2:             return widest<Pixel, Separable<ColorBurn>>();
-    case PF_Xfer_LINEAR_DODGE:            return widest<Pixel, Separable<LinearDodge>>();
-    case PF_Xfer_LINEAR_BURN:             return widest<Pixel, Separable<LinearBurn>>();
-    case PF_Xfer_LINEAR_LIGHT:            return widest<Pixel, Separable<LinearLight>>();
-    case PF_Xfer_VIVID_LIGHT:             return widest<Pixel, Separable<VividLight>>();
-    case PF_Xfer_PIN_LIGHT:               return widest<Pixel, Separable<PinLight>>();
-    case PF_Xfer_HARD_MIX:                return widest<Pixel, Separable<HardMix>>();
-    // clang-format on
-    default:
-      return nullptr;
-  }
+RowKernel<Pixel> widest(PF_TransferMode xfer) {
+#if PELUND_AVX2_KERNELS
+  if (hasAvx2()) return kernels::kernelFor<Pixel, Isa::Avx2>(xfer);
+#endif
+  return kernels::kernelFor<Pixel, Isa::Sse2>(xfer);
 }
 
 void checkCall(PF_Quality quality, PF_ModeFlags flags, PF_Field field, const PF_MaskWorld* mask) {
@@ -142,7 +43,7 @@ void checkCall(PF_Quality quality, PF_ModeFlags flags, PF_Field field, const PF_
 template <class Pixel>
 RowKernel<Pixel> requireKernel(const PF_CompositeMode* mode) {
   if (mode == nullptr) throw HostCallError("transfer_rect: composite mode is null");
-  const RowKernel<Pixel> kernel = kernelFor<Pixel>(mode->xfer);
+  const RowKernel<Pixel> kernel = widest<Pixel>(mode->xfer);
   if (kernel == nullptr) {
     throw HostCallError("transfer_rect: transfer mode " + std::to_string(mode->xfer) + " is not supported");
   }
@@ -170,12 +71,12 @@ PF_Err TransferRect(WorldStore& store, PF_Quality quality, PF_ModeFlags flags, P
     if (p.source.empty()) return PF_Err_NONE;
     const Box& s = p.source;
     const SourceRows from(store.rowWorkers(), *src, *dst, s, sizeof(Pixel));
-    const TransferJob<Pixel> job{from,
-                                 pixelAt<Pixel>(*dst, s.left + p.dx, s.top + p.dy),
-                                 dst->rowbytes / static_cast<std::int64_t>(sizeof(Pixel)),
-                                 s.width(),
-                                 opacityAt(depth, *mode),
-                                 mode->rgb_only != 0};
+    const kernels::TransferJob<Pixel> job{from,
+                                          pixelAt<Pixel>(*dst, s.left + p.dx, s.top + p.dy),
+                                          dst->rowbytes / static_cast<std::int64_t>(sizeof(Pixel)),
+                                          s.width(),
+                                          opacityAt(depth, *mode),
+                                          mode->rgb_only != 0};
     ForEachRowBlock(store.rowWorkers(), 0, s.height(), s.width(),
                     [&](std::int64_t first, std::int64_t end) { kernel(job, first, end); });
     return PF_Err_NONE;
