@@ -3,15 +3,32 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 namespace simhost {
+
+namespace {
+
+constexpr std::int64_t kGuard = WorldStore::kGuardPixels;
+constexpr std::int64_t kAlign = WorldStore::kRowAlignment;
+
+// Each row: one alignment unit of guard, the pixels, then guard up to the next row.
+std::int64_t rightGuardBytes(std::int64_t rowbytes, std::int64_t width, std::int64_t pixel) {
+  return rowbytes - kAlign - width * pixel;
+}
+
+struct AlignedDelete {
+  void operator()(std::byte* p) const { ::operator delete[](p, std::align_val_t{kAlign}); }
+};
+
+}  // namespace
 
 struct WorldStore::Allocation {
   int id = 0;
   Depth depth{};
   std::int64_t rowbytes = 0;
   std::int64_t totalBytes = 0;
-  std::unique_ptr<std::byte[]> buffer;
+  std::unique_ptr<std::byte[], AlignedDelete> buffer;
   std::unique_ptr<PF_EffectWorld> world;
 
   std::string name() const {
@@ -22,8 +39,6 @@ struct WorldStore::Allocation {
 };
 
 namespace {
-
-constexpr std::int64_t kGuard = WorldStore::kGuardPixels;
 
 // By memcmp against a block of the pattern: a byte-by-byte loop made the check cost as much as
 // a blend.
@@ -58,7 +73,8 @@ PF_EffectWorld* WorldStore::create(Depth depth, int width, int height, int origi
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   if (width < 0 || height < 0) throw HostCallError("new world: negative size " + size);
   const auto pixel = static_cast<std::int64_t>(pixelBytes(depth));
-  const std::int64_t rowbytes = (width + 2 * kGuard) * pixel;
+  static_assert(kAlign >= kGuard * static_cast<std::int64_t>(sizeof(PF_PixelFloat)));
+  const std::int64_t rowbytes = (kAlign + (width + kGuard) * pixel + kAlign - 1) / kAlign * kAlign;
   const std::int64_t rows = height + 2 * kGuard;
   if (rowbytes > kMaxWorldBytes / rows) {
     throw HostCallError("new world: " + size + " at " + std::to_string(static_cast<int>(depth)) +
@@ -70,24 +86,25 @@ PF_EffectWorld* WorldStore::create(Depth depth, int width, int height, int origi
   a->rowbytes = rowbytes;
   a->totalBytes = rowbytes * rows;
   // Every byte written once: guard bands, then each row's guards and pixels.
-  a->buffer = std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(a->totalBytes));
-  const std::int64_t side = kGuard * pixel;
+  a->buffer.reset(
+      static_cast<std::byte*>(::operator new[](static_cast<std::size_t>(a->totalBytes), std::align_val_t{kAlign})));
+  const std::int64_t right = rightGuardBytes(rowbytes, width, pixel);
   std::fill_n(a->rowStart(0), kGuard * rowbytes, kGuardByte);
   std::fill_n(a->rowStart(kGuard + height), kGuard * rowbytes, kGuardByte);
   for (std::int64_t y = 0; y < height; ++y) {
     std::byte* row = a->rowStart(y + kGuard);
-    std::fill_n(row, side, kGuardByte);
+    std::fill_n(row, kAlign, kGuardByte);
     if (contents == Contents::Poisoned) {
-      poison(row + side, width * pixel, depth);
+      poison(row + kAlign, width * pixel, depth);
     } else {
-      std::fill_n(row + side, width * pixel, std::byte{0});
+      std::fill_n(row + kAlign, width * pixel, std::byte{0});
     }
-    std::fill_n(row + side + width * pixel, side, kGuardByte);
+    std::fill_n(row + kAlign + width * pixel, right, kGuardByte);
   }
   a->world = std::make_unique<PF_EffectWorld>();
   PF_EffectWorld& w = *a->world;
   w.world_flags = PF_WorldFlag_WRITEABLE | (depth == Depth::U16 ? PF_WorldFlag_DEEP : 0);
-  w.data = a->rowStart(kGuard) + kGuard * pixel;
+  w.data = a->rowStart(kGuard) + kAlign;
   w.rowbytes = static_cast<A_long>(rowbytes);
   w.width = width;
   w.height = height;
@@ -149,7 +166,8 @@ Image WorldStore::toImage(const PF_EffectWorld& world) const {
 void WorldStore::checkGuards() const {
   for (const auto& entry : worlds_) {
     const Allocation& a = *entry.second;
-    const std::int64_t side = kGuard * static_cast<std::int64_t>(pixelBytes(a.depth));
+    const std::int64_t right =
+        rightGuardBytes(a.rowbytes, a.world->width, static_cast<std::int64_t>(pixelBytes(a.depth)));
     const std::int64_t height = a.world->height;
     auto fail = [&](const char* band) {
       throw HostCallError("guard band broken: " + a.name() + ", " + band + " band");
@@ -157,8 +175,8 @@ void WorldStore::checkGuards() const {
     if (!allGuard(a.rowStart(0), kGuard * a.rowbytes)) fail("top");
     if (!allGuard(a.rowStart(kGuard + height), kGuard * a.rowbytes)) fail("bottom");
     for (std::int64_t y = kGuard; y < kGuard + height; ++y) {
-      if (!allGuard(a.rowStart(y), side)) fail("left");
-      if (!allGuard(a.rowStart(y + 1) - side, side)) fail("right");
+      if (!allGuard(a.rowStart(y), kAlign)) fail("left");
+      if (!allGuard(a.rowStart(y + 1) - right, right)) fail("right");
     }
   }
 }

@@ -24,8 +24,10 @@ class WorldStore {
   // so that a pixel nobody wrote stands out.
   enum class Contents { Poisoned, Transparent };
 
-  // Rows and columns of guard pattern around every world.
+  // Rows and columns of guard pattern around every world: at least this many pixels on each
+  // side, more where rows are padded so that each starts on a kRowAlignment-byte boundary.
   static constexpr int kGuardPixels = 4;
+  static constexpr int kRowAlignment = 64;
   static constexpr std::byte kGuardByte{0x5A};
   static constexpr std::byte kPoisonByte{0xCD};
   static constexpr std::uint32_t kPoisonFloatBits = 0x7FA00000u;
