@@ -3,15 +3,32 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 namespace simhost {
+
+namespace {
+
+constexpr std::int64_t GUARD = WorldStore::GUARD_PIXELS;
+constexpr std::int64_t ALIGN = WorldStore::ROW_ALIGNMENT;
+
+// Each row: one alignment unit of guard, the pixels, then guard up to the next row.
+std::int64_t RightGuardBytes(std::int64_t rowbytes, std::int64_t width, std::int64_t pixel) {
+  return rowbytes - ALIGN - width * pixel;
+}
+
+struct AlignedDelete {
+  void operator()(std::byte* p) const { ::operator delete[](p, std::align_val_t{ALIGN}); }
+};
+
+}  // namespace
 
 struct WorldStore::Allocation {
   int id = 0;
   Depth depth{};
   std::int64_t rowbytes = 0;
   std::int64_t totalBytes = 0;
-  std::unique_ptr<std::byte[]> buffer;
+  std::unique_ptr<std::byte[], AlignedDelete> buffer;
   std::unique_ptr<PF_EffectWorld> world;
 
   std::string name() const {
@@ -23,19 +40,17 @@ struct WorldStore::Allocation {
 
 namespace {
 
-constexpr std::int64_t GUARD = WorldStore::GUARD_PIXELS;
-
 // By memcmp against a block of the pattern: a byte-by-byte loop made the check cost as much as
 // a blend.
 bool AllGuard(const std::byte* begin, std::int64_t count) {
-  static const auto kPattern = [] {
+  static const auto pattern = [] {
     std::array<std::byte, 4096> block{};
     block.fill(WorldStore::GUARD_BYTE);
     return block;
   }();
   for (std::int64_t done = 0; done < count;) {
-    const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(count - done, kPattern.size()));
-    if (std::memcmp(begin + done, kPattern.data(), chunk) != 0) return false;
+    const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(count - done, pattern.size()));
+    if (std::memcmp(begin + done, pattern.data(), chunk) != 0) return false;
     done += static_cast<std::int64_t>(chunk);
   }
   return true;
@@ -58,7 +73,8 @@ PF_EffectWorld* WorldStore::create(Depth depth, int width, int height, int origi
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   if (width < 0 || height < 0) throw HostCallError("new world: negative size " + size);
   const auto pixel = static_cast<std::int64_t>(PixelBytes(depth));
-  const std::int64_t rowbytes = (width + 2 * GUARD) * pixel;
+  static_assert(ALIGN >= GUARD * static_cast<std::int64_t>(sizeof(PF_PixelFloat)));
+  const std::int64_t rowbytes = (ALIGN + (width + GUARD) * pixel + ALIGN - 1) / ALIGN * ALIGN;
   const std::int64_t rows = height + 2 * GUARD;
   if (rowbytes > MAX_WORLD_BYTES / rows) {
     throw HostCallError("new world: " + size + " at " + std::to_string(static_cast<int>(depth)) +
@@ -70,24 +86,25 @@ PF_EffectWorld* WorldStore::create(Depth depth, int width, int height, int origi
   a->rowbytes = rowbytes;
   a->totalBytes = rowbytes * rows;
   // Every byte written once: guard bands, then each row's guards and pixels.
-  a->buffer = std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(a->totalBytes));
-  const std::int64_t side = GUARD * pixel;
+  a->buffer.reset(
+      static_cast<std::byte*>(::operator new[](static_cast<std::size_t>(a->totalBytes), std::align_val_t{ALIGN})));
+  const std::int64_t right = RightGuardBytes(rowbytes, width, pixel);
   std::fill_n(a->rowStart(0), GUARD * rowbytes, GUARD_BYTE);
   std::fill_n(a->rowStart(GUARD + height), GUARD * rowbytes, GUARD_BYTE);
   for (std::int64_t y = 0; y < height; ++y) {
     std::byte* row = a->rowStart(y + GUARD);
-    std::fill_n(row, side, GUARD_BYTE);
+    std::fill_n(row, ALIGN, GUARD_BYTE);
     if (contents == Contents::POISONED) {
-      Poison(row + side, width * pixel, depth);
+      Poison(row + ALIGN, width * pixel, depth);
     } else {
-      std::fill_n(row + side, width * pixel, std::byte{0});
+      std::fill_n(row + ALIGN, width * pixel, std::byte{0});
     }
-    std::fill_n(row + side + width * pixel, side, GUARD_BYTE);
+    std::fill_n(row + ALIGN + width * pixel, right, GUARD_BYTE);
   }
   a->world = std::make_unique<PF_EffectWorld>();
   PF_EffectWorld& w = *a->world;
   w.world_flags = PF_WorldFlag_WRITEABLE | (depth == Depth::U16 ? PF_WorldFlag_DEEP : 0);
-  w.data = a->rowStart(GUARD) + GUARD * pixel;
+  w.data = a->rowStart(GUARD) + ALIGN;
   w.rowbytes = static_cast<A_long>(rowbytes);
   w.width = width;
   w.height = height;
@@ -149,7 +166,8 @@ Image WorldStore::toImage(const PF_EffectWorld& world) const {
 void WorldStore::checkGuards() const {
   for (const auto& entry : worlds_) {
     const Allocation& a = *entry.second;
-    const std::int64_t side = GUARD * static_cast<std::int64_t>(PixelBytes(a.depth));
+    const std::int64_t right =
+        RightGuardBytes(a.rowbytes, a.world->width, static_cast<std::int64_t>(PixelBytes(a.depth)));
     const std::int64_t height = a.world->height;
     auto fail = [&](const char* band) {
       throw HostCallError("guard band broken: " + a.name() + ", " + band + " band");
@@ -157,8 +175,8 @@ void WorldStore::checkGuards() const {
     if (!AllGuard(a.rowStart(0), GUARD * a.rowbytes)) fail("top");
     if (!AllGuard(a.rowStart(GUARD + height), GUARD * a.rowbytes)) fail("bottom");
     for (std::int64_t y = GUARD; y < GUARD + height; ++y) {
-      if (!AllGuard(a.rowStart(y), side)) fail("left");
-      if (!AllGuard(a.rowStart(y + 1) - side, side)) fail("right");
+      if (!AllGuard(a.rowStart(y), ALIGN)) fail("left");
+      if (!AllGuard(a.rowStart(y + 1) - right, right)) fail("right");
     }
   }
 }

@@ -24,8 +24,10 @@ class WorldStore {
   // so that a pixel nobody wrote stands out.
   enum class Contents { POISONED, TRANSPARENT_BLACK };
 
-  // Rows and columns of guard pattern around every world.
+  // Rows and columns of guard pattern around every world: at least this many pixels on each
+  // side, more where rows are padded so that each starts on a ROW_ALIGNMENT-byte boundary.
   static constexpr int GUARD_PIXELS = 4;
+  static constexpr int ROW_ALIGNMENT = 64;
   static constexpr std::byte GUARD_BYTE{0x5A};
   static constexpr std::byte POISON_BYTE{0xCD};
   static constexpr std::uint32_t POISON_FLOAT_BITS = 0x7FA00000u;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -96,6 +97,39 @@ TEST(WorldStore, WritesIntoEachGuardBandAreCaught) {
       EXPECT_NE(message.find("world #2 (3x2"), std::string::npos) << message;
       EXPECT_NE(message.find(std::string(c.band) + " band"), std::string::npos) << message;
     }
+  }
+}
+
+// Rows on cache-line boundaries, so that copies and blends never split a line's stores.
+TEST(WorldStore, RowsStartOnSixtyFourByteBoundaries) {
+  for (Depth depth : ALL_DEPTHS) {
+    for (int width : {1, 3, 16, 17}) {
+      SCOPED_TRACE(DepthName(depth) + " width " + std::to_string(width));
+      WorldStore store;
+      const PF_EffectWorld* world = store.create(depth, width, 3, 0, 0, WorldStore::Contents::TRANSPARENT_BLACK);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(world->data) % 64, 0u);
+      EXPECT_EQ(world->rowbytes % 64, 0);
+      EXPECT_GE(world->rowbytes, (width + 2 * WorldStore::GUARD_PIXELS) * simhost::PixelBytes(depth));
+    }
+  }
+}
+
+TEST(WorldStore, EveryByteBetweenOneRowAndTheNextIsGuarded) {
+  for (Depth depth : ALL_DEPTHS) {
+    SCOPED_TRACE(DepthName(depth));
+    WorldStore store;
+    PF_EffectWorld* world = store.create(depth, 3, 2, 0, 0, WorldStore::Contents::POISONED);
+    std::byte* const rowEnd = static_cast<std::byte*>(world->data) + 3 * simhost::PixelBytes(depth);
+    std::byte* const nextRow = static_cast<std::byte*>(world->data) + world->rowbytes;
+    for (std::byte* b = rowEnd; b < nextRow; ++b) {
+      const std::byte kept = *b;
+      *b = ~kept;
+      const std::string message = MessageOf([&] { store.checkGuards(); });
+      EXPECT_TRUE(message.find("left band") != std::string::npos || message.find("right band") != std::string::npos)
+          << "byte " << (b - rowEnd) << " past the row: " << message;
+      *b = kept;
+    }
+    EXPECT_NO_THROW(store.checkGuards());
   }
 }
 
