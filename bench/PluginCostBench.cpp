@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "--one-frame") return RunOneFrame();
   const std::string profile = "pelund-plugin-cost.callgrind";
   const std::string command = "valgrind --tool=callgrind --callgrind-out-file=" + profile +
-                              " '--toggle-collect=*measuredFrame*' " + argv[0] + " --one-frame >/dev/null 2>&1";
+                              " '--toggle-collect=*MeasuredFrame*' " + argv[0] + " --one-frame >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) {
     std::fprintf(stderr, "callgrind run failed: %s\n", command.c_str());
     return 1;
