@@ -1,6 +1,7 @@
 // Origins through image files: OpenEXR's data window and TIFF's position are written from the
 // image and read back, by the tool and by OpenImageIO itself. TIFF positions cannot be
 // negative, and formats without an origin give (0, 0).
+#include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
 
@@ -47,10 +48,11 @@ TEST_P(ImageOrigin, WrittenOriginIsTheFilesAndReadsBack) {
   const simhost::Image written = Pattern(c.x, c.y);
   pelund::render::WriteImage(file(), written);
 
-  auto input = OIIO::ImageInput::open(file().string());
-  ASSERT_TRUE(input) << OIIO::geterror();
-  EXPECT_EQ(input->spec().x, c.fileX);
-  EXPECT_EQ(input->spec().y, c.fileY);
+  // Read back by OpenImageIO itself, independently of the tool's reader.
+  OIIO::ImageBuf back(file().string());
+  ASSERT_TRUE(back.read()) << back.geterror();
+  EXPECT_EQ(back.xbegin(), c.fileX);
+  EXPECT_EQ(back.ybegin(), c.fileY);
 
   const simhost::Image read = pelund::render::ReadImage(file(), "--input");
   EXPECT_EQ(read.originX(), c.fileX);

@@ -80,6 +80,9 @@ bool PremultipliedByConvention(std::string_view formatName) { return formatName 
 // OpenEXR's data window and TIFF's position; other formats' offsets are not read or written.
 bool HoldsOrigin(std::string_view formatName) { return formatName == "openexr" || formatName == "tiff"; }
 
+// What the file declares (size, channels, type, origin, attributes) before any pixel is read.
+const ImageSpec& HeaderOf(const ImageInput& file) { return file.spec(); }
+
 std::unique_ptr<ImageInput> OpenForReading(const fs::path& file, std::string_view option) {
   std::error_code error;
   if (!fs::exists(file, error)) throw BadInput(Quoted(option, file) + ": no such file");
@@ -91,7 +94,8 @@ std::unique_ptr<ImageInput> OpenForReading(const fs::path& file, std::string_vie
   auto input = ImageInput::open(file.string(), &config);
   if (!input)
     throw BadInput(Quoted(option, file) + ": not an image this tool can read (" + OneLine(OIIO::geterror()) + ")");
-  if (input->spec().nchannels < 1 || input->spec().width < 1 || input->spec().height < 1)
+  const ImageSpec& header = HeaderOf(*input);
+  if (header.nchannels < 1 || header.width < 1 || header.height < 1)
     throw BadInput(Quoted(option, file) + ": image has no pixels");
   return input;
 }
@@ -150,7 +154,7 @@ simhost::Image ReadImage(const fs::path& file, std::string_view option) {
   ConfigureImageLibrary();
   const SilencedStandardError quiet;
   auto input = OpenForReading(file, option);
-  const ImageSpec& header = input->spec();
+  const ImageSpec& header = HeaderOf(*input);
   const int alpha = AlphaChannel(header);
   const FileLayout layout{header.width,
                           header.height,
@@ -172,9 +176,9 @@ simhost::Image ReadImage(const fs::path& file, std::string_view option) {
 ImageHeader CheckReadableImage(const fs::path& file, std::string_view option) {
   ConfigureImageLibrary();
   const SilencedStandardError quiet;
-  const ImageSpec spec = OpenForReading(file, option)->spec();
-  return {spec.width,           spec.height,     spec.nchannels, static_cast<int>(spec.format.size()),
-          DepthOf(spec.format), {spec.x, spec.y}};
+  const ImageSpec header = HeaderOf(*OpenForReading(file, option));
+  return {header.width,           header.height,       header.nchannels, static_cast<int>(header.format.size()),
+          DepthOf(header.format), {header.x, header.y}};
 }
 
 void CheckWritableImage(const fs::path& file, std::string_view option) {
