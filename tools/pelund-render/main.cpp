@@ -5,7 +5,7 @@
 
 #include "Errors.h"
 #include "InstalledFiles.h"
-#include "Jobs.h"
+#include "FrameLoop.h"
 #include "ModeMenu.h"
 #include "Options.h"
 #include "PluginSession.h"

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "ImageHeader.h"
-#include "ImageIo.h"
 #include "pixels/Image.h"
 
 namespace pelund::render {

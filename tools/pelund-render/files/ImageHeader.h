@@ -2,6 +2,8 @@
 // before the memory for it is taken.
 #pragma once
 
+#include <stdexcept>
+
 #include "Options.h"
 #include "pixels/Image.h"
 
@@ -14,6 +16,16 @@ struct ImageHeader {
   simhost::Depth depth = simhost::Depth::U8;  // of the image reading it gives
   Point origin;                               // the OpenEXR data window's or the TIFF position's; 0,0 for other formats
 };
+
+// Why a file could not be written, in the writing library's words; the writer names the file.
+struct WriteFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The channel type of an OpenEXR output, which the image's depth does not decide: a half-float
+// file renders at 32 bits, and written back as float it would take twice the bytes for no
+// more precision.
+enum class ExrChannels { HALF, FLOAT };
 
 // The render depth a pair of layers gets unless one is asked for.
 inline simhost::Depth DeeperOf(simhost::Depth a, simhost::Depth b) {

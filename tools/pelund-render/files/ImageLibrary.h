@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "ImageHeader.h"
-#include "ImageIo.h"
 #include "pixels/Image.h"
 
 namespace pelund::render {

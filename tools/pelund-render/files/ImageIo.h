@@ -4,7 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <stdexcept>
 #include <string_view>
 
 #include "ImageHeader.h"
@@ -25,16 +24,6 @@ ImageHeader CheckReadableImage(const std::filesystem::path& file, std::string_vi
 
 // Throws BadInput when no image format goes by the file's extension, or its folder is missing.
 void CheckWritableImage(const std::filesystem::path& file, std::string_view option);
-
-// Why a file could not be written, in the writing library's words; WriteImage names the file.
-struct WriteFailure : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// The channel type of an OpenEXR output, which the image's depth does not decide: a half-float
-// file renders at 32 bits, and written back as float it would take twice the bytes for no
-// more precision.
-enum class ExrChannels { HALF, FLOAT };
 
 // A render's sources decide: float when either file holds 32-bit channels, half otherwise
 // (half floats, 8 or 16-bit integers).

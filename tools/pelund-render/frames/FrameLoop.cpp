@@ -1,4 +1,4 @@
-#include "Jobs.h"
+#include "FrameLoop.h"
 
 #include <algorithm>
 #include <cctype>
