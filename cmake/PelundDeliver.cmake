@@ -19,6 +19,22 @@ function(pelund_deliver target path)
   set_property(GLOBAL PROPERTY PELUND_DELIVERED_${target} ${delivered})
 endfunction()
 
+# A file a build step writes, delivered once the step behind target has written it.
+function(pelund_deliver_file target file path)
+  if(NOT PELUND_DELIVER)
+    return()
+  endif()
+  set(delivered ${PELUND_DIST_DIR}/${path})
+  get_filename_component(name ${path} NAME)
+  add_custom_command(OUTPUT ${delivered}
+    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${delivered}
+    DEPENDS ${file} ${target}
+    COMMENT "Delivering ${path}"
+    VERBATIM)
+  add_custom_target(${target}_${name}_delivered ALL DEPENDS ${delivered})
+  add_dependencies(deliverables ${target}_${name}_delivered)
+endfunction()
+
 # The sample previews, rendered by the delivered tool with the delivered plug-in whenever either
 # changes.
 function(pelund_deliver_previews)

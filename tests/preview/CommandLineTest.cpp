@@ -1,8 +1,10 @@
 // What the tool does with a command line as a whole: the exit status, the files it leaves
 // and the first line it prints, and what it tells a person or a script without rendering.
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "PelundPlugin.h"
 #include "PreviewSupport.h"
@@ -77,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .firstErr = "pelund-render: renders PelundComposite through the simulated host; nothing to do."},
         CommandCase{.title = "Help",
                     .arguments = {"--help"},
-                    .firstOut = "pelund-render: renders PelundComposite through the simulated host, frame by frame"},
+                    .firstOut = "pelund-render: renders PelundComposite through the simulated host."},
         CommandCase{.title = "ListModes", .arguments = {"--list-modes"}, .firstOut = "item  menu text"},
         CommandCase{.title = "Samples",
                     .arguments = {"--samples", "--out-dir", "{dir}/samples"},
@@ -104,6 +106,30 @@ INSTANTIATE_TEST_SUITE_P(
                     .arguments = WithImages({"--frames", "1-5x2", "-o", "{dir}/out.#.png"}),
                     .firstErr = "frame 1 (1/3) ",
                     .newFiles = {"out.0001.png", "out.0003.png", "out.0005.png"}},
+        CommandCase{.title = "MisspeltOptionGetsTheNearest",
+                    .arguments = WithImages({"--opactiy", "50", "-o", "{dir}/out.png"}),
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --opactiy: unknown option; did you mean --opacity? see --help"},
+        CommandCase{.title = "FarFromAnyOption",
+                    .arguments = WithImages({"--colourise", "-o", "{dir}/out.png"}),
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --colourise: unknown option; see --help"},
+        CommandCase{.title = "OutputGivenTwice",
+                    .arguments = WithImages({"-o", "{dir}/a.png", "--output", "{dir}/b.png"}),
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --output: given twice; give each option once"},
+        CommandCase{.title = "ModeGivenTwiceAsEqualsAndApart",
+                    .arguments = WithImages({"--mode=add", "--mode", "screen", "-o", "{dir}/out.png"}),
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --mode: given twice"},
+        CommandCase{.title = "FlagWithAValue",
+                    .arguments = {"--list-modes=all"},
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --list-modes: takes no value"},
+        CommandCase{.title = "ValueMissingAtTheEnd",
+                    .arguments = WithImages({"-o", "{dir}/out.png", "--mode"}),
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --mode: needs a value"},
         CommandCase{.title = "MemoryLimitAmple",
                     .arguments = WithImages({"--max-memory", "8G", "--contact-sheet", "{dir}/sheet.png"}),
                     .newFiles = {"sheet.png"}}),
@@ -180,13 +206,33 @@ TEST(ModeList, OtherNamesAreTheConventionsNamesEachForOneItem) {
   EXPECT_EQ(listed, OTHER_NAMES);
 }
 
+// The help's words with each run of spaces and line breaks made one space, as a reader takes them.
+std::string Words(const std::string& text) {
+  std::string words;
+  for (const char c : text)
+    if (!std::isspace(static_cast<unsigned char>(c)) || (!words.empty() && words.back() != ' '))
+      words += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+  return words;
+}
+
 TEST(Help, StatesTheDefaultsTheEffectDeclaresAndWhatOnTopMeans) {
   const ToolRun run = RunTool({"--help"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   for (const char* text :
        {"default \"In Front\" (item 3)", "0 to 100; default 100", "default Behind", "default on",
-        "on-top: the original is the source, blended over the input", "0 to 32768", "colour under\n  zero alpha"})
-    EXPECT_NE(run.out.find(text), std::string::npos) << text;
+        "on-top: the original is the source, blended over the input", "0 to 32768", "colour under zero alpha"})
+    EXPECT_NE(Words(run.out).find(text), std::string::npos) << text;
+}
+
+// A line may run past 80 columns only when it is one word, a path that cannot be broken.
+TEST(Help, FitsEightyColumns) {
+  for (const char* plugin : {PELUND_PLUGIN_PATH, "/nonexistent/plugin.so"}) {
+    const ToolRun run = RunTool({"--help", "--plugin", plugin});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::stringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_TRUE(line.size() <= 80 || line.find_first_not_of(' ') == line.find_last_of(' ') + 1) << line;
+  }
 }
 
 TEST(Help, DocumentsEveryOptionAndTheExitStatuses) {
@@ -203,7 +249,8 @@ TEST(Help, DocumentsEveryOptionAndTheExitStatuses) {
 TEST(Help, WithoutAPluginStillHelpsAndSaysWhyTheDefaultsAreMissing) {
   const ToolRun run = RunTool({"--help", "--plugin", "/nonexistent/plugin.so"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("the plug-in did not load: --plugin '/nonexistent/plugin.so'"), std::string::npos) << run.out;
+  EXPECT_NE(Words(run.out).find("the plug-in did not load: --plugin '/nonexistent/plugin.so'"), std::string::npos)
+      << run.out;
 }
 
 // The tool copied into bin/ of an installation with an empty lib/ beside it.
@@ -225,13 +272,13 @@ TEST_F(Install, AnInstalledCopyLoadsThePluginInstalledBesideIt) {
   fs::copy_file(PELUND_PLUGIN_PATH, plugin);
 
   const ToolRun help = RunTool({"--help"}, program_);
-  EXPECT_NE(help.out.find("(default " + plugin.string() + ")"), std::string::npos) << help.out;
+  EXPECT_NE(Words(help.out).find("default " + plugin.string() + " "), std::string::npos) << help.out;
   const ToolRun modes = RunTool({"--list-modes"}, program_);
   EXPECT_EQ(modes.exitCode, 0) << modes.err;
 
   fs::remove(plugin);
   const ToolRun fallback = RunTool({"--help"}, program_);
-  EXPECT_NE(fallback.out.find("(default " + fs::path(PELUND_PLUGIN_PATH).string() + ")"), std::string::npos)
+  EXPECT_NE(Words(fallback.out).find("default " + fs::path(PELUND_PLUGIN_PATH).string() + " "), std::string::npos)
       << fallback.out;
 }
 

@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "Errors.h"
-#include "InstalledFiles.h"
 #include "FrameLoop.h"
+#include "InstalledFiles.h"
 #include "ModeMenu.h"
 #include "Options.h"
 #include "PluginSession.h"
@@ -64,7 +64,7 @@ int Run(const std::vector<std::string>& arguments) {
     ListModes(session);
   } else if (options.samples) {
     std::cout << session.aboutText() << "\n(loaded from " << options.plugin.string() << ")\n";
-    RenderSamples(options, session, options.outDir.value_or(PELUND_PREVIEW_DIR));
+    RenderSamples(options, session, options.outDir);
   } else {
     RenderImages(options, session);
   }

@@ -1,20 +1,102 @@
-#include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "OptionTable.h"
 #include "Options.h"
 
 namespace pelund::render {
 namespace {
 
-std::string Default(const std::optional<DeclaredDefaults>& defaults, const std::string& whyNot,
-                    const std::function<std::string(const DeclaredDefaults&)>& text) {
-  return defaults ? "default " + text(*defaults) : "default the effect's own; " + whyNot;
+constexpr size_t PAGE_WIDTH = 80;
+constexpr size_t INDENT = 2;
+constexpr size_t OPTION_COLUMN = 26;  // where an option's text starts
+constexpr size_t TERM_COLUMN = 5;     // and an exit status's
+
+// Words of text filled into lines of at most PAGE_WIDTH, each starting at column indent; the
+// first line starts at column first (the caller has written up to it), where a word still fits.
+std::string Wrapped(std::string_view text, size_t indent, size_t first) {
+  std::string out;
+  size_t column = first;
+  std::istringstream words{std::string(text)};
+  for (std::string word; words >> word;) {
+    const bool fresh = column <= indent || (column == first && out.empty());
+    if (!fresh && column + 1 + word.size() > PAGE_WIDTH) {
+      out += "\n" + std::string(indent, ' ');
+      column = indent;
+    } else if (!fresh) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+  }
+  return out + "\n";
+}
+
+// Paragraphs "\n\n" apart; one whose lines start with two spaces is kept as written.
+std::string Paragraphs(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const size_t end = text.find("\n\n");
+    const std::string_view paragraph = text.substr(0, end);
+    if (!out.empty()) out += "\n";
+    out += paragraph.starts_with("  ") ? std::string(paragraph) + "\n"
+                                       : std::string(INDENT, ' ') + Wrapped(paragraph, INDENT, INDENT);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 2);
+  }
+  return out;
+}
+
+// "  -o, --output FILE" and its text from column on, or from the next line when the label
+// leaves no room.
+std::string Entry(const std::string& label, std::string_view text, size_t column) {
+  std::string out = std::string(INDENT, ' ') + label;
+  if (out.size() + 2 > column) {
+    out += "\n";
+    out += std::string(column, ' ');
+  } else {
+    out += std::string(column - out.size(), ' ');
+  }
+  return out + Wrapped(text, column, column);
+}
+
+std::string Label(const OptionRow& row) {
+  std::string label =
+      row.shortName.empty() ? std::string(row.name) : std::string(row.shortName) + ", " + std::string(row.name);
+  return row.value.empty() ? label : label + " " + std::string(row.value);
+}
+
+std::string DefaultText(PluginDefault which, const std::filesystem::path& defaultPlugin,
+                        const std::optional<DeclaredDefaults>& d, const std::string& whyNot) {
+  if (which == PluginDefault::PLUGIN_FILE) return "default " + defaultPlugin.string();
+  if (!d) return "default the effect's own; " + whyNot;
+  std::ostringstream text;
+  text << "default ";
+  switch (which) {
+    case PluginDefault::MODE:
+      text << '"' << d->mode << "\" (item " << d->modeItem << ")";
+      break;
+    case PluginDefault::OPACITY:
+      text << d->opacityPercent;
+      break;
+    case PluginDefault::PLACEMENT:
+      text << d->placement;
+      break;
+    case PluginDefault::RGB_ONLY:
+      text << (d->rgbOnly ? "on" : "off");
+      break;
+    case PluginDefault::NONE:
+    case PluginDefault::PLUGIN_FILE:
+      break;
+  }
+  return text.str();
 }
 
 }  // namespace
 
 std::string UsageText() {
-  return R"(pelund-render: renders PelundComposite through the simulated host; nothing to do.
+  return std::string(TOOL_NAME) + ": " + std::string(TOOL_SUMMARY) + R"(; nothing to do.
 Usage:
   pelund-render --input FILE --original FILE -o FILE [settings]
   pelund-render --samples [--out-dir DIR]
@@ -25,98 +107,21 @@ Usage:
 
 std::string HelpText(const std::filesystem::path& defaultPlugin, const std::optional<DeclaredDefaults>& defaults,
                      const std::string& whyNoDefaults) {
-  std::ostringstream opacity;
-  if (defaults) opacity << defaults->opacityPercent;
-  const std::string modeDefault = Default(defaults, whyNoDefaults, [](const auto& d) {
-    return "\"" + d.mode + "\" (item " + std::to_string(d.modeItem) + ")";
-  });
-  const std::string opacityDefault = Default(defaults, whyNoDefaults, [&](const auto&) { return opacity.str(); });
-  const std::string placementDefault = Default(defaults, whyNoDefaults, [](const auto& d) { return d.placement; });
-  const std::string rgbOnlyDefault =
-      Default(defaults, whyNoDefaults, [](const auto& d) { return std::string(d.rgbOnly ? "on" : "off"); });
-  return R"(pelund-render: renders PelundComposite through the simulated host, frame by frame, with
-the plug-in's own commands (global setup, parameter setup, parameter UI update, smart
-pre-render, smart render, global setdown).
-
-Usage:
-  pelund-render --input FILE --original FILE -o FILE [settings]
-  pelund-render --input FILE --original FILE --contact-sheet FILE [settings]
-  pelund-render --input a.####.png --original b.####.png [--frames 1-48] -o out.####.exr
-  pelund-render --samples [--out-dir DIR] [--opacity P] [--rgb-only on|off] [--depth D]
-                [--downsample N]
-  pelund-render --list-modes | --help
-
-Images:
-  --input FILE            what reaches the effect from the effects above it
-  --original FILE         the layer's own pixels
-  --input-origin X,Y      where the input's top-left pixel lies, also as +X+Y or -X-Y; default
-                          the file's own (OpenEXR data window, TIFF position), else 0,0
-  --original-origin X,Y   the same for the original
-  -o, --output FILE       the rendered frame; it covers the extent the plug-in negotiates
-  --contact-sheet FILE    every named mode of the menu in one labelled grid
-  --backdrop checker|none what shows through transparent parts of a contact sheet's tiles
-                          (default checker; none keeps the rendered pixels and alpha)
-  --max-memory SIZE       refuse a frame that would need more working memory, as 512M or 8G
-                          (default half the machine's physical memory)
-
-Settings (defaults are the effect's own, as the plug-in declares them):
-  --mode NAME|ITEM        a menu text or another name for it, in any case and with or without
-                          spaces, '-' or '_' ("in front", "Hard-Mix", "softlight"), or an item
-                          number; also ImageMagick -compose, W3C compositing and CSS
-                          mix-blend-mode names ("over", "plus", "color-dodge", "exclusion");
-                          --list-modes shows them all; )" +
-         modeDefault + R"(
-  --opacity PERCENT       0 to 100; )" +
-         opacityDefault + R"(
-  --placement on-top|behind  on-top: the original is the source, blended over the input;
-                          behind: the input is the source, blended over the original;
-                          )" +
-         placementDefault + R"(
-  --rgb-only on|off       blend colour only (the plug-in ignores it for matte and alpha modes);
-                          )" +
-         rgbOnlyDefault + R"(
-  --depth 8|16|32         render depth; default the deeper of the two inputs (32 is float)
-  --downsample N          render at 1/N of full resolution
-  --plugin FILE           plug-in to load
-                          (default )" +
-         defaultPlugin.string() + R"()
-
-Sequences:
-  A frame number in a file name: %d, %04d (padded to 4 digits), # (4 digits) or @ (1 digit
-  each; #@@ is 6). A name without one is the same image on every frame. The frame number is
-  the host's current time, in the frame driver's fixed time scale.
-  --frames LIST           1-48, 1-48x2 (every second frame), 1-48y2 (the others) or 1,3,7-9;
-                          without it, the frames found on disk for --input's pattern (or
-                          --original's); the tool says which range it found
-  On a terminal a bar shows frames done, time taken, frames per second and time left;
-  otherwise one line per frame.
-
-Built-in samples:
-  --samples               render samples of the tool's own (shapes with soft and hard alpha
-                          edges over gradients) and write them and a contact sheet for each
-                          placement into --out-dir (default: dist/preview of the source tree)
-
-Files: PNG (8 or 16 bits), TIFF, OpenEXR, JPEG and whatever else OpenImageIO reads. Grey,
-  grey-alpha and RGB images become RGBA. Colour is straight (not premultiplied) alpha
-  throughout, as in the host's worlds; OpenEXR files hold premultiplied colour by
-  convention, so it is divided out on reading and multiplied in on writing: colour under
-  zero alpha in an OpenEXR file cannot survive that conversion and reads as black. Outputs
-  are written at the render depth or the nearest depth the format holds (PNG 8/16, TIFF 8/16/
-  float, JPEG 8 without alpha, over black); OpenEXR outputs hold half floats unless an input
-  file holds 32-bit floats, whatever the render depth. OpenEXR and TIFF outputs carry the
-  output's origin. The host's 16-bit pixels run from 0 to 32768, not 65535, so
-  16-bit files pass through that range and their values may change by one step. Images are
-  at most 30000 pixels wide and tall, as the host's layers. Each output is written to a
-  temporary file in its folder and renamed into place, so a failed run leaves none behind;
-  an output that is one of the inputs is refused.
-
-Exit status:
-  0  success
-  1  the plug-in or the host failed, or an output could not be written
-  2  bad usage or input (unknown option, missing or unreadable file, unknown mode, opacity
-     outside 0 to 100, malformed frame list or origin, an image too large, an output that is
-     an input or whose folder takes no files); nothing has been written
-)";
+  std::string out = std::string(TOOL_NAME) + ": " + std::string(TOOL_SUMMARY) + ".\n";
+  for (const SectionText& section : SectionTexts()) {
+    out += "\n" + std::string(section.title) + ":\n";
+    if (!section.before.empty()) out += Paragraphs(section.before);
+    for (const OptionRow& row : OptionTable()) {
+      if (row.section != section.section) continue;
+      std::string text(row.help);
+      if (row.pluginDefault != PluginDefault::NONE)
+        text += "; " + DefaultText(row.pluginDefault, defaultPlugin, defaults, whyNoDefaults);
+      out += Entry(Label(row), text, OPTION_COLUMN);
+    }
+    for (const TermText& term : section.terms) out += Entry(std::string(term.term), term.text, TERM_COLUMN);
+    if (!section.after.empty()) out += Paragraphs(section.after);
+  }
+  return out;
 }
 
 }  // namespace pelund::render

@@ -30,7 +30,7 @@ struct Options {
   int downsample = 1;
   std::optional<Point> inputOrigin, originalOrigin;  // without them, the files' own origins
   std::optional<std::vector<int>> frames;            // in the order given
-  std::optional<std::filesystem::path> outDir;
+  std::filesystem::path outDir = "pelund-samples";   // of --samples
   std::filesystem::path plugin;
   Backdrop backdrop = Backdrop::CHECKER;
   std::optional<std::uint64_t> maxMemoryBytes;  // per frame; default half the physical memory

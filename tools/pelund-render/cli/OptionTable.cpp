@@ -1,0 +1,164 @@
+#include "OptionTable.h"
+
+#include <array>
+#include <string>
+
+#include "ByteSize.h"
+#include "FrameList.h"
+#include "OptionValues.h"
+
+namespace pelund::render {
+namespace {
+
+template <auto MEMBER>
+void SetText(Options& options, std::string_view /*option*/, std::string_view value) {
+  options.*MEMBER = std::string(value);
+}
+
+template <auto MEMBER>
+void SetPath(Options& options, std::string_view /*option*/, std::string_view value) {
+  options.*MEMBER = std::filesystem::path(value);
+}
+
+template <auto MEMBER, auto PARSE>
+void SetParsed(Options& options, std::string_view option, std::string_view value) {
+  options.*MEMBER = PARSE(option, value);
+}
+
+template <auto MEMBER>
+void SetFlag(Options& options, std::string_view /*option*/, std::string_view /*value*/) {
+  options.*MEMBER = true;
+}
+
+using enum Section;
+using enum Completion;
+using enum PluginDefault;
+using enum Scope;
+
+constexpr std::array ROWS = {
+    OptionRow{"--input", "", "FILE", IMAGES, IMAGE, NONE, NOT_SAMPLES,
+              "what reaches the effect from the effects above it", SetText<&Options::input>},
+    OptionRow{"--original", "", "FILE", IMAGES, IMAGE, NONE, NOT_SAMPLES, "the layer's own pixels",
+              SetText<&Options::original>},
+    OptionRow{"--input-origin", "", "X,Y", IMAGES, NOTHING, NONE, NOT_SAMPLES,
+              "where the input's top-left pixel lies, also as +X+Y or -X-Y (default the file's own: "
+              "OpenEXR data window, TIFF position, else 0,0)",
+              SetParsed<&Options::inputOrigin, ParseOrigin>},
+    OptionRow{"--original-origin", "", "X,Y", IMAGES, NOTHING, NONE, NOT_SAMPLES, "the same for the original",
+              SetParsed<&Options::originalOrigin, ParseOrigin>},
+    OptionRow{"--output", "-o", "FILE", IMAGES, IMAGE, NONE, NOT_SAMPLES,
+              "the rendered frame; it covers the extent the plug-in negotiates", SetText<&Options::output>},
+    OptionRow{"--contact-sheet", "", "FILE", IMAGES, IMAGE, NONE, NOT_SAMPLES,
+              "every named mode of the menu in one labelled grid", SetText<&Options::contactSheet>},
+    OptionRow{"--backdrop", "", "checker|none", IMAGES, WORDS, NONE, ANY,
+              "what shows through transparent parts of a contact sheet's tiles (default checker; none "
+              "keeps the rendered pixels and alpha)",
+              SetParsed<&Options::backdrop, ParseBackdrop>},
+    OptionRow{"--max-memory", "", "SIZE", IMAGES, NOTHING, NONE, ANY,
+              "refuse a frame that would need more working memory, as 512M or 8G (default half the "
+              "machine's physical memory)",
+              SetParsed<&Options::maxMemoryBytes, ParseByteSize>},
+
+    OptionRow{"--mode", "", "NAME|ITEM", SETTINGS, MODE_NAME, MODE, NOT_SAMPLES,
+              "a menu text or another name for it, in any case and with or without spaces, '-' or '_' "
+              "(\"in front\", \"Hard-Mix\", \"softlight\"), or an item number; also ImageMagick -compose, "
+              "W3C compositing and CSS mix-blend-mode names (\"over\", \"plus\", \"color-dodge\", "
+              "\"exclusion\"); --list-modes shows them all",
+              SetText<&Options::mode>},
+    OptionRow{"--opacity", "", "PERCENT", SETTINGS, NOTHING, OPACITY, ANY, "0 to 100",
+              SetParsed<&Options::opacityPercent, ParseOpacity>},
+    OptionRow{"--placement", "", "on-top|behind", SETTINGS, WORDS, PLACEMENT, NOT_SAMPLES,
+              "on-top: the original is the source, blended over the input; behind: the input is the source, "
+              "blended over the original",
+              SetText<&Options::placement>},
+    OptionRow{"--rgb-only", "", "on|off", SETTINGS, WORDS, RGB_ONLY, ANY,
+              "blend colour only (the plug-in ignores it for matte and alpha modes)",
+              SetParsed<&Options::rgbOnly, ParseOnOff>},
+    OptionRow{"--depth", "", "8|16|32", SETTINGS, WORDS, NONE, ANY,
+              "render depth (default the deeper of the two inputs; 32 is float)",
+              SetParsed<&Options::depth, ParseDepth>},
+    OptionRow{"--downsample", "", "N", SETTINGS, NOTHING, NONE, ANY, "render at 1/N of full resolution (default 1)",
+              SetParsed<&Options::downsample, ParseDownsample>},
+    OptionRow{"--plugin", "", "FILE", SETTINGS, FILE, PLUGIN_FILE, ANY, "plug-in to load", SetPath<&Options::plugin>},
+
+    OptionRow{"--frames", "", "LIST", SEQUENCES, NOTHING, NONE, NOT_SAMPLES,
+              "1-48, 1-48x2 (every second frame), 1-48y2 (the others) or 1,3,7-9; without it, the frames "
+              "found on disk for --input's pattern (or --original's); the tool says which range it found",
+              SetParsed<&Options::frames, ParseFrameList>},
+
+    OptionRow{"--samples", "", "", SAMPLES, NOTHING, NONE, ANY,
+              "render samples of the tool's own (shapes with soft and hard alpha edges over gradients) and "
+              "write them and a contact sheet for each placement into --out-dir",
+              SetFlag<&Options::samples>},
+    OptionRow{"--out-dir", "", "DIR", SAMPLES, FOLDER, NONE, ONLY_SAMPLES,
+              "where --samples writes (default pelund-samples in the current folder)", SetPath<&Options::outDir>},
+
+    OptionRow{"--help", "-h", "", INFORMATION, NOTHING, NONE, ANY,
+              "this text, with the defaults of the plug-in that --plugin names", SetFlag<&Options::help>},
+    OptionRow{"--list-modes", "", "", INFORMATION, NOTHING, NONE, ANY,
+              "the mode menu: item numbers, names, host transfer modes and the other names each takes",
+              SetFlag<&Options::listModes>},
+};
+
+constexpr std::array EXIT_STATUSES = {
+    TermText{"0", "success"},
+    TermText{"1", "the plug-in or the host failed, or an output could not be written"},
+    TermText{"2",
+             "bad usage or input (unknown option, missing or unreadable file, unknown mode, opacity outside "
+             "0 to 100, malformed frame list or origin, an image too large, an output that is an input or "
+             "whose folder takes no files); nothing has been written"},
+};
+
+constexpr std::array SECTIONS = {
+    SectionText{USAGE,
+                "Usage",
+                "  pelund-render --input FILE --original FILE -o FILE [settings]\n"
+                "  pelund-render --input FILE --original FILE --contact-sheet FILE [settings]\n"
+                "  pelund-render --input a.####.png --original b.####.png [--frames 1-48] \\\n"
+                "                -o out.####.exr\n"
+                "  pelund-render --samples [--out-dir DIR] [--opacity P] [--rgb-only on|off]\n"
+                "                [--depth D] [--downsample N]\n"
+                "  pelund-render --list-modes | --help\n\n"
+                "Renders frame by frame with the plug-in's own commands (global setup, parameter setup, "
+                "parameter UI update, smart pre-render, smart render, global setdown).",
+                {},
+                ""},
+    SectionText{IMAGES, "Images", "", {}, ""},
+    SectionText{SETTINGS, "Settings", "Defaults are the effect's own, as the plug-in declares them.", {}, ""},
+    SectionText{SEQUENCES,
+                "Sequences",
+                "A frame number in a file name: %d, %04d (padded to 4 digits), # (4 digits) or @ (1 digit each; "
+                "#@@ is 6). A name without one is the same image on every frame. The frame number is the host's "
+                "current time, in the frame driver's fixed time scale.",
+                {},
+                "On a terminal a bar shows frames done, time taken, frames per second and time left; otherwise "
+                "one line per frame."},
+    SectionText{SAMPLES, "Built-in samples", "", {}, ""},
+    SectionText{INFORMATION, "Information", "", {}, ""},
+    SectionText{FILES,
+                "Files",
+                "PNG (8 or 16 bits), TIFF, OpenEXR, JPEG and whatever else OpenImageIO reads. Grey, grey-alpha "
+                "and RGB images become RGBA. Colour is straight (not premultiplied) alpha throughout, as in the "
+                "host's worlds; OpenEXR files hold premultiplied colour by convention, so it is divided out on "
+                "reading and multiplied in on writing: colour under zero alpha in an OpenEXR file cannot survive "
+                "that conversion and reads as black.\n\n"
+                "Outputs are written at the render depth or the nearest depth the format holds (PNG 8/16, TIFF "
+                "8/16/float, JPEG 8 without alpha, over black); OpenEXR outputs hold half floats unless an input "
+                "file holds 32-bit floats, whatever the render depth. OpenEXR and TIFF outputs carry the output's "
+                "origin. The host's 16-bit pixels run from 0 to 32768, not 65535, so 16-bit files pass through "
+                "that range and their values may change by one step. Images are at most 30000 pixels wide and "
+                "tall, as the host's layers.\n\n"
+                "Each output is written to a temporary file in its folder and renamed into place, so a failed run "
+                "leaves none behind; an output that is one of the inputs is refused.",
+                {},
+                ""},
+    SectionText{EXIT_STATUS, "Exit status", "", EXIT_STATUSES, ""},
+};
+
+}  // namespace
+
+std::span<const OptionRow> OptionTable() { return ROWS; }
+
+std::span<const SectionText> SectionTexts() { return SECTIONS; }
+
+}  // namespace pelund::render

@@ -1,0 +1,85 @@
+#include "OptionValues.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace pelund::render {
+namespace {
+
+template <typename Number>
+std::optional<Number> ParseNumber(std::string_view text) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+int ParseInt(std::string_view option, std::string_view text) {
+  const auto value = ParseNumber<int>(text);
+  if (!value) throw BadValue(option, text, "not a whole number");
+  return *value;
+}
+
+std::optional<std::pair<std::string_view, std::string_view>> SplitOrigin(std::string_view text) {
+  const size_t comma = text.find(',');
+  if (comma != std::string_view::npos) return std::pair{text.substr(0, comma), text.substr(comma + 1)};
+  const size_t secondSign = text.find_first_of("+-", 1);
+  if (text.empty() || (text[0] != '+' && text[0] != '-') || secondSign == std::string_view::npos) return std::nullopt;
+  const auto withoutPlus = [](std::string_view part) { return part.starts_with('+') ? part.substr(1) : part; };
+  return std::pair{withoutPlus(text.substr(0, secondSign)), withoutPlus(text.substr(secondSign))};
+}
+
+}  // namespace
+
+BadInput BadValue(std::string_view option, std::string_view value, std::string_view problem) {
+  return BadInput(std::string(option) + " '" + std::string(value) + "': " + std::string(problem));
+}
+
+double ParseOpacity(std::string_view option, std::string_view text) {
+  const auto value = ParseNumber<double>(text.ends_with('%') ? text.substr(0, text.size() - 1) : text);
+  if (!value || !std::isfinite(*value)) throw BadValue(option, text, "not a number");
+  if (*value < 0.0 || *value > 100.0) throw BadValue(option, text, "opacity runs from 0 to 100 percent");
+  return *value;
+}
+
+bool ParseOnOff(std::string_view option, std::string_view text) {
+  if (text == "on") return true;
+  if (text == "off") return false;
+  throw BadValue(option, text, "expected on or off");
+}
+
+int ParseDepth(std::string_view option, std::string_view text) {
+  const auto value = ParseNumber<int>(text);
+  if (!value || (*value != 8 && *value != 16 && *value != 32)) throw BadValue(option, text, "expected 8, 16 or 32");
+  return *value;
+}
+
+int ParseDownsample(std::string_view option, std::string_view text) {
+  const int factor = ParseInt(option, text);
+  if (factor < 1 || factor > MAX_DOWNSAMPLE)
+    throw BadValue(option, text, "downsampling runs from 1 to " + std::to_string(MAX_DOWNSAMPLE));
+  return factor;
+}
+
+Point ParseOrigin(std::string_view option, std::string_view text) {
+  const auto parts = SplitOrigin(text);
+  const auto x = parts ? ParseNumber<int>(parts->first) : std::nullopt;
+  const auto y = parts ? ParseNumber<int>(parts->second) : std::nullopt;
+  if (!x || !y) throw BadValue(option, text, "expected X,Y or +X+Y in whole pixels, for example 10,-20 or +10-20");
+  if (std::abs(*x) > MAX_ORIGIN || std::abs(*y) > MAX_ORIGIN)
+    throw BadValue(option, text,
+                   "origins run from -" + std::to_string(MAX_ORIGIN) + " to " + std::to_string(MAX_ORIGIN));
+  return {*x, *y};
+}
+
+Backdrop ParseBackdrop(std::string_view option, std::string_view text) {
+  if (text == "checker") return Backdrop::CHECKER;
+  if (text == "none") return Backdrop::NONE;
+  throw BadValue(option, text, "expected checker or none");
+}
+
+}  // namespace pelund::render
