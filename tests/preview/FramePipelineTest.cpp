@@ -74,8 +74,13 @@ TEST_F(FramePipelineTest, AFailedWriteThrowsAndSkipsItsReport) {
   bool reported = false;
   FramePipeline pipeline;
   pipeline.write(path("missing-folder/out.png"), simhost::Image(simhost::Depth::U8, 4, 3), ExrChannels::HALF);
-  pipeline.endFrame([&reported] { reported = true; });
-  EXPECT_THROW(pipeline.finish(), pelund::render::RenderFailure);
+  // The failure surfaces from whichever call first finds the write done.
+  EXPECT_THROW(
+      {
+        pipeline.endFrame([&reported] { reported = true; });
+        pipeline.finish();
+      },
+      pelund::render::RenderFailure);
   EXPECT_FALSE(reported);
 }
 

@@ -41,6 +41,7 @@ class FramePipeline {
   // Encodes image into file behind the caller's back, as WriteImage does.
   void write(std::string file, simhost::Image image, ExrChannels exr);
   // Ends the frame; report runs on the caller's thread, in frame order, once its files are written.
+  // Throws the first failure of the frames it finds written.
   void endFrame(std::function<void()> report);
   // Waits for every write; throws the first failure.
   void finish();
