@@ -296,6 +296,8 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_PreRenderExtra* extra) {
       WidenToLayer(in_data, checkout, *extra->output);
       UnionLRect(&checkout.result_rect, &extra->output->result_rect);
       UnionLRect(&checkout.max_result_rect, &extra->output->max_result_rect);
+      // Written in full and read no more here: the host has it back before the parameters.
+      handle.unlock();
     }
   }
 

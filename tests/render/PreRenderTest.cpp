@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "RenderSupport.h"
 
@@ -302,6 +305,61 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   ERR_E, 4, true, true, false}),
     CaseName<FaultCase>);
+
+struct CallOrderCase {
+  const char* name;
+  std::function<void(simhost::Faults&)> arm;
+  std::vector<std::string> ops;
+};
+void PrintTo(const CallOrderCase& c, std::ostream* out) { *out << c.name; }
+
+class PreRenderCallOrderTest : public EffectTest, public ::testing::WithParamInterface<CallOrderCase> {};
+
+// Every host call, in order: the record is released before the parameters go back, and a
+// failed pre-render disposes of its handle only after they have.
+TEST_P(PreRenderCallOrderTest, MakesEveryHostCallInItsPlace) {
+  const CallOrderCase& c = GetParam();
+  host_.setInputLayer({{0, 0, 8, 6}, {0, 0, 8, 6}, 16, 12});
+  c.arm(host_.faults());
+  host_.smartPreRender();
+  host_.faults().clear();
+  EXPECT_EQ(host_.log().ops(), c.ops) << host_.report();
+}
+
+const std::vector<std::string> CHECKOUTS(4, "checkout_param");
+const std::vector<std::string> CHECKINS(4, "checkin_param");
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const std::vector<std::string>& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+const std::vector<std::string> OPENING = {"AcquireSuite", "host_new_handle", "host_lock_handle"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PreRenderCallOrderTest,
+    ::testing::Values(
+        CallOrderCase{
+            "Succeeds", [](auto&) {},
+            Joined({OPENING, CHECKOUTS, {"checkout_layer", "host_unlock_handle"}, CHECKINS, {"ReleaseSuite"}})},
+        CallOrderCase{"CheckinFails", [](auto& f) { f.failOnCall("checkin_param", 2, ERR_F); },
+                      Joined({OPENING,
+                              CHECKOUTS,
+                              {"checkout_layer", "host_unlock_handle"},
+                              CHECKINS,
+                              {"host_dispose_handle", "ReleaseSuite"}})},
+        CallOrderCase{"LayerCheckoutFails", [](auto& f) { f.failOnCall("checkout_layer", 1, ERR_E); },
+                      Joined({OPENING,
+                              CHECKOUTS,
+                              {"checkout_layer"},
+                              CHECKINS,
+                              {"host_unlock_handle", "host_dispose_handle", "ReleaseSuite"}})},
+        CallOrderCase{"ModeCheckoutFails", [](auto& f) { f.failOnCall("checkout_param", 2, ERR_E); },
+                      Joined({OPENING,
+                              {"checkout_param", "checkout_param", "checkin_param", "host_unlock_handle",
+                               "host_dispose_handle", "ReleaseSuite"}})}),
+    CaseName<CallOrderCase>);
 
 // The host calls the delete function with whatever it holds, and nothing may be thrown back.
 class DeleteFunctionTest : public EffectTest {
