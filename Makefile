@@ -86,9 +86,10 @@ $(TEST_RUNS:%=run-%): run-%: $(TEST_BUILDS:%=build-%)
 	$(call run_tests,$*,$($*_CTEST))
 test: $(TEST_RUNS:%=run-%) run-lint
 
-# lint: clang-tidy with the checks of .clang-tidy over every source the native build compiles,
-# and the fuzz targets, which only the fuzz build compiles.
-LINT = @scripts/lint.sh $(BUILD)/native $(JOBS) && scripts/lint.sh $(BUILD)/fuzz $(JOBS) fuzz
+# lint: every tracked C++ file as .clang-format lays it out, then clang-tidy with the checks of
+# .clang-tidy over every source the native build compiles, and the fuzz targets, which only the
+# fuzz build compiles.
+LINT = @scripts/format.sh --check && scripts/lint.sh $(BUILD)/native $(JOBS) && scripts/lint.sh $(BUILD)/fuzz $(JOBS) fuzz
 .PHONY: lint run-lint
 lint: native
 	$(call cmake_build,fuzz,$(fuzz_TARGETS))
@@ -99,7 +100,7 @@ run-lint: $(TEST_BUILDS:%=build-%)
 
 # Applies .clang-format to every C++ file the repository tracks.
 format:
-	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	@scripts/format.sh
 
 # coverage: line and branch coverage of the plug-in from its own tests, without the compiler's
 # exception edges; not part of `make test`.

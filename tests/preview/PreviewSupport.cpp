@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "FileHeader.h"
-#include "FileHeader.h"
 #include "FrameDriver.h"
 #include "Host.h"
 #include "PelundPlugin.h"
