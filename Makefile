@@ -3,7 +3,7 @@
 # below: <folder>_CMAKE are its options, given once when the folder is configured (ninja re-runs
 # cmake by itself when a CMakeLists.txt changes; delete the folder for new options to apply),
 # <folder>_TARGETS what `make test` builds there (default: everything), <folder>_CTEST the ctest
-# options of its run.
+# options of its run, <folder>_AFTER what follows its run.
 JOBS ?= $(shell nproc)
 BUILD := build
 CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -68,6 +68,8 @@ tsan_CTEST := -L race
 fuzz_CMAKE := $(clang_CMAKE) -DPELUND_FUZZ=ON -DPELUND_SANITIZE=ON -DPELUND_BUILD_TESTS=OFF
 fuzz_TARGETS := pelund_fuzz
 fuzz_CTEST := -L fuzz
+# ctest keeps a passing run's output to itself: one line per target, its executions and findings.
+fuzz_AFTER = @while read -r name _; do cat $(BUILD)/fuzz/fuzz-scratch/$$name/summary.txt; done <$(BUILD)/fuzz/fuzz-targets.txt
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS ?= $(shell echo $$(( ($$(nproc) + 1) / 2 )))
 .PHONY: fuzz
@@ -84,6 +86,7 @@ $(TEST_BUILDS:%=build-%): build-%: all
 	$(call cmake_build,$*,$($*_TARGETS))
 $(TEST_RUNS:%=run-%): run-%: $(TEST_BUILDS:%=build-%)
 	$(call run_tests,$*,$($*_CTEST))
+	$($*_AFTER)
 test: $(TEST_RUNS:%=run-%) run-lint
 
 # lint: every tracked C++ file as .clang-format lays it out, then clang-tidy with the checks of

@@ -11,7 +11,10 @@ while read -r name binary corpus max_len; do
   mkdir -p "$scratch/corpus" "$scratch/artifacts" "$scratch/logs"
   echo "fuzz $name: $seconds s on $jobs worker(s); findings in $scratch/artifacts"
   # The workers' logs land in the working folder.
+  rm -f "$scratch"/logs/fuzz-*.log
+  touch "$scratch/started"
   (cd "$scratch/logs" && "$binary" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
     -max_len="$max_len" -jobs="$jobs" -workers="$jobs" -artifact_prefix="$scratch/artifacts/" "$scratch/corpus" "$corpus") || status=1
+  "$(dirname "$0")/summary.sh" "$name" "$seconds" "$jobs" "$scratch/artifacts" "$scratch/started" "$scratch"/logs/fuzz-*.log
 done <"$build/fuzz-targets.txt"
 exit $status
