@@ -88,6 +88,11 @@ std::vector<CallEntry> CallLog::entries(std::string_view op) const {
   return found;
 }
 
+const CallEntry* CallLog::first(std::string_view op) const {
+  const std::ptrdiff_t at = indexOf(op);
+  return at >= 0 ? &entries_[static_cast<std::size_t>(at)] : nullptr;
+}
+
 std::vector<std::string> CallLog::ops() const {
   std::vector<std::string> names;
   for (const CallEntry& e : entries_) names.push_back(e.op);

@@ -49,6 +49,8 @@ class CallLog {
   bool empty() const { return entries_.empty(); }
   std::size_t count(std::string_view op) const;
   std::vector<CallEntry> entries(std::string_view op) const;
+  // The first call of op, or null; the log's own, until it changes.
+  const CallEntry* first(std::string_view op) const;
   // Operation names in call order; with a filter, only those named in it.
   std::vector<std::string> ops() const;
   std::vector<std::string> ops(const std::vector<std::string>& only) const;

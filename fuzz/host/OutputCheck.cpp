@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "pixels/PixelOps.h"
 #include "pixels/WorldStore.h"
 
 namespace pelund_fuzz {
@@ -12,16 +13,18 @@ namespace {
 
 using simhost::Image;
 
-bool Covers(const Image* image, const Image& output, int x, int y) {
-  if (image == nullptr) return false;
-  const std::int64_t left = std::int64_t{image->originX()} - output.originX();
-  const std::int64_t top = std::int64_t{image->originY()} - output.originY();
-  return x >= left && x < left + image->width() && y >= top && y < top + image->height();
-}
+// Where a world's columns or rows land in the output's, clipped to it; empty when none do.
+struct Span {
+  int from = 0;  // in the output
+  int to = 0;
+  std::int64_t offset = 0;  // the world's first column or row in the output's coordinates
+};
 
-std::span<const std::byte> PixelOf(const Image& image, int x, int y) {
-  const std::size_t bytes = simhost::PixelBytes(image.depth());
-  return image.rowBytes(y).subspan(static_cast<std::size_t>(x) * bytes, bytes);
+Span Landing(std::int64_t worldOrigin, int worldSize, std::int64_t outputOrigin, int outputSize) {
+  const std::int64_t offset = worldOrigin - outputOrigin;
+  const std::int64_t from = std::max<std::int64_t>(offset, 0);
+  const std::int64_t to = std::min<std::int64_t>(offset + worldSize, outputSize);
+  return to > from ? Span{static_cast<int>(from), static_cast<int>(to), offset} : Span{0, 0, offset};
 }
 
 std::vector<std::byte> PoisonPixel(simhost::Depth depth) {
@@ -34,36 +37,70 @@ std::vector<std::byte> PoisonPixel(simhost::Depth depth) {
   return pixel;
 }
 
-bool Same(std::span<const std::byte> a, std::span<const std::byte> b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+void PasteBase(Image& expected, const Image& base) {
+  const Span columns = Landing(base.originX(), base.width(), expected.originX(), expected.width());
+  const Span rows = Landing(base.originY(), base.height(), expected.originY(), expected.height());
+  if (columns.to == columns.from) return;
+  const std::size_t bytes = simhost::PixelBytes(expected.depth());
+  for (int y = rows.from; y < rows.to; ++y) {
+    const std::span<const std::byte> from = base.rowBytes(static_cast<int>(y - rows.offset));
+    std::copy_n(from.begin() + static_cast<std::ptrdiff_t>((columns.from - columns.offset) * bytes),
+                static_cast<std::size_t>(columns.to - columns.from) * bytes,
+                expected.rowBytes(y).begin() + static_cast<std::ptrdiff_t>(columns.from * bytes));
+  }
+}
+
+// The host's blend of the part of the overlay that lands in the output.
+Image Blend(const Image& under, const Image& overlay, const PF_CompositeMode& mode) {
+  const Span columns = Landing(overlay.originX(), overlay.width(), under.originX(), under.width());
+  const Span rows = Landing(overlay.originY(), overlay.height(), under.originY(), under.height());
+  if (columns.to == columns.from || rows.to == rows.from) return under;
+  simhost::WorldStore store;
+  PF_EffectWorld* destination = store.createFrom(under);
+  const PF_EffectWorld* source = store.createFrom(overlay);
+  const PF_LRect sourceRect{
+      static_cast<A_long>(columns.from - columns.offset), static_cast<A_long>(rows.from - rows.offset),
+      static_cast<A_long>(columns.to - columns.offset), static_cast<A_long>(rows.to - rows.offset)};
+  simhost::TransferRect(store, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, &sourceRect, source, &mode, nullptr,
+                        columns.from, rows.from, destination);
+  return store.toImage(*destination);
+}
+
+bool Lands(int x, int y, const Image& output, const Image* image) {
+  if (image == nullptr) return false;
+  const Span columns = Landing(image->originX(), image->width(), output.originX(), output.width());
+  const Span rows = Landing(image->originY(), image->height(), output.originY(), output.height());
+  return x >= columns.from && x < columns.to && y >= rows.from && y < rows.to;
 }
 
 }  // namespace
 
 std::string CheckOutput(const Image& output, OutputStage stage, const Composite& composite) {
-  const std::vector<std::byte> poison = PoisonPixel(output.depth());
-  const std::vector<std::byte> zero(poison.size(), std::byte{0});
-  const Image* base = stage >= OutputStage::BASE_COPIED ? composite.base : nullptr;
-  const Image* overlay = stage == OutputStage::COMPOSITED ? composite.overlay : nullptr;
-  for (int y = 0; y < output.height(); ++y) {
-    for (int x = 0; x < output.width(); ++x) {
-      const std::span<const std::byte> pixel = PixelOf(output, x, y);
-      const char* wrong = nullptr;
-      if (stage == OutputStage::UNTOUCHED) {
-        if (!Same(pixel, poison)) wrong = "written by a render that must not touch the output";
-      } else if (Covers(overlay, output, x, y)) {
-        continue;
-      } else if (Covers(base, output, x, y)) {
-        const auto bx = static_cast<int>(std::int64_t{x} + output.originX() - base->originX());
-        const auto by = static_cast<int>(std::int64_t{y} + output.originY() - base->originY());
-        if (!Same(pixel, PixelOf(*base, bx, by))) wrong = "differs from the copied base";
-      } else if (!Same(pixel, zero)) {
-        wrong = "lies outside the composite but is not transparent black";
-      }
-      if (wrong != nullptr) {
-        return "pixel at (" + std::to_string(x) + ", " + std::to_string(y) + ") of the output " + wrong;
-      }
+  const std::size_t bytes = simhost::PixelBytes(output.depth());
+  Image expected(output.depth(), output.width(), output.height(), output.originX(), output.originY());
+  if (stage == OutputStage::UNTOUCHED) {
+    const std::vector<std::byte> poison = PoisonPixel(output.depth());
+    for (int y = 0; y < expected.height(); ++y) {
+      const std::span<std::byte> row = expected.rowBytes(y);
+      for (std::size_t at = 0; at < row.size(); at += bytes) std::copy(poison.begin(), poison.end(), row.begin() + at);
     }
+  }
+  if (stage >= OutputStage::BASE_COPIED) PasteBase(expected, *composite.base);
+  if (stage == OutputStage::COMPOSITED) expected = Blend(expected, *composite.overlay, composite.mode);
+
+  for (int y = 0; y < output.height(); ++y) {
+    const std::span<const std::byte> got = output.rowBytes(y);
+    const std::span<const std::byte> want = expected.rowBytes(y);
+    const auto [at, _] = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    if (at == got.end()) continue;
+    const int x = static_cast<int>(static_cast<std::size_t>(at - got.begin()) / bytes);
+    const char* where = stage == OutputStage::UNTOUCHED ? "written by a render that must not touch the output"
+                        : stage == OutputStage::COMPOSITED && Lands(x, y, output, composite.overlay)
+                            ? "differs from the blend of the overlay"
+                        : stage >= OutputStage::BASE_COPIED && Lands(x, y, output, composite.base)
+                            ? "differs from the copied base"
+                            : "lies outside the composite but is not transparent black";
+    return "pixel at (" + std::to_string(x) + ", " + std::to_string(y) + ") of the output " + where;
   }
   return {};
 }

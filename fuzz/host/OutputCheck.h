@@ -1,10 +1,10 @@
-// What the output world must hold after a render, from how far the render got: pixels the
-// composite does not cover stay as the fill left them, the base is copied unchanged.
+// What the output world must hold after a render, from how far the render got: every pixel,
+// those under the blended layer too, as the host's own blend of the stated record gives them.
 #pragma once
 
-#include <optional>
 #include <string>
 
+#include "HostInterface.h"
 #include "pixels/Image.h"
 
 namespace pelund_fuzz {
@@ -19,6 +19,7 @@ enum class OutputStage {
 struct Composite {
   const simhost::Image* base = nullptr;  // both set from BaseCopied on
   const simhost::Image* overlay = nullptr;
+  PF_CompositeMode mode{};  // the blend's record, for Composited
 };
 
 // Empty when the output is as the stage says, else what is wrong.

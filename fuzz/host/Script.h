@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "HostInterface.h"
@@ -55,6 +56,8 @@ struct FaultChoice {
 };
 
 struct Params {
+  // Within the ranges a user can set, and a little beyond; else any 32-bit values.
+  bool typical = true;
   A_long opacity = 100 << 16;
   A_long mode = 3;
   A_long placement = 2;
@@ -78,6 +81,12 @@ struct PreRenderChoice {
   A_long timeStep = 1;
   A_u_long timeScale = 24;
 };
+
+// Typical parameter values: opacity from 0 to 100 percent (16.16), every menu item and one
+// beyond each end, every placement and one beyond each end.
+inline constexpr A_long TYPICAL_MAX_OPACITY = 100 << 16;
+inline constexpr std::pair<A_long, A_long> TYPICAL_MODES{0, 42};
+inline constexpr std::pair<A_long, A_long> TYPICAL_PLACEMENTS{0, 3};
 
 inline constexpr std::uint8_t MAX_WORLD_SIDE = 64;
 
@@ -194,11 +203,20 @@ void Describe(Io& io, Step& step) {
   }
   io.flag(step.setParams);
   if (step.setParams) {
-    io(step.params.opacity);
-    io(step.params.mode);
-    io(step.params.placement);
-    io(step.params.rgbOnly);
-    io(step.params.rgbOnlyUiFlags);
+    Params& p = step.params;
+    io.flag(p.typical);
+    if (p.typical) {
+      io.range(p.opacity, A_long{0}, TYPICAL_MAX_OPACITY);
+      io.range(p.mode, TYPICAL_MODES.first, TYPICAL_MODES.second);
+      io.range(p.placement, TYPICAL_PLACEMENTS.first, TYPICAL_PLACEMENTS.second);
+      io.range(p.rgbOnly, A_long{-1}, A_long{2});
+    } else {
+      io(p.opacity);
+      io(p.mode);
+      io(p.placement);
+      io(p.rgbOnly);
+    }
+    io(p.rgbOnlyUiFlags);
   }
   if (step.command == Command::PRE_RENDER) Describe(io, step.preRender);
   if (step.command == Command::RENDER) Describe(io, step.render);

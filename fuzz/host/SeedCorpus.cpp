@@ -53,9 +53,13 @@ Step Render(std::uint8_t depth = 0) {
   return step;
 }
 
+bool Within(A_long value, std::pair<A_long, A_long> range) { return value >= range.first && value <= range.second; }
+
 Step WithParams(Step step, A_long opacity, A_long mode, A_long placement, A_long rgbOnly) {
   step.setParams = true;
-  step.params = {opacity, mode, placement, rgbOnly, 0};
+  const bool typical = Within(opacity, {0, TYPICAL_MAX_OPACITY}) && Within(mode, TYPICAL_MODES) &&
+                       Within(placement, TYPICAL_PLACEMENTS) && Within(rgbOnly, {-1, 2});
+  step.params = {typical, opacity, mode, placement, rgbOnly, 0};
   return step;
 }
 
@@ -134,6 +138,13 @@ std::vector<std::pair<std::string, std::vector<Step>>> Seeds() {
                                 s.selector = 0x7FFFFFFF;
                                 return s;
                               }()});
+
+  // A tall original far down, its bottom edge beyond 32 bits, covering the output's last row:
+  // a clip of that edge must keep every row, as base and as overlay.
+  Step tall = Render();
+  tall.render.output = Far(-1000000, INT32_MAX - 16, 16, 16, 0);
+  tall.render.original = Far(-8, -40, 40, 64, 6);
+  add("tall-original-beyond-32-bits", Life({PreRender(), tall, WithParams(PreRender(), 70 << 16, 13, 1, 1), tall}));
 
   // Found by the fuzzer: a base 2^31 - 12 pixels right of the output, whose destination's
   // right edge saturates while its source's does not.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "Expected.h"
 #include "OutputCheck.h"
 #include "PelundPlugin.h"
 #include "Worlds.h"
@@ -57,6 +58,15 @@ PF_Handle Forge(simhost::Host& host, const CompositeInfo& info) {
     suite.host_unlock_handle(handle);
   });
   return handle;
+}
+
+std::string RectText(const PF_LRect& r) {
+  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+         std::to_string(r.bottom) + ")";
+}
+
+bool SameRect(const PF_LRect& a, const PF_LRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 OutputStage StageAfter(const InjectedFault& fault, bool fired, bool draws) {
@@ -124,9 +134,7 @@ void Session::run(const Step& step) {
   const InjectedFault fault(step.fault, step.command);
   switch (step.command) {
     case Command::ABOUT:
-      host_.log().clear();
-      fault.arm(host_.faults());
-      checkCode("about", host_.about().err, fault);
+      about(fault);
       break;
     case Command::GLOBAL_SETUP:
       globalSetup(fault);
@@ -148,7 +156,7 @@ void Session::run(const Step& step) {
       break;
     case Command::DISCARD_PRE_RENDER:
       host_.discardPreRender();
-      pendingPlacement_.reset();
+      pending_.reset();
       checkClean("discarding the pre-render");
       break;
     case Command::UNHANDLED:
@@ -158,23 +166,67 @@ void Session::run(const Step& step) {
   host_.faults().clear();
 }
 
+// The text, and not a byte else of out_data.
+void Session::about(const InjectedFault& fault) {
+  PF_InData in = host_.makeInData();
+  PF_OutData out;
+  std::memset(&out, 0xA5, sizeof out);
+  PF_OutData before;
+  std::memcpy(&before, &out, sizeof out);
+  host_.log().clear();
+  fault.arm(host_.faults());
+  checkCode("about", host_.call(PF_Cmd_ABOUT, in, out), fault);
+  const std::string text = AboutText();
+  if (std::strncmp(out.return_msg, text.c_str(), sizeof out.return_msg) != 0) {
+    fail("about wrote \"" + std::string(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg)) +
+         "\" where \"" + text + "\" belongs");
+  }
+  std::memcpy(out.return_msg, before.return_msg, sizeof out.return_msg);
+  if (std::memcmp(&out, &before, sizeof out) != 0) fail("about wrote into out_data beside return_msg");
+}
+
 void Session::globalSetup(const InjectedFault& fault) {
   // A host sets a plug-in up once, until it sets it down.
   if (host_.globalData() != nullptr) return;
+  // Bits of the host's own, which must survive.
+  PF_OutData start{};
+  start.out_flags = 0x00000401;
+  start.out_flags2 = 0x00000003;
   host_.log().clear();
   fault.arm(host_.faults());
-  const simhost::CommandResult result = host_.globalSetup();
+  const simhost::CommandResult result = host_.globalSetup(start);
   checkCode("global setup", result.err, fault);
   if ((result.err == PF_Err_NONE) != (result.out.global_data != nullptr)) {
     fail("global setup returned " + std::to_string(result.err) + (result.out.global_data ? " with" : " without") +
          " global data");
   }
+  // Reported whatever fails after them.
+  if (result.out.my_version != static_cast<A_u_long>(PackedVersion())) {
+    fail("global setup reported version " + std::to_string(result.out.my_version));
+  }
+  if (result.out.out_flags != (start.out_flags | PF_OutFlag_DEEP_COLOR_AWARE | PF_OutFlag_SEND_UPDATE_PARAMS_UI) ||
+      result.out.out_flags2 != (start.out_flags2 | PF_OutFlag2_SUPPORTS_SMART_RENDER | PF_OutFlag2_FLOAT_COLOR_AWARE)) {
+    fail("global setup reported flags " + std::to_string(result.out.out_flags) + " and " +
+         std::to_string(result.out.out_flags2));
+  }
+  if (result.err != PF_Err_NONE) return;
+  const simhost::Registration& registration = host_.registrations().back();
+  if (registration.name != "Error!" || registration.refcon != nullptr) {
+    fail("global setup registered as \"" + registration.name + "\" with a refcon");
+  }
+  const std::optional<simhost::HandleInfo> global = host_.handleInfo(result.out.global_data);
+  AEGP_PluginID id = 0;
+  if (!global || global->size != sizeof id || global->lockDepth != 0) {
+    fail("global setup's global data is not an unlocked handle of 4 bytes");
+  }
+  std::memcpy(&id, global->bytes.data(), sizeof id);
+  if (id != registration.id) fail("global data holds plug-in ID " + std::to_string(id));
 }
 
 void Session::globalSetdown(const InjectedFault& fault) {
   // A host releases every pending render before it sets the plug-in down.
   host_.discardPreRender();
-  pendingPlacement_.reset();
+  pending_.reset();
   const PF_Handle global = host_.globalData();
   host_.log().clear();
   fault.arm(host_.faults());
@@ -216,7 +268,7 @@ void Session::updateParamsUI(const InjectedFault& fault) {
 
 void Session::preRender(const PreRenderChoice& choice, const InjectedFault& fault) {
   host_.discardPreRender();
-  pendingPlacement_.reset();
+  pending_.reset();
   if (!paramsDeclared_) return;
   host_.setDeletesFailedPreRenderData(choice.deletesFailedData);
   host_.setTime(choice.time, choice.timeStep, choice.timeScale);
@@ -231,7 +283,72 @@ void Session::preRender(const PreRenderChoice& choice, const InjectedFault& faul
   fault.arm(host_.faults());
   const simhost::PreRenderResult result = host_.smartPreRender(setup);
   checkCode("smart pre-render", result.err, fault);
-  if (result.renderMayFollow) pendingPlacement_ = params_.placement;
+  checkPreRender(choice, result, fault);
+  if (result.renderMayFollow) pending_ = RecordOf(params_);
+}
+
+// The request for the layer, the record left for the render and the output's extent.
+void Session::checkPreRender(const PreRenderChoice& choice, const simhost::PreRenderResult& result,
+                             const InjectedFault& fault) {
+  if (std::memcmp(&result.requestAfter, &choice.request, sizeof choice.request) != 0) {
+    fail("smart pre-render changed the host's request");
+  }
+  PF_RenderRequest asked = choice.request;
+  asked.preserve_rgb_of_zero_alpha = 1;
+  for (const simhost::LayerCheckout& checkout : result.layerCheckouts) {
+    if (checkout.index != PARAM_INPUT || checkout.checkoutId != 0 || checkout.time != choice.time ||
+        checkout.timeStep != choice.timeStep || checkout.timeScale != choice.timeScale ||
+        std::memcmp(&checkout.request, &asked, sizeof asked) != 0) {
+      fail("smart pre-render asked for the layer otherwise than the host's request and time give");
+    }
+  }
+  // Only a failed check-in comes after the extent is written.
+  const bool written = result.err == PF_Err_NONE || (fault.op() == FaultOp::CHECKIN_PARAM && fault.fired(host_.log()));
+  const ExpectedExtent extent =
+      written ? ExtentOf(choice) : ExpectedExtent{choice.outputResult, choice.outputMax, choice.flags};
+  if (!SameRect(result.output.result_rect, extent.result) || !SameRect(result.output.max_result_rect, extent.max) ||
+      result.output.flags != extent.flags) {
+    fail("smart pre-render left result " + RectText(result.output.result_rect) + ", max " +
+         RectText(result.output.max_result_rect) + ", flags " + std::to_string(result.output.flags) + " where " +
+         RectText(extent.result) + ", " + RectText(extent.max) + ", " + std::to_string(extent.flags) + " belong");
+  }
+  if (result.err != PF_Err_NONE) return;
+  const std::optional<simhost::HandleInfo> data =
+      host_.handleInfo(static_cast<PF_Handle>(result.output.pre_render_data));
+  if (!data || data->lockDepth != 0 || data->bytes.size() < sizeof(CompositeInfo)) {
+    fail("smart pre-render's data is not an unlocked handle holding the record");
+  }
+  CompositeInfo info{};
+  std::memcpy(&info, data->bytes.data(), sizeof info);
+  const ExpectedRecord want = RecordOf(params_);
+  if (std::memcmp(&info.opacityFraction, &want.opacityFraction, sizeof want.opacityFraction) != 0 ||
+      info.mode != want.mode || info.placement != want.placement || info.rgbOnly != want.rgbOnly) {
+    fail("smart pre-render's record holds opacity " + std::to_string(info.opacityFraction) + ", mode " +
+         std::to_string(info.mode) + ", placement " + std::to_string(info.placement) + ", RGB Only " +
+         std::to_string(info.rgbOnly) + " for parameters " + std::to_string(params_.opacity) + ", " +
+         std::to_string(params_.mode) + ", " + std::to_string(params_.placement) + ", " +
+         std::to_string(params_.rgbOnly));
+  }
+}
+
+// The blend's call: its record as stated, the overlay onto the output, straight alpha, whole frame.
+void Session::checkBlendCall(const PF_CompositeMode& mode, const void* overlayPixels, const void* outputPixels) {
+  const simhost::CallEntry* call = host_.log().first("transfer_rect");
+  if (call == nullptr) return;
+  const PF_CompositeMode& got = call->compositeMode("mode");
+  if (got.xfer != mode.xfer || got.rand_seed != mode.rand_seed || got.opacity != mode.opacity ||
+      got.rgb_only != mode.rgb_only || got.opacitySu != mode.opacitySu) {
+    fail("smart render blended with {xfer " + std::to_string(got.xfer) + ", seed " + std::to_string(got.rand_seed) +
+         ", opacity " + std::to_string(got.opacity) + ", rgb_only " + std::to_string(got.rgb_only) + ", opacitySu " +
+         std::to_string(got.opacitySu) + "} where {" + std::to_string(mode.xfer) + ", 0, " +
+         std::to_string(mode.opacity) + ", " + std::to_string(mode.rgb_only) + ", " + std::to_string(mode.opacitySu) +
+         "} belongs");
+  }
+  if (call->integer("quality") != PF_Quality_HI || call->integer("mode_flags") != PF_MF_Alpha_STRAIGHT ||
+      call->integer("field") != PF_Field_FRAME || call->pointer("mask") != nullptr ||
+      call->pointer("src") != overlayPixels || call->pointer("dst") != outputPixels) {
+    fail("smart render's blend call is not of the overlay onto the output at high quality, straight, whole frame");
+  }
 }
 
 void Session::render(const RenderChoice& choice, const InjectedFault& fault) {
@@ -246,16 +363,16 @@ void Session::render(const RenderChoice& choice, const InjectedFault& fault) {
   host_.setInputImage(input);
   host_.setOriginal(original);
 
-  // The placement the render reads, when it gets pre-render data at all.
-  std::optional<A_long> placement;
+  // The record the render reads, when it gets pre-render data at all.
+  std::optional<ExpectedRecord> record;
   PF_Handle forged = nullptr;
-  if (pendingPlacement_ && choice.data == RenderData::FORGED) {
+  if (pending_ && choice.data == RenderData::FORGED) {
     const CompositeInfo info{std::bit_cast<double>(choice.opacityBits), choice.mode, choice.placement, choice.rgbOnly};
     forged = Forge(host_, info);
     setup.preRenderDataOverride = forged;
-    placement = choice.placement;
-  } else if (pendingPlacement_ && choice.data == RenderData::PENDING) {
-    placement = pendingPlacement_;
+    record = ExpectedRecord{info.opacityFraction, info.mode, info.placement, info.rgbOnly};
+  } else if (pending_ && choice.data == RenderData::PENDING) {
+    record = pending_;
   } else {
     setup.preRenderDataOverride = nullptr;
   }
@@ -264,16 +381,22 @@ void Session::render(const RenderChoice& choice, const InjectedFault& fault) {
   fault.arm(host_.faults());
   const simhost::RenderResult result = host_.smartRender(setup);
   host_.faults().clear();
-  pendingPlacement_.reset();
-  checkCode("smart render", result.err, fault, placement ? PF_Err_NONE : PF_Err_BAD_CALLBACK_PARAM);
+  pending_.reset();
+  checkCode("smart render", result.err, fault, record ? PF_Err_NONE : PF_Err_BAD_CALLBACK_PARAM);
 
   const bool fired = fault.fired(host_.log());
+  const std::optional<A_long> placement = record ? std::optional(record->placement) : std::nullopt;
   const bool draws = original && (placement == PLACEMENT_ON_TOP || placement == PLACEMENT_BEHIND);
-  const OutputStage stage = placement ? StageAfter(fault, fired, draws) : OutputStage::UNTOUCHED;
+  const OutputStage stage = record ? StageAfter(fault, fired, draws) : OutputStage::UNTOUCHED;
   Composite composite;
   if (draws) {
-    composite.base = placement == PLACEMENT_ON_TOP ? &input : &*original;
-    composite.overlay = placement == PLACEMENT_ON_TOP ? &*original : &input;
+    const bool onTop = placement == PLACEMENT_ON_TOP;
+    composite.base = onTop ? &input : &*original;
+    composite.overlay = onTop ? &*original : &input;
+    composite.mode = CompositeModeOf(record->opacityFraction, record->mode, record->rgbOnly);
+    checkBlendCall(composite.mode, onTop ? result.originalPixels : result.inputPixels, result.outputPixels);
+  } else if (host_.log().count("transfer_rect") + host_.log().count("copy") != 0) {
+    fail("smart render drew without an original to draw or a placement to draw it by");
   }
   if (const std::string wrong = CheckOutput(*result.output, stage, composite); !wrong.empty()) {
     fail("smart render: " + wrong);

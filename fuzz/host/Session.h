@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Expected.h"
 #include "Host.h"
 #include "InjectedFault.h"
 #include "Script.h"
@@ -28,6 +29,11 @@ class Session {
   void unhandled(PF_Cmd selector);
   void setParams(const Params& params);
 
+  void about(const InjectedFault& fault);
+  void checkPreRender(const PreRenderChoice& choice, const simhost::PreRenderResult& result,
+                      const InjectedFault& fault);
+  void checkBlendCall(const PF_CompositeMode& mode, const void* overlayPixels, const void* outputPixels);
+
   // The plug-in's code after a command, checked against what the fault explains.
   void checkCode(const std::string& command, PF_Err err, const InjectedFault& fault, PF_Err unfaulted = PF_Err_NONE);
   void checkClean(const std::string& after);
@@ -37,8 +43,8 @@ class Session {
   simhost::Host host_;
   bool paramsSent_ = false;
   bool paramsDeclared_ = false;
-  Params params_;                           // the values the host holds, the declared defaults at first
-  std::optional<A_long> pendingPlacement_;  // of the pre-render whose data the host holds
+  Params params_;                          // the values the host holds, the declared defaults at first
+  std::optional<ExpectedRecord> pending_;  // of the pre-render whose data the host holds
 };
 
 }  // namespace pelund_fuzz

@@ -1,0 +1,38 @@
+// What the plug-in must decide, stated from the values a script chose, never from the plug-in's
+// own code: the record each pre-render leaves, the rectangles it negotiates, the composite mode
+// of the blend, the About text and the version global setup reports.
+#pragma once
+
+#include <string>
+
+#include "HostInterface.h"
+#include "Script.h"
+
+namespace pelund_fuzz {
+
+struct ExpectedRecord {
+  double opacityFraction;
+  A_long mode;
+  A_long placement;
+  bool rgbOnly;
+};
+
+ExpectedRecord RecordOf(const Params& params);
+
+// The blend's record for what a render reads, whatever bits it holds.
+PF_CompositeMode CompositeModeOf(double opacityFraction, A_long item, bool rgbOnly);
+
+struct ExpectedExtent {
+  PF_LRect result;
+  PF_LRect max;
+  PF_RenderOutputFlags flags;
+};
+
+// The output's rectangles and flags after a pre-render that got the layer.
+ExpectedExtent ExtentOf(const PreRenderChoice& choice);
+
+std::string AboutText();
+// The packed version number: major, minor, bug-fix, stage and build in their bit fields.
+A_long PackedVersion();
+
+}  // namespace pelund_fuzz
