@@ -33,9 +33,10 @@ std::string ValueText(const ArgValue& value) {
           out << "{rect " << RectText(v.rect) << ", field " << v.field << ", channels " << v.channel_mask
               << ", preserve_rgb_of_zero_alpha " << int{v.preserve_rgb_of_zero_alpha} << "}";
         } else {
-          out << "{id " << v.uu.id << ", type " << v.param_type << ", name \""
-              << std::string(v.name, strnlen(v.name, sizeof v.name)) << "\", flags " << v.flags << ", ui_flags "
-              << v.ui_flags << "}";
+          const PF_ParamDef& def = *v;
+          out << "{id " << def.uu.id << ", type " << def.param_type << ", name \""
+              << std::string(def.name, strnlen(def.name, sizeof def.name)) << "\", flags " << def.flags << ", ui_flags "
+              << def.ui_flags << "}";
         }
       },
       value);
@@ -64,14 +65,16 @@ const PF_LRect& CallEntry::rect(std::string_view name) const { return As<PF_LRec
 const PF_CompositeMode& CallEntry::compositeMode(std::string_view name) const {
   return As<PF_CompositeMode>(value(name), op, name);
 }
-const PF_ParamDef& CallEntry::paramDef(std::string_view name) const { return As<PF_ParamDef>(value(name), op, name); }
+const PF_ParamDef& CallEntry::paramDef(std::string_view name) const {
+  return *As<std::shared_ptr<const PF_ParamDef>>(value(name), op, name);
+}
 std::int64_t CallEntry::err() const { return As<std::int64_t>(result, op, "result"); }
 const void* CallEntry::returned() const { return As<const void*>(result, op, "result"); }
 
 std::string CallEntry::toString() const {
   std::string text = op + "(";
   for (std::size_t i = 0; i < args.size(); ++i) {
-    text += (i == 0 ? "" : ", ") + args[i].name + "=" + ValueText(args[i].value);
+    text += (i == 0 ? "" : ", ") + std::string(args[i].name) + "=" + ValueText(args[i].value);
   }
   return text + ") -> " + ValueText(result);
 }
@@ -79,6 +82,11 @@ std::string CallEntry::toString() const {
 std::size_t CallLog::count(std::string_view op) const {
   return static_cast<std::size_t>(
       std::count_if(entries_.begin(), entries_.end(), [op](const CallEntry& e) { return e.op == op; }));
+}
+
+std::size_t CallLog::count(std::string_view op, std::string_view name, std::string_view text) const {
+  return static_cast<std::size_t>(std::count_if(
+      entries_.begin(), entries_.end(), [&](const CallEntry& e) { return e.op == op && e.text(name) == text; }));
 }
 
 std::vector<CallEntry> CallLog::entries(std::string_view op) const {

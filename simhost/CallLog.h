@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -12,11 +13,13 @@
 
 namespace simhost {
 
-using ArgValue =
-    std::variant<std::int64_t, std::string, const void*, PF_LRect, PF_CompositeMode, PF_RenderRequest, PF_ParamDef>;
+// A definition record is ten times the size of any other value, so it is held apart: every
+// argument slot of every call stays small.
+using ArgValue = std::variant<std::int64_t, std::string, const void*, PF_LRect, PF_CompositeMode, PF_RenderRequest,
+                              std::shared_ptr<const PF_ParamDef>>;
 
 struct CallArg {
-  std::string name;
+  std::string_view name;  // a literal of the host's code
   ArgValue value;
 };
 
@@ -48,6 +51,8 @@ class CallLog {
 
   bool empty() const { return entries_.empty(); }
   std::size_t count(std::string_view op) const;
+  // Calls of op whose text argument `name` is `text`.
+  std::size_t count(std::string_view op, std::string_view name, std::string_view text) const;
   std::vector<CallEntry> entries(std::string_view op) const;
   // The first call of op, or null; the log's own, until it changes.
   const CallEntry* first(std::string_view op) const;

@@ -122,7 +122,7 @@ PF_Err AddParam(PF_ProgPtr effectRef, PF_ParamIndex index, PF_ParamDef* def) {
   entry.args.push_back({"id", I(def->uu.id)});
   entry.args.push_back({"type", I(def->param_type)});
   entry.args.push_back({"name", std::string(def->name, strnlen(def->name, sizeof def->name))});
-  entry.args.push_back({"def", *def});
+  entry.args.push_back({"def", std::make_shared<const PF_ParamDef>(*def)});
   if (const auto code = InjectedError(*impl, entry)) return impl->record(std::move(entry), *code);
   if (auto rejection = impl->params.add(index, *def)) {
     impl->hostError(entry.op + " refused: " + rejection->reason);
@@ -468,7 +468,7 @@ PF_Err UpdateParamUI(PF_ProgPtr effectRef, PF_ParamIndex index, const PF_ParamDe
     impl->hostError(entry.op + ": index " + std::to_string(index) + " with no record or one of another type");
     return impl->record(std::move(entry), PF_Err_BAD_CALLBACK_PARAM);
   }
-  entry.args.push_back({"def", *def});
+  entry.args.push_back({"def", std::make_shared<const PF_ParamDef>(*def)});
   if (const auto code = InjectedError(*impl, entry)) return impl->record(std::move(entry), *code);
   impl->uiUpdates.add({index, *def});
   return impl->record(std::move(entry), PF_Err_NONE);

@@ -68,12 +68,7 @@ void InjectedFault::arm(simhost::Faults& faults) const {
 bool InjectedFault::fired(const simhost::CallLog& log) const {
   if (choice_.op == FaultOp::NONE) return false;
   const OpInfo& info = InfoOf(choice_.op);
-  std::size_t calls = 0;
-  if (info.suite) {
-    for (const simhost::CallEntry& entry : log.entries("AcquireSuite")) calls += entry.text("name") == info.name;
-  } else {
-    calls = log.count(info.name);
-  }
+  const std::size_t calls = info.suite ? log.count("AcquireSuite", "name", info.name) : log.count(info.name);
   return calls >= choice_.nth;
 }
 
