@@ -1,12 +1,14 @@
 // Writes the seed corpus: scripts that reach every command, every placement, every depth and a
 // failure of every host operation the plug-in calls, and the regression inputs of findings.
 // Usage: pelund-fuzz-host-seeds <folder>.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "PelundPlugin.h"
 #include "Script.h"
 
 namespace {
@@ -138,6 +140,20 @@ std::vector<std::pair<std::string, std::vector<Step>>> Seeds() {
                                 s.selector = 0x7FFFFFFF;
                                 return s;
                               }()});
+
+  // Every menu item, rendered at each depth with varied opacities, in inputs within the length cap.
+  constexpr A_long ITEMS_PER_SEED = 9;
+  for (A_long first = 1; first <= MODE_ITEM_COUNT; first += ITEMS_PER_SEED) {
+    std::vector<Step> frames;
+    for (A_long item = first; item < first + ITEMS_PER_SEED && item <= MODE_ITEM_COUNT; ++item) {
+      const A_long opacity = (item * 37 % 100) << 16 | (item * 7919 & 0xFFFF);
+      frames.push_back(WithParams(PreRender(), opacity, item, 1 + item % 2, 1));
+      frames.push_back(Render(static_cast<std::uint8_t>(item % 3)));
+    }
+    add("modes-" + std::to_string(first) + "-to-" +
+            std::to_string(std::min(first + ITEMS_PER_SEED - 1, A_long{MODE_ITEM_COUNT})),
+        Life(frames));
+  }
 
   // A tall original far down, its bottom edge beyond 32 bits, covering the output's last row:
   // a clip of that edge must keep every row, as base and as overlay.

@@ -269,6 +269,9 @@ void Session::updateParamsUI(const InjectedFault& fault) {
 void Session::preRender(const PreRenderChoice& choice, const InjectedFault& fault) {
   host_.discardPreRender();
   pending_.reset();
+  // A host sets the effect up before its first frame.
+  if (host_.globalData() == nullptr) globalSetup(InjectedFault({}, Command::GLOBAL_SETUP));
+  if (!paramsSent_) paramsSetup(InjectedFault({}, Command::PARAMS_SETUP));
   if (!paramsDeclared_) return;
   host_.setDeletesFailedPreRenderData(choice.deletesFailedData);
   host_.setTime(choice.time, choice.timeStep, choice.timeScale);
