@@ -4,6 +4,7 @@
 # line, which `make test` prints, in summary.txt beside it.
 # Usage: fuzz/bounded-run.sh <name> <binary> <seconds> <max_len> <scratch folder> <corpus>
 set -eu
+. "$(dirname "$0")/fuzz-env.sh"
 name=$1 binary=$2 seconds=$3 max_len=$4 scratch=$5 corpus=$6
 here=$(dirname "$0")
 mkdir -p "$scratch/corpus" "$scratch/artifacts"

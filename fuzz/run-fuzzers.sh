@@ -4,6 +4,7 @@
 # only read, and grows by hand.
 # Usage: fuzz/run-fuzzers.sh <build folder> <seconds> <jobs>
 set -eu
+. "$(dirname "$0")/fuzz-env.sh"
 build=$1 seconds=$2 jobs=$3
 status=0
 while read -r name binary corpus max_len; do

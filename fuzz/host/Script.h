@@ -88,7 +88,9 @@ inline constexpr A_long TYPICAL_MAX_OPACITY = 100 << 16;
 inline constexpr std::pair<A_long, A_long> TYPICAL_MODES{0, 42};
 inline constexpr std::pair<A_long, A_long> TYPICAL_PLACEMENTS{0, 3};
 
-inline constexpr std::uint8_t MAX_WORLD_SIDE = 64;
+// Rows of 32 pixels take every kernel's full vectors and its tails; larger worlds decide
+// nothing new in the plug-in and only slow each execution.
+inline constexpr std::uint8_t MAX_WORLD_SIDE = 32;
 
 struct WorldChoice {
   // Where the world's top-left pixel lies from the output's, wrapping at the 32-bit edges; the

@@ -114,7 +114,7 @@ std::vector<std::pair<std::string, std::vector<Step>>> Seeds() {
   add("partial-overlap", Life(Frame(PreRender(), overlap)));
   Step far = Render();
   far.render.output = Far(-1000000, 2000000, 16, 16, 0);
-  far.render.original = Far(INT32_MIN + 8, INT32_MAX - 100, 64, 64, 3);
+  far.render.original = Far(INT32_MIN + 8, INT32_MAX - 100, 32, 32, 3);
   add("far-worlds", Life(Frame(PreRender(), far)));
   Step downsampled = PreRender();
   downsampled.preRender.downsampleX = {1, 0};
@@ -142,7 +142,7 @@ std::vector<std::pair<std::string, std::vector<Step>>> Seeds() {
                               }()});
 
   // Every menu item, rendered at each depth with varied opacities, in inputs within the length cap.
-  constexpr A_long ITEMS_PER_SEED = 9;
+  constexpr A_long ITEMS_PER_SEED = 5;
   for (A_long first = 1; first <= MODE_ITEM_COUNT; first += ITEMS_PER_SEED) {
     std::vector<Step> frames;
     for (A_long item = first; item < first + ITEMS_PER_SEED && item <= MODE_ITEM_COUNT; ++item) {
@@ -159,7 +159,7 @@ std::vector<std::pair<std::string, std::vector<Step>>> Seeds() {
   // a clip of that edge must keep every row, as base and as overlay.
   Step tall = Render();
   tall.render.output = Far(-1000000, INT32_MAX - 16, 16, 16, 0);
-  tall.render.original = Far(-8, -40, 40, 64, 6);
+  tall.render.original = Far(-8, -8, 32, 32, 6);
   add("tall-original-beyond-32-bits", Life({PreRender(), tall, WithParams(PreRender(), 70 << 16, 13, 1, 1), tall}));
 
   // Found by the fuzzer: a base 2^31 - 12 pixels right of the output, whose destination's
