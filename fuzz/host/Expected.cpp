@@ -56,7 +56,7 @@ constexpr A_long LUMINOSITY_ITEM = 33;
 
 PF_TransferMode TransferModeOf(A_long item) {
   if (item < 1 || item > static_cast<A_long>(MODE_OF_ITEM.size())) return PF_Xfer_COPY;
-  return MODE_OF_ITEM[static_cast<std::size_t>(item - 1)];
+  return MODE_OF_ITEM.at(static_cast<std::size_t>(item - 1));
 }
 
 // value + 0.5, truncated, within 0 and most; no number (NaN) is 0.
@@ -87,6 +87,8 @@ A_long DownsampledSide(A_long side, const PF_RationalScale& scale) {
 
 }  // namespace
 
+bool RgbOnlyApplies(A_long item) { return item <= LUMINOSITY_ITEM; }
+
 ExpectedRecord RecordOf(const Params& params) {
   return {static_cast<double>(params.opacity) / 65536.0 * 0.01, params.mode, params.placement, params.rgbOnly != 0};
 }
@@ -96,7 +98,7 @@ PF_CompositeMode CompositeModeOf(double opacityFraction, A_long item, bool rgbOn
   mode.xfer = TransferModeOf(item);
   mode.rand_seed = 0;
   mode.opacity = static_cast<A_u_char>(RoundedWithin(255.0 * opacityFraction, 255));
-  mode.rgb_only = rgbOnly && item <= LUMINOSITY_ITEM ? 1 : 0;
+  mode.rgb_only = rgbOnly && RgbOnlyApplies(item) ? 1 : 0;
   mode.opacitySu = static_cast<A_u_short>(RoundedWithin(32768.0 * opacityFraction, 65535));
   return mode;
 }

@@ -19,6 +19,9 @@ struct ExpectedRecord {
 
 ExpectedRecord RecordOf(const Params& params);
 
+// True for the colour modes, Luminosity and every item before it; false for the matte and alpha group.
+bool RgbOnlyApplies(A_long item);
+
 // The blend's record for what a render reads, whatever bits it holds.
 PF_CompositeMode CompositeModeOf(double opacityFraction, A_long item, bool rgbOnly);
 

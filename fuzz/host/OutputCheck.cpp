@@ -82,7 +82,7 @@ std::string CheckOutput(const Image& output, OutputStage stage, const Composite&
     const std::vector<std::byte> poison = PoisonPixel(output.depth());
     for (int y = 0; y < expected.height(); ++y) {
       const std::span<std::byte> row = expected.rowBytes(y);
-      for (std::size_t at = 0; at < row.size(); at += bytes) std::copy(poison.begin(), poison.end(), row.begin() + at);
+      for (std::size_t at = 0; at < row.size(); at += bytes) std::ranges::copy(poison, row.subspan(at, bytes).begin());
     }
   }
   if (stage >= OutputStage::BASE_COPIED) PasteBase(expected, *composite.base);

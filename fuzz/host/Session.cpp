@@ -2,6 +2,8 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,7 +128,10 @@ void Session::setParams(const Params& params) {
   host_.setParamValue(PARAM_MODE, params.mode);
   host_.setParamValue(PARAM_PLACEMENT, params.placement);
   host_.setParamValue(PARAM_RGB_ONLY, params.rgbOnly);
-  if (paramsDeclared_) host_.setParamUiFlags(PARAM_RGB_ONLY, params.rgbOnlyUiFlags);
+  if (paramsDeclared_) {
+    host_.setParamUiFlags(PARAM_RGB_ONLY, params.rgbOnlyUiFlags);
+    rgbOnlyUiFlags_ = params.rgbOnlyUiFlags;
+  }
 }
 
 void Session::run(const Step& step) {
@@ -169,10 +174,12 @@ void Session::run(const Step& step) {
 // The text, and not a byte else of out_data.
 void Session::about(const InjectedFault& fault) {
   PF_InData in = host_.makeInData();
+  // Every byte, padding included, so that any write shows.
+  using Bytes = std::array<unsigned char, sizeof(PF_OutData)>;
+  Bytes before{};
+  before.fill(0xA5);
   PF_OutData out;
-  std::memset(&out, 0xA5, sizeof out);
-  PF_OutData before;
-  std::memcpy(&before, &out, sizeof out);
+  std::memcpy(&out, before.data(), sizeof out);
   host_.log().clear();
   fault.arm(host_.faults());
   checkCode("about", host_.call(PF_Cmd_ABOUT, in, out), fault);
@@ -181,8 +188,10 @@ void Session::about(const InjectedFault& fault) {
     fail("about wrote \"" + std::string(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg)) +
          "\" where \"" + text + "\" belongs");
   }
-  std::memcpy(out.return_msg, before.return_msg, sizeof out.return_msg);
-  if (std::memcmp(&out, &before, sizeof out) != 0) fail("about wrote into out_data beside return_msg");
+  std::memcpy(out.return_msg, before.data() + offsetof(PF_OutData, return_msg), sizeof out.return_msg);
+  Bytes after{};
+  std::memcpy(after.data(), &out, sizeof out);
+  if (after != before) fail("about wrote into out_data beside return_msg");
 }
 
 void Session::globalSetup(const InjectedFault& fault) {
@@ -252,9 +261,19 @@ void Session::paramsSetup(const InjectedFault& fault) {
 
 void Session::updateParamsUI(const InjectedFault& fault) {
   if (!paramsDeclared_) return;
+  const std::size_t updatesBefore = host_.paramUiUpdates().size();
   host_.log().clear();
   fault.arm(host_.faults());
   checkCode("parameter UI update", host_.updateParamsUI().err, fault);
+  // RGB Only greyed out exactly while a matte or alpha mode is chosen; its other flags as they were.
+  if (host_.paramUiUpdates().size() != updatesBefore) {
+    const simhost::ParamUiUpdate& update = host_.paramUiUpdates().back();
+    const PF_ParamUIFlags disabled = RgbOnlyApplies(params_.mode) ? 0 : PF_PUI_DISABLED;
+    if (update.index != PARAM_RGB_ONLY || update.def.ui_flags != ((rgbOnlyUiFlags_ & ~PF_PUI_DISABLED) | disabled)) {
+      fail("parameter UI update sent ui_flags " + std::to_string(update.def.ui_flags) + " for parameter " +
+           std::to_string(update.index) + " with mode " + std::to_string(params_.mode));
+    }
+  }
   // Refused the effect suite, the plug-in could not dispose of its effect reference.
   if (fault.op() == FaultOp::EFFECT_SUITE && fault.fired(host_.log())) {
     for (const simhost::CallEntry& entry : host_.log().entries("AEGP_GetNewEffectForEffect")) {
@@ -324,7 +343,7 @@ void Session::checkPreRender(const PreRenderChoice& choice, const simhost::PreRe
   CompositeInfo info{};
   std::memcpy(&info, data->bytes.data(), sizeof info);
   const ExpectedRecord want = RecordOf(params_);
-  if (std::memcmp(&info.opacityFraction, &want.opacityFraction, sizeof want.opacityFraction) != 0 ||
+  if (std::bit_cast<std::uint64_t>(info.opacityFraction) != std::bit_cast<std::uint64_t>(want.opacityFraction) ||
       info.mode != want.mode || info.placement != want.placement || info.rgbOnly != want.rgbOnly) {
     fail("smart pre-render's record holds opacity " + std::to_string(info.opacityFraction) + ", mode " +
          std::to_string(info.mode) + ", placement " + std::to_string(info.placement) + ", RGB Only " +

@@ -43,6 +43,7 @@ class Session {
   simhost::Host host_;
   bool paramsSent_ = false;
   bool paramsDeclared_ = false;
+  PF_ParamUIFlags rgbOnlyUiFlags_ = 0;     // as the host holds them: set once the parameters are declared
   Params params_;                          // the values the host holds, the declared defaults at first
   std::optional<ExpectedRecord> pending_;  // of the pre-render whose data the host holds
 };
