@@ -120,9 +120,11 @@ ExpectedExtent ExtentOf(const PreRenderChoice& choice) {
   return {Union(choice.outputResult, choice.layerResult), Union(choice.outputMax, max), flags};
 }
 
-std::string AboutText() {
-  return std::string(PELUND_EFFECT_NAME) + ", v" + std::to_string(PELUND_MAJOR_VERSION) + "." +
-         std::to_string(PELUND_MINOR_VERSION) + std::to_string(PELUND_BUG_VERSION) + "\r" + PELUND_NOTICE;
+const std::string& AboutText() {
+  static const std::string text = std::string(PELUND_EFFECT_NAME) + ", v" + std::to_string(PELUND_MAJOR_VERSION) + "." +
+                                  std::to_string(PELUND_MINOR_VERSION) + std::to_string(PELUND_BUG_VERSION) + "\r" +
+                                  PELUND_NOTICE;
+  return text;
 }
 
 A_long PackedVersion() {

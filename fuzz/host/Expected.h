@@ -34,7 +34,7 @@ struct ExpectedExtent {
 // The output's rectangles and flags after a pre-render that got the layer.
 ExpectedExtent ExtentOf(const PreRenderChoice& choice);
 
-std::string AboutText();
+const std::string& AboutText();
 // The packed version number: major, minor, bug-fix, stage and build in their bit fields.
 A_long PackedVersion();
 

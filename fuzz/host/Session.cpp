@@ -183,7 +183,7 @@ void Session::about(const InjectedFault& fault) {
   host_.log().clear();
   fault.arm(host_.faults());
   checkCode("about", host_.call(PF_Cmd_ABOUT, in, out), fault);
-  const std::string text = AboutText();
+  const std::string& text = AboutText();
   if (std::strncmp(out.return_msg, text.c_str(), sizeof out.return_msg) != 0) {
     fail("about wrote \"" + std::string(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg)) +
          "\" where \"" + text + "\" belongs");
