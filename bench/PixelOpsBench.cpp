@@ -15,6 +15,7 @@
 
 #include "BenchRows.h"
 #include "BenchWorlds.h"
+#include "ModeMenu.h"
 #include "ParallelRows.h"
 #include "Peers.h"
 #include "PixelOps.h"
@@ -39,42 +40,38 @@ struct ModeName {
   int vips;  // VipsBlendMode of the same operation, or -1
 };
 
-const ModeName MODES[] = {
-    {PF_Xfer_COPY, "Copy", -1},
-    {PF_Xfer_BEHIND, "Behind", VIPS_BLEND_MODE_DEST_OVER},
-    {PF_Xfer_IN_FRONT, "In Front", VIPS_BLEND_MODE_OVER},
-    {PF_Xfer_ADD, "Add", -1},
-    {PF_Xfer_MULTIPLY, "Multiply", VIPS_BLEND_MODE_MULTIPLY},
-    {PF_Xfer_SCREEN, "Screen", VIPS_BLEND_MODE_SCREEN},
-    {PF_Xfer_OVERLAY, "Overlay", VIPS_BLEND_MODE_OVERLAY},
-    {PF_Xfer_SOFT_LIGHT, "Soft Light", VIPS_BLEND_MODE_SOFT_LIGHT},
-    {PF_Xfer_HARD_LIGHT, "Hard Light", VIPS_BLEND_MODE_HARD_LIGHT},
-    {PF_Xfer_DARKEN, "Darken", VIPS_BLEND_MODE_DARKEN},
-    {PF_Xfer_LIGHTEN, "Lighten", VIPS_BLEND_MODE_LIGHTEN},
-    {PF_Xfer_DIFFERENCE, "Classic Difference", -1},
-    {PF_Xfer_HUE, "Hue", -1},
-    {PF_Xfer_SATURATION, "Saturation", -1},
-    {PF_Xfer_COLOR, "Color", -1},
-    {PF_Xfer_LUMINOSITY, "Luminosity", -1},
-    {PF_Xfer_MULTIPLY_ALPHA, "Stencil Alpha", -1},
-    {PF_Xfer_MULTIPLY_ALPHA_LUMA, "Stencil Luma", -1},
-    {PF_Xfer_MULTIPLY_NOT_ALPHA, "Silhouette Alpha", -1},
-    {PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA, "Silhouette Luma", -1},
-    {PF_Xfer_ADDITIVE_PREMUL, "Luminescent Premul", -1},
-    {PF_Xfer_ALPHA_ADD, "Alpha Add", -1},
-    {PF_Xfer_COLOR_DODGE, "Classic Color Dodge", -1},
-    {PF_Xfer_COLOR_BURN, "Classic Color Burn", -1},
-    {PF_Xfer_EXCLUSION, "Exclusion", VIPS_BLEND_MODE_EXCLUSION},
-    {PF_Xfer_DIFFERENCE2, "Difference", VIPS_BLEND_MODE_DIFFERENCE},
-    {PF_Xfer_COLOR_DODGE2, "Color Dodge", VIPS_BLEND_MODE_COLOUR_DODGE},
-    {PF_Xfer_COLOR_BURN2, "Color Burn", VIPS_BLEND_MODE_COLOUR_BURN},
-    {PF_Xfer_LINEAR_DODGE, "Linear Dodge", -1},
-    {PF_Xfer_LINEAR_BURN, "Linear Burn", -1},
-    {PF_Xfer_LINEAR_LIGHT, "Linear Light", -1},
-    {PF_Xfer_VIVID_LIGHT, "Vivid Light", -1},
-    {PF_Xfer_PIN_LIGHT, "Pin Light", -1},
-    {PF_Xfer_HARD_MIX, "Hard Mix", -1},
-};
+// libvips' blend of the same operation, where it has one.
+int VipsBlendOf(PF_TransferMode xfer) {
+  switch (xfer) {
+    // clang-format off
+    case PF_Xfer_BEHIND:       return VIPS_BLEND_MODE_DEST_OVER;
+    case PF_Xfer_IN_FRONT:     return VIPS_BLEND_MODE_OVER;
+    case PF_Xfer_MULTIPLY:     return VIPS_BLEND_MODE_MULTIPLY;
+    case PF_Xfer_SCREEN:       return VIPS_BLEND_MODE_SCREEN;
+    case PF_Xfer_OVERLAY:      return VIPS_BLEND_MODE_OVERLAY;
+    case PF_Xfer_SOFT_LIGHT:   return VIPS_BLEND_MODE_SOFT_LIGHT;
+    case PF_Xfer_HARD_LIGHT:   return VIPS_BLEND_MODE_HARD_LIGHT;
+    case PF_Xfer_DARKEN:       return VIPS_BLEND_MODE_DARKEN;
+    case PF_Xfer_LIGHTEN:      return VIPS_BLEND_MODE_LIGHTEN;
+    case PF_Xfer_EXCLUSION:    return VIPS_BLEND_MODE_EXCLUSION;
+    case PF_Xfer_DIFFERENCE2:  return VIPS_BLEND_MODE_DIFFERENCE;
+    case PF_Xfer_COLOR_DODGE2: return VIPS_BLEND_MODE_COLOUR_DODGE;
+    case PF_Xfer_COLOR_BURN2:  return VIPS_BLEND_MODE_COLOUR_BURN;
+    // clang-format on
+    default:
+      return -1;
+  }
+}
+
+// The menu's items, by their menu text.
+const std::vector<ModeName> MODES = [] {
+  std::vector<ModeName> modes;
+  for (const ModeMenuRow& row : MODE_MENU_ROWS) {
+    if (row.transferMode != MODE_OF_NEXT_ITEM)
+      modes.push_back({row.transferMode, row.text, VipsBlendOf(row.transferMode)});
+  }
+  return modes;
+}();
 
 // Arguments: depth index, workers (1 thread for blends), mode or fill colour index.
 Depth DepthArg(const benchmark::State& state) { return DEPTHS.at(static_cast<std::size_t>(state.range(0))); }
