@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "FileHeader.h"
-#include "FileHeader.h"
 #include "FrameDriver.h"
 #include "Host.h"
 #include "PelundPlugin.h"
@@ -136,7 +135,7 @@ simhost::Image DirectRender(const DirectFrame& frame) {
   simhost::Host host(PELUND_PLUGIN_PATH);
   EXPECT_EQ(host.globalSetup().err, PF_Err_NONE);
   EXPECT_EQ(host.paramsSetup().err, PF_Err_NONE);
-  host.setParamValue(PARAM_OPACITY, static_cast<A_long>(std::lround(frame.opacityPercent * 65536)));
+  host.setParamValue(PARAM_OPACITY, frame.opacity);
   host.setParamValue(PARAM_MODE, frame.modeItem);
   host.setParamValue(PARAM_PLACEMENT, frame.placementItem);
   host.setParamValue(PARAM_RGB_ONLY, frame.rgbOnly ? 1 : 0);

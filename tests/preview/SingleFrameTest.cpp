@@ -86,12 +86,14 @@ TEST_P(SingleFrame, PixelsEqualTheFrameDriversRender) {
   EXPECT_TRUE(MatchesFile(expected, ReadFile(folder / c.output), IsExr(c.output), c.tolerance));
 }
 
-DirectFrame Settings(int mode, int placement = 2, double opacity = 100, bool rgbOnly = true, int downsample = 1) {
+// Opacities in 16.16, as the host holds them: 0x640000 is 100 %.
+DirectFrame Settings(int mode, int placement = 2, PF_Fixed opacity = 0x640000, bool rgbOnly = true,
+                     int downsample = 1) {
   return {.input = simhost::Image(Depth::U8, 0, 0),
           .original = simhost::Image(Depth::U8, 0, 0),
           .modeItem = mode,
           .placementItem = placement,
-          .opacityPercent = opacity,
+          .opacity = opacity,
           .rgbOnly = rgbOnly,
           .downsample = downsample,
           .time = 0,
@@ -122,13 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
                         .original = ORIGINAL,
                         .arguments = {"--mode", "linear BURN", "--placement", "on-top", "--opacity", "50"},
                         .output = "out.png",
-                        .settings = Settings(7, 1, 50)},
+                        .settings = Settings(7, 1, 0x320000)},
         SingleFrameCase{.title = "ModeByItemNumberRgbOnlyOffAt16Bits",
                         .input = INPUT,
                         .original = ORIGINAL,
                         .arguments = {"--mode", "37", "--rgb-only", "off", "--depth", "16"},
                         .output = "out.png",
-                        .settings = Settings(37, 2, 100, false),
+                        .settings = Settings(37, 2, 0x640000, false),
                         .depth = Depth::U16,
                         .tolerance = 1e-5f},
         SingleFrameCase{.title = "EightBitFilesRenderedAtFloatIntoHalfExr",
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                         .original = ORIGINAL,
                         .arguments = {"--mode", "Hard Mix", "--depth", "32", "--opacity", "75"},
                         .output = "out.exr",
-                        .settings = Settings(24, 2, 75),
+                        .settings = Settings(24, 2, 0x4b0000),
                         .depth = Depth::F32,
                         .tolerance = HALF_STEP},
         SingleFrameCase{.title = "PremultipliedExrFilesDefaultToFloat",
@@ -200,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
             .original = LayerFile{.name = "original.png", .width = 12, .height = 8, .seed = 5, .blockSize = 2},
             .arguments = {"--mode", "Multiply", "--downsample", "2", "--original-origin", "4,2"},
             .output = "out.png",
-            .settings = Settings(6, 2, 100, true, 2),
+            .settings = Settings(6, 2, 0x640000, true, 2),
             .originalOriginX = 4,
             .originalOriginY = 2}),
     [](const auto& info) { return info.param.title; });

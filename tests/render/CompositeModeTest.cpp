@@ -53,7 +53,7 @@ TEST_P(OpacityTest, IsRoundedIntoBothFormsAndSaturatedOnlyWhereItCannotBeHeld) {
   EXPECT_EQ(mode.rand_seed, 0);
 }
 
-constexpr PF_Fixed PercentFixedHundredths(A_long hundredths) { return hundredths * 65536 / 100; }
+constexpr PF_Fixed PercentFixedHundredths(A_long hundredths) { return FixedFromLong(hundredths) / 100; }
 
 INSTANTIATE_TEST_SUITE_P(
     Sliders, OpacityTest,

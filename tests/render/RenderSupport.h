@@ -33,7 +33,7 @@ using simhost::Rgba;
 constexpr PF_Err ERR_E = 1001;
 constexpr PF_Err ERR_F = 1002;
 
-constexpr PF_Fixed PercentFixed(A_long percent) { return percent * 65536; }
+constexpr PF_Fixed PercentFixed(A_long percent) { return FixedFromLong(percent); }
 
 inline PF_LRect Extent(const Image& image) { return simhost::ExtentOf(image); }
 

@@ -8,7 +8,7 @@
 namespace simhost {
 namespace {
 
-constexpr PF_Fixed ONE = 65536;
+constexpr PF_Fixed ONE = FIXED_ONE;
 
 PF_ParamDef Slider() {
   PF_ParamDef def{};

@@ -1,6 +1,5 @@
 #include "PluginSession.h"
 
-#include <cmath>
 #include <utility>
 
 #include "Errors.h"
@@ -27,8 +26,6 @@ std::string AboutText(const PF_OutData& out) {
     if (c == '\r') c = '\n';
   return text;
 }
-
-PF_Fixed FixedFromPercent(double percent) { return static_cast<PF_Fixed>(std::lround(percent * 65536.0)); }
 
 }  // namespace
 
@@ -62,12 +59,12 @@ void PluginSession::finish() {
 EffectSettings PluginSession::defaults() const {
   const auto& params = host_.params();
   return {params[PARAM_MODE].u.pd.dephault, params[PARAM_PLACEMENT].u.pd.dephault,
-          params[PARAM_OPACITY].u.fd.dephault / 65536.0, params[PARAM_RGB_ONLY].u.bd.dephault != 0};
+          DoubleFromFixed(params[PARAM_OPACITY].u.fd.dephault), params[PARAM_RGB_ONLY].u.bd.dephault != 0};
 }
 
 void PluginSession::apply(const EffectSettings& settings) {
   if (applied_ == settings) return;
-  host_.setParamValue(PARAM_OPACITY, FixedFromPercent(settings.opacityPercent));
+  host_.setParamValue(PARAM_OPACITY, FixedFromDouble(settings.opacityPercent));
   host_.setParamValue(PARAM_MODE, settings.modeItem);
   host_.setParamValue(PARAM_PLACEMENT, settings.placementItem);
   host_.setParamValue(PARAM_RGB_ONLY, settings.rgbOnly ? 1 : 0);
