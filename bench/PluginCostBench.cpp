@@ -13,6 +13,7 @@
 #include "BenchRows.h"
 #include "FrameDriver.h"
 #include "Host.h"
+#include "PelundPlugin.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ simhost::Image Picture(int width, int height, float shade) {
 }
 
 int RunOneFrame() {
-  simhost::Host host(PELUND_PLUGIN_PATH);
+  simhost::Host host(PELUND_PLUGIN_PATH, PELUND_ENTRY_POINT_NAME);
   host.globalSetup();
   host.paramsSetup();
   const simhost::Frame frame{Picture(64, 48, 0.2f), Picture(64, 48, 0.8f), {}, 0, {1, 1}, {1, 1}, {}, {}, {}};

@@ -3,12 +3,13 @@
 #include <stdexcept>
 
 #include "Host.h"
+#include "PelundPlugin.h"
 
 namespace pelund {
 
 const PluginReport& ReportOfThePlugin() {
   static const PluginReport report = [] {
-    simhost::Host host(PELUND_PLUGIN_PATH);
+    simhost::Host host(PELUND_PLUGIN_PATH, PELUND_ENTRY_POINT_NAME);
     const simhost::CommandResult setup = host.globalSetup();
     const simhost::CommandResult about = host.about();
     if (setup.err != PF_Err_NONE || about.err != PF_Err_NONE) throw std::runtime_error(host.report());

@@ -132,7 +132,7 @@ simhost::Image HostLayer(const Picture& picture, simhost::Depth depth, int origi
 }
 
 simhost::Image DirectRender(const DirectFrame& frame) {
-  simhost::Host host(PELUND_PLUGIN_PATH);
+  simhost::Host host(PELUND_PLUGIN_PATH, PELUND_ENTRY_POINT_NAME);
   EXPECT_EQ(host.globalSetup().err, PF_Err_NONE);
   EXPECT_EQ(host.paramsSetup().err, PF_Err_NONE);
   host.setParamValue(PARAM_OPACITY, frame.opacity);

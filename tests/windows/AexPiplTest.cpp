@@ -6,6 +6,7 @@
 #include "Bytes.h"
 #include "Host.h"
 #include "PeExports.h"
+#include "PelundPlugin.h"
 
 namespace pelund {
 namespace {
@@ -103,7 +104,7 @@ TEST_F(AexPipl, InformationFlagsFillIsNotCounted) {
 
 // The host trusts the list before it loads any code, so it must say what the code says.
 TEST_F(AexPipl, VersionAndFlagsAreWhatGlobalSetupReports) {
-  simhost::Host host(PELUND_PLUGIN_PATH);
+  simhost::Host host(PELUND_PLUGIN_PATH, PELUND_ENTRY_POINT_NAME);
   const simhost::CommandResult setup = host.globalSetup();
   ASSERT_EQ(setup.err, PF_Err_NONE) << host.report();
   host.finish();

@@ -29,7 +29,8 @@ std::string AboutText(const PF_OutData& out) {
 
 }  // namespace
 
-PluginSession::PluginSession(const std::filesystem::path& plugin) : host_(Existing(plugin).string()) {
+PluginSession::PluginSession(const std::filesystem::path& plugin)
+    : host_(Existing(plugin).string(), PELUND_ENTRY_POINT_NAME) {
   const simhost::CommandResult about = host_.about();
   Check(about.err, "About");
   about_ = AboutText(about.out);
