@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pixels/Image.h"
+#include "Image.h"
 
 namespace preview_test {
 

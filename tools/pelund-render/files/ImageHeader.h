@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
+#include "Image.h"
 #include "Options.h"
-#include "pixels/Image.h"
 
 namespace pelund::render {
 
