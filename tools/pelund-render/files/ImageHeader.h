@@ -32,9 +32,6 @@ inline simhost::Depth DeeperOf(simhost::Depth a, simhost::Depth b) {
   return static_cast<int>(a) >= static_cast<int>(b) ? a : b;
 }
 
-// The host's largest layer, in either direction.
-inline constexpr int MAX_IMAGE_SIDE = 30000;
-
 // Throws BadInput naming option, the file and its size when either side is beyond
 // MAX_IMAGE_SIDE or the origin beyond MAX_ORIGIN.
 void CheckImageBounds(const ImageHeader& header, const std::string& file, std::string_view option);
