@@ -1,3 +1,5 @@
+// The built executable: its slices, each a bundle for the minimum system that exports only the
+// entry point and loads only the two system libraries.
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Running the plug-in through the simulated host once, for the checks of what the bundle states.
 #include "PluginReport.h"
 
 #include <stdexcept>

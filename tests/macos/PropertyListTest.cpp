@@ -1,3 +1,5 @@
+// The bundle's property list: stored big-endian in an unnamed PiPL resource, matching the
+// Windows list property by property, agreeing with global setup, naming the exported entry point.
 #include <gtest/gtest.h>
 
 #include "BundleFiles.h"

@@ -1,3 +1,5 @@
+// The bundle's code signature: an ad-hoc SHA-256 directory over each whole slice, every page
+// hash, the special slots, and a reseal that changes nothing.
 #include <gtest/gtest.h>
 
 #include <optional>
