@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "BundleFiles.h"
+#include "NamedCases.h"
 #include "PelundPlugin.h"
 
 namespace pelund {
@@ -54,8 +55,7 @@ TEST_P(MacSlice, LoadsOnlyTheTwoSystemLibraries) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Slices, MacSlice, testing::ValuesIn(ExpectedSlices()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Slices, MacSlice, testing::ValuesIn(ExpectedSlices()), pelund::test::CaseName<ExpectedSlice>);
 
 }  // namespace
 }  // namespace pelund

@@ -8,6 +8,7 @@
 #include "CodeSignature.h"
 #include "EmbeddedSignature.h"
 #include "Hashes.h"
+#include "NamedCases.h"
 #include "PelundPlugin.h"
 
 namespace pelund {
@@ -79,7 +80,7 @@ TEST_P(MacSignature, SpecialSlotsBindInfoPlistRequirementsAndResourceSeal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Slices, MacSignature, testing::ValuesIn(ExpectedSlices()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         pelund::test::CaseName<ExpectedSlice>);
 
 // Sealing again must reproduce the file: the signer is deterministic and reads its own output.
 using MacSigner = BuiltBundleTest<>;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "NamedCases.h"
 #include "ParallelRows.h"
 
 #if defined(__linux__)
@@ -29,7 +30,7 @@ struct SplitCase {
   bool callerOnly;  // too little work to hand to another thread
 };
 
-void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
+using pelund::test::PrintTo;
 
 const SplitCase SPLIT_CASES[] = {
     {"FrameOnAllWorkers", 0, 0, 2160, 3840, false},
@@ -92,8 +93,7 @@ TEST_P(RowBlockSplit, NoMoreThreadsThanAllowed) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Areas, RowBlockSplit, ::testing::ValuesIn(SPLIT_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Areas, RowBlockSplit, ::testing::ValuesIn(SPLIT_CASES), pelund::test::CaseName<SplitCase>);
 
 // Host A's blocks wait until B's call is done, holding every pool thread that joins them; B's
 // caller must then run B's blocks itself rather than wait for a pool thread.
@@ -142,8 +142,6 @@ struct RethrowCase {
   Throwing throwing;
 };
 
-void PrintTo(const RethrowCase& c, std::ostream* out) { *out << c.name; }
-
 const RethrowCase RETHROW_CASES[] = {
     {"FirstBlockOfAFrame", SPLIT_CASES[0], Throwing::FIRST},
     {"LastBlockOfAFrame", SPLIT_CASES[0], Throwing::LAST},
@@ -184,7 +182,7 @@ TEST_P(RowBlocksRethrowing, ThePoolServesTheNextCallInFull) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, RowBlocksRethrowing, ::testing::ValuesIn(RETHROW_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         pelund::test::CaseName<RethrowCase>);
 
 // Run under taskset or a container's CPU limit, "all" means the cores the process may use, not
 // the machine's.

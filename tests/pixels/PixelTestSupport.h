@@ -14,6 +14,7 @@
 #include "HostRecords.h"
 #include "Image.h"
 #include "ModeMenu.h"
+#include "NamedCases.h"
 #include "PixelOps.h"
 #include "RowKernels.h"
 #include "WorldStore.h"
@@ -46,7 +47,7 @@ struct NamedMode {
   std::string name;
 };
 
-inline void PrintTo(const NamedMode& mode, std::ostream* out) { *out << mode.name; }
+using pelund::test::PrintTo;
 
 // Every distinct transfer mode the effect's menu can yield, named by its item without spaces.
 inline const std::vector<NamedMode> MENU_MODES = [] {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "HostTypes.h"
+#include "NamedCases.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ struct FixedCase {
   PF_Fixed fixed;
 };
 
-void PrintTo(const FixedCase& c, std::ostream* out) { *out << c.name; }
+using pelund::test::PrintTo;
 
 constexpr double STEP = 1.0 / 65536;
 
@@ -42,8 +43,7 @@ TEST_P(FixedPoint, ToDoubleIsTheValueOfTheStep) {
   EXPECT_NEAR(DoubleFromFixed(c.fixed), c.value, 0.5 * STEP);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, FixedPoint, ::testing::ValuesIn(FIXED_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, FixedPoint, ::testing::ValuesIn(FIXED_CASES), pelund::test::CaseName<FixedCase>);
 
 TEST(FixedPoint, FromLongIsTheWhole) {
   EXPECT_EQ(FixedFromLong(0), 0);

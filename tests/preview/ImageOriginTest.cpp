@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ImageIo.h"
+#include "NamedCases.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ struct OriginCase {
   int fileX = 0, fileY = 0;  // what the file holds
 };
 
-std::string CaseName(const ::testing::TestParamInfo<OriginCase>& info) { return info.param.name; }
+using pelund::test::CaseName;
 
 class ImageOrigin : public ::testing::TestWithParam<OriginCase> {
  protected:
@@ -90,6 +91,6 @@ INSTANTIATE_TEST_SUITE_P(Formats, ImageOrigin,
                                            OriginCase{"TiffPositive", ".tif", 37, 12, 37, 12},
                                            OriginCase{"TiffNegativeAtZero", ".tif", 8, -5, 8, 0},
                                            OriginCase{"PngHoldsNone", ".png", 37, 12, 0, 0}),
-                         CaseName);
+                         CaseName<OriginCase>);
 
 }  // namespace

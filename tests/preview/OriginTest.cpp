@@ -1,5 +1,6 @@
 // Origins carried by the files: read from an OpenEXR data window or a TIFF position unless
 // an option says otherwise, and written into OpenEXR and TIFF outputs.
+#include "NamedCases.h"
 #include "PreviewSupport.h"
 
 namespace preview_test {
@@ -9,14 +10,14 @@ using OIIO::TypeDesc;
 using simhost::Depth;
 
 struct OriginCase {
-  std::string title;
+  std::string name;
   std::string inputFile, originalFile, outputFile;
   int inputX = 0, inputY = 0, originalX = 0, originalY = 0;  // in the files
   std::vector<std::string> options;
   int usedInputX = 0, usedInputY = 0, usedOriginalX = 0, usedOriginalY = 0;  // what the render must use
 };
 
-void PrintTo(const OriginCase& c, std::ostream* out) { *out << c.title; }
+using pelund::test::PrintTo;
 
 bool IsExr(const std::string& name) { return name.ends_with(".exr"); }
 
@@ -57,7 +58,7 @@ TEST_P(FileOrigin, PlacesTheLayersAndTheOutputWhereTheFilesSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RoundTrips, FileOrigin,
-                         ::testing::Values(OriginCase{.title = "ExrDataWindowsInAndOut",
+                         ::testing::Values(OriginCase{.name = "ExrDataWindowsInAndOut",
                                                       .inputFile = "in.exr",
                                                       .originalFile = "orig.exr",
                                                       .outputFile = "out.exr",
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(RoundTrips, FileOrigin,
                                                       .usedInputY = -2,
                                                       .usedOriginalX = -4,
                                                       .usedOriginalY = 5},
-                                           OriginCase{.title = "TiffPositionsInAndOut",
+                                           OriginCase{.name = "TiffPositionsInAndOut",
                                                       .inputFile = "in.tif",
                                                       .originalFile = "orig.tif",
                                                       .outputFile = "out.tif",
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(RoundTrips, FileOrigin,
                                                       .usedInputY = 4,
                                                       .usedOriginalX = 6,
                                                       .usedOriginalY = 1},
-                                           OriginCase{.title = "OptionsOverTheFiles",
+                                           OriginCase{.name = "OptionsOverTheFiles",
                                                       .inputFile = "in.exr",
                                                       .originalFile = "orig.tif",
                                                       .outputFile = "out.exr",
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(RoundTrips, FileOrigin,
                                                       .options = {"--input-origin", "-1+2", "--original-origin", "0,0"},
                                                       .usedInputX = -1,
                                                       .usedInputY = 2}),
-                         [](const auto& info) { return info.param.title; });
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace preview_test

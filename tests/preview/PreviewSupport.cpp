@@ -10,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "FileHeader.h"
 #include "FrameDriver.h"
 #include "Host.h"
 #include "PelundPlugin.h"
@@ -116,7 +115,7 @@ FileImage ReadFile(const fs::path& file) {
   config.attribute("oiio:UnassociatedAlpha", 1);
   auto input = OIIO::ImageInput::open(file.string(), &config);
   if (!input) throw std::runtime_error("cannot read " + file.string() + ": " + OIIO::geterror());
-  const OIIO::ImageSpec& layout = HeaderOf(*input);
+  const OIIO::ImageSpec& layout = input->spec();
   FileImage image{layout.width, layout.height, layout.nchannels, layout.x, layout.y, layout.format, {}};
   image.values.resize(static_cast<size_t>(layout.width) * layout.height * layout.nchannels);
   if (!input->read_image(0, 0, 0, layout.nchannels, OIIO::TypeDesc::FLOAT, image.values.data()))

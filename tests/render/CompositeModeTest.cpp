@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedCases.h"
 #include "RecordingRender.h"
 #include "RenderSupport.h"
 
@@ -31,7 +32,7 @@ struct OpacityCase {
   PF_Fixed slider;
   int opacity, opacitySu;
 };
-void PrintTo(const OpacityCase& c, std::ostream* out) { *out << c.name; }
+using pelund::test::PrintTo;
 
 class OpacityTest : public CompositeModeTest, public ::testing::WithParamInterface<OpacityCase> {};
 

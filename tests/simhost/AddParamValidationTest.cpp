@@ -4,6 +4,7 @@
 #include <string>
 
 #include "HostFixture.h"
+#include "NamedCases.h"
 
 namespace simhost {
 namespace {
@@ -48,7 +49,7 @@ struct Rejected {
   const char* reason;
 };
 
-void PrintTo(const Rejected& rejected, std::ostream* out) { *out << rejected.name; }
+using pelund::test::PrintTo;
 
 class AddParamRejectionTest : public HostFixture, public ::testing::WithParamInterface<Rejected> {};
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "BuiltAex.h"
+#include "NamedCases.h"
 #include "PeExports.h"
 #include "PeImports.h"
 #include "ThrowsMentioning.h"
@@ -92,7 +93,7 @@ const Damage DAMAGES[] = {
      "name of import descriptor 0 at RVA 0x7ffffff0 lies in no section's data"},
 };
 
-void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
+using pelund::test::PrintTo;
 
 class PeReaderDamage : public BuiltAexTest<testing::TestWithParam<Damage>> {};
 
@@ -109,8 +110,7 @@ TEST_P(PeReaderDamage, NamesTheFileAndTheFault) {
   EXPECT_THAT(readAll, ThrowsMentioning<FormatError>(std::string(DAMAGED_NAME) + ": ", GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachDamage, PeReaderDamage, testing::ValuesIn(DAMAGES),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachDamage, PeReaderDamage, testing::ValuesIn(DAMAGES), pelund::test::CaseName<Damage>);
 
 TEST(PeReader, MissingFileIsNamed) {
   EXPECT_THAT([] { pe::PeFile::load("/nonexistent/PelundComposite.aex"); },
