@@ -24,12 +24,12 @@
 
 namespace {
 
-using bench::DepthName;
-using bench::DEPTHS;
-using bench::FILL_COLOURS;
-using bench::HEIGHT;
-using bench::WIDTH;
-using bench::Worlds;
+using pelund::bench::DepthName;
+using pelund::bench::DEPTHS;
+using pelund::bench::FILL_COLOURS;
+using pelund::bench::HEIGHT;
+using pelund::bench::WIDTH;
+using pelund::bench::Worlds;
 using simhost::Depth;
 
 const int ALL = simhost::AllRowWorkers();
@@ -80,7 +80,7 @@ int WorkersArg(const benchmark::State& state) { return static_cast<int>(state.ra
 void BM_Blend(benchmark::State& state) {
   Worlds w(DepthArg(state), WIDTH, WorkersArg(state));
   for (auto _ : state) {
-    bench::Blend(w, static_cast<PF_TransferMode>(state.range(2)));
+    pelund::bench::Blend(w, static_cast<PF_TransferMode>(state.range(2)));
     benchmark::ClobberMemory();
   }
 }
@@ -109,14 +109,14 @@ void BM_TwoReadsOneWrite(benchmark::State& state) {
   const std::size_t words = FrameBytes(DepthArg(state)) / sizeof(std::uint64_t);
   std::vector<std::uint64_t> a(words, 0x0102030405060708u), b(words, 0x1111111111111111u);
   for (auto _ : state) {
-    bench::TwoReadsOneWrite(a.data(), b.data(), words, 1);
+    pelund::bench::TwoReadsOneWrite(a.data(), b.data(), words, 1);
     benchmark::ClobberMemory();
   }
 }
 
 void BM_Memset(benchmark::State& state) {
   const std::size_t bytes = FrameBytes(DepthArg(state));
-  const bench::AlignedBytes buffer = bench::AlignedBuffer(bytes, std::byte{1});
+  const pelund::bench::AlignedBytes buffer = pelund::bench::AlignedBuffer(bytes, std::byte{1});
   const int threads = WorkersArg(state);
   for (auto _ : state) {
 #pragma omp parallel for num_threads(threads) schedule(static)
@@ -127,8 +127,8 @@ void BM_Memset(benchmark::State& state) {
 
 void BM_Memcpy(benchmark::State& state) {
   const std::size_t bytes = FrameBytes(DepthArg(state));
-  const bench::AlignedBytes from = bench::AlignedBuffer(bytes, std::byte{1});
-  const bench::AlignedBytes to = bench::AlignedBuffer(bytes, std::byte{2});
+  const pelund::bench::AlignedBytes from = pelund::bench::AlignedBuffer(bytes, std::byte{1});
+  const pelund::bench::AlignedBytes to = pelund::bench::AlignedBuffer(bytes, std::byte{2});
   const int threads = WorkersArg(state);
   for (auto _ : state) {
 #pragma omp parallel for num_threads(threads) schedule(static)
@@ -221,13 +221,13 @@ void PrintRows(const std::map<std::string, double>& t) {
   // A benchmark left out by --benchmark_filter is NaN, and so are the rows it feeds: not printed.
   auto row = [](const std::string& goal, const std::string& ours, const std::string& peer, double ratio,
                 const std::string& target, bool met) {
-    if (!std::isnan(ratio)) bench::PrintRow(goal, ours, peer, ratio, target, met);
+    if (!std::isnan(ratio)) pelund::bench::PrintRow(goal, ours, peer, ratio, target, met);
   };
   auto ms = [&](const std::string& name) {
     const auto it = t.find(name);
     return it == t.end() ? std::nan("") : it->second;
   };
-  auto time = [](double v) { return bench::Fixed(v, 2) + " ms"; };
+  auto time = [](double v) { return pelund::bench::Fixed(v, 2) + " ms"; };
   for (int d = 0; d < 3; ++d) {
     const std::string depth = DepthName(DEPTHS.at(static_cast<std::size_t>(d)));
     const double loop = ms("BM_TwoReadsOneWrite" + Args({d}));
@@ -277,9 +277,9 @@ int main(int argc, char** argv) {
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   PrintRows(collector.best);
-  bench::PrintOneThreadStreamRows();
-  bench::PrintScalingRows();
-  bench::PrintSmallCallRows();
+  pelund::bench::PrintOneThreadStreamRows();
+  pelund::bench::PrintScalingRows();
+  pelund::bench::PrintSmallCallRows();
   vips_shutdown();
   return 0;
 }

@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
   std::ifstream in(profile);
   const std::int64_t count = SelfInstructions(in, "PelundComposite");
   std::remove(profile.c_str());
-  bench::PrintRow("plug-in's own instructions per frame (callgrind), host callbacks excluded", std::to_string(count),
-                  std::to_string(COUNT_BEFORE) + " before", static_cast<double>(count) / LIMIT, "< 1000",
-                  count > 0 && count < LIMIT);
+  pelund::bench::PrintRow("plug-in's own instructions per frame (callgrind), host callbacks excluded",
+                          std::to_string(count), std::to_string(COUNT_BEFORE) + " before",
+                          static_cast<double>(count) / LIMIT, "< 1000", count > 0 && count < LIMIT);
   return 0;
 }
