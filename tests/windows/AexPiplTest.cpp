@@ -101,7 +101,7 @@ TEST_F(AexPipl, InformationFlagsFillIsNotCounted) {
 }
 
 TEST_F(AexPipl, CodeDescriptorNamesTheExportedFunction) {
-  const auto exports = pe::ReadExports(LoadBuiltAex()).exports;
+  const auto exports = ReadExports(LoadBuiltAex()).exports;
   ASSERT_EQ(exports.size(), 1U);
   constexpr size_t CODE_DESCRIPTOR_ROW = 3;
   EXPECT_EQ(pipl().chars(ROWS.at(CODE_DESCRIPTOR_ROW).offset + PROPERTY_HEADER_SIZE, exports[0].name.size() + 1),
