@@ -31,7 +31,8 @@ deps:
 	@scripts/install-deps.sh
 
 # native: the plug-in as a Linux module for the simulated host, the preview tool and the sample
-# previews; the generators that the Windows and macOS builds run; the tests and benchmarks.
+# previews; the generators that the Windows and macOS builds run; the tests. The benchmarks are
+# built by `make bench` alone, in a folder of their own.
 UNIVERSAL_DIST := $(abspath $(BUILD)/macos-universal/dist)
 # The native tests check the universal bundle as well as the delivered one.
 CHECK_UNIVERSAL := -DPELUND_MACOS_UNIVERSAL_DIST_DIR=$(UNIVERSAL_DIST)
@@ -56,7 +57,7 @@ windows macos macos-universal: native
 
 # asan: the native build under AddressSanitizer and UndefinedBehaviorSanitizer, no recovery.
 asan_CMAKE := -DPELUND_SANITIZE=ON $(CHECK_UNIVERSAL)
-# clang: the plug-in, the simulated host, their tests and the benchmarks with the second compiler.
+# clang: the plug-in, the simulated host, the tools and their tests with the second compiler.
 clang_CMAKE := -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 # tsan: the plug-in, the simulated host and the race driver under ThreadSanitizer.
 tsan_CMAKE := -DPELUND_TSAN=ON -DPELUND_BUILD_TOOLS=OFF

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace bench {
+namespace pelund::bench {
 
 inline std::string Fixed(double value, int decimals) {
   char text[64];
@@ -30,4 +30,4 @@ inline void PrintReference(const std::string& what, const std::string& ours, con
   PrintFields(what, ours, peer, ratio, "reference", "-");
 }
 
-}  // namespace bench
+}  // namespace pelund::bench

@@ -5,7 +5,7 @@
 
 #include "PixelOps.h"
 
-namespace bench {
+namespace pelund::bench {
 
 namespace {
 
@@ -52,4 +52,4 @@ void Blend(Worlds& w, PF_TransferMode xfer) {
                         0, w.dst);
 }
 
-}  // namespace bench
+}  // namespace pelund::bench

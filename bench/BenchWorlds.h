@@ -9,7 +9,7 @@
 #include "Image.h"
 #include "WorldStore.h"
 
-namespace bench {
+namespace pelund::bench {
 
 using simhost::Depth;
 
@@ -44,4 +44,4 @@ struct Worlds {
 // The source over the destination in one mode, at the opacity of a partly faded layer.
 void Blend(Worlds& w, PF_TransferMode xfer);
 
-}  // namespace bench
+}  // namespace pelund::bench

@@ -5,7 +5,7 @@
 
 #include "WorldStore.h"
 
-namespace bench {
+namespace pelund::bench {
 
 namespace {
 
@@ -46,4 +46,4 @@ void MemcpyRows(const PF_EffectWorld& from, const PF_EffectWorld& to, std::size_
   for (std::int64_t y = 0; y < from.height; ++y) std::memcpy(RowOf(to, y), RowOf(from, y), rowBytes);
 }
 
-}  // namespace bench
+}  // namespace pelund::bench

@@ -7,7 +7,7 @@
 
 #include "HostRecords.h"
 
-namespace bench {
+namespace pelund::bench {
 
 struct FreeAligned {
   void operator()(std::byte* bytes) const;
@@ -31,4 +31,4 @@ void TwoReadsOneWrite(const std::uint64_t* a, std::uint64_t* b, std::size_t word
 void MemsetRows(const PF_EffectWorld& world, std::size_t pixelBytes);
 void MemcpyRows(const PF_EffectWorld& from, const PF_EffectWorld& to, std::size_t pixelBytes);
 
-}  // namespace bench
+}  // namespace pelund::bench

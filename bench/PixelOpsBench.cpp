@@ -15,6 +15,7 @@
 
 #include "BenchRows.h"
 #include "BenchWorlds.h"
+#include "ModeMenu.h"
 #include "ParallelRows.h"
 #include "Peers.h"
 #include "PixelOps.h"
@@ -23,12 +24,12 @@
 
 namespace {
 
-using bench::DepthName;
-using bench::DEPTHS;
-using bench::FILL_COLOURS;
-using bench::HEIGHT;
-using bench::WIDTH;
-using bench::Worlds;
+using pelund::bench::DepthName;
+using pelund::bench::DEPTHS;
+using pelund::bench::FILL_COLOURS;
+using pelund::bench::HEIGHT;
+using pelund::bench::WIDTH;
+using pelund::bench::Worlds;
 using simhost::Depth;
 
 const int ALL = simhost::AllRowWorkers();
@@ -39,42 +40,38 @@ struct ModeName {
   int vips;  // VipsBlendMode of the same operation, or -1
 };
 
-const ModeName MODES[] = {
-    {PF_Xfer_COPY, "Copy", -1},
-    {PF_Xfer_BEHIND, "Behind", VIPS_BLEND_MODE_DEST_OVER},
-    {PF_Xfer_IN_FRONT, "In Front", VIPS_BLEND_MODE_OVER},
-    {PF_Xfer_ADD, "Add", -1},
-    {PF_Xfer_MULTIPLY, "Multiply", VIPS_BLEND_MODE_MULTIPLY},
-    {PF_Xfer_SCREEN, "Screen", VIPS_BLEND_MODE_SCREEN},
-    {PF_Xfer_OVERLAY, "Overlay", VIPS_BLEND_MODE_OVERLAY},
-    {PF_Xfer_SOFT_LIGHT, "Soft Light", VIPS_BLEND_MODE_SOFT_LIGHT},
-    {PF_Xfer_HARD_LIGHT, "Hard Light", VIPS_BLEND_MODE_HARD_LIGHT},
-    {PF_Xfer_DARKEN, "Darken", VIPS_BLEND_MODE_DARKEN},
-    {PF_Xfer_LIGHTEN, "Lighten", VIPS_BLEND_MODE_LIGHTEN},
-    {PF_Xfer_DIFFERENCE, "Classic Difference", -1},
-    {PF_Xfer_HUE, "Hue", -1},
-    {PF_Xfer_SATURATION, "Saturation", -1},
-    {PF_Xfer_COLOR, "Color", -1},
-    {PF_Xfer_LUMINOSITY, "Luminosity", -1},
-    {PF_Xfer_MULTIPLY_ALPHA, "Stencil Alpha", -1},
-    {PF_Xfer_MULTIPLY_ALPHA_LUMA, "Stencil Luma", -1},
-    {PF_Xfer_MULTIPLY_NOT_ALPHA, "Silhouette Alpha", -1},
-    {PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA, "Silhouette Luma", -1},
-    {PF_Xfer_ADDITIVE_PREMUL, "Luminescent Premul", -1},
-    {PF_Xfer_ALPHA_ADD, "Alpha Add", -1},
-    {PF_Xfer_COLOR_DODGE, "Classic Color Dodge", -1},
-    {PF_Xfer_COLOR_BURN, "Classic Color Burn", -1},
-    {PF_Xfer_EXCLUSION, "Exclusion", VIPS_BLEND_MODE_EXCLUSION},
-    {PF_Xfer_DIFFERENCE2, "Difference", VIPS_BLEND_MODE_DIFFERENCE},
-    {PF_Xfer_COLOR_DODGE2, "Color Dodge", VIPS_BLEND_MODE_COLOUR_DODGE},
-    {PF_Xfer_COLOR_BURN2, "Color Burn", VIPS_BLEND_MODE_COLOUR_BURN},
-    {PF_Xfer_LINEAR_DODGE, "Linear Dodge", -1},
-    {PF_Xfer_LINEAR_BURN, "Linear Burn", -1},
-    {PF_Xfer_LINEAR_LIGHT, "Linear Light", -1},
-    {PF_Xfer_VIVID_LIGHT, "Vivid Light", -1},
-    {PF_Xfer_PIN_LIGHT, "Pin Light", -1},
-    {PF_Xfer_HARD_MIX, "Hard Mix", -1},
-};
+// libvips' blend of the same operation, where it has one.
+int VipsBlendOf(PF_TransferMode xfer) {
+  switch (xfer) {
+    // clang-format off
+    case PF_Xfer_BEHIND:       return VIPS_BLEND_MODE_DEST_OVER;
+    case PF_Xfer_IN_FRONT:     return VIPS_BLEND_MODE_OVER;
+    case PF_Xfer_MULTIPLY:     return VIPS_BLEND_MODE_MULTIPLY;
+    case PF_Xfer_SCREEN:       return VIPS_BLEND_MODE_SCREEN;
+    case PF_Xfer_OVERLAY:      return VIPS_BLEND_MODE_OVERLAY;
+    case PF_Xfer_SOFT_LIGHT:   return VIPS_BLEND_MODE_SOFT_LIGHT;
+    case PF_Xfer_HARD_LIGHT:   return VIPS_BLEND_MODE_HARD_LIGHT;
+    case PF_Xfer_DARKEN:       return VIPS_BLEND_MODE_DARKEN;
+    case PF_Xfer_LIGHTEN:      return VIPS_BLEND_MODE_LIGHTEN;
+    case PF_Xfer_EXCLUSION:    return VIPS_BLEND_MODE_EXCLUSION;
+    case PF_Xfer_DIFFERENCE2:  return VIPS_BLEND_MODE_DIFFERENCE;
+    case PF_Xfer_COLOR_DODGE2: return VIPS_BLEND_MODE_COLOUR_DODGE;
+    case PF_Xfer_COLOR_BURN2:  return VIPS_BLEND_MODE_COLOUR_BURN;
+    // clang-format on
+    default:
+      return -1;
+  }
+}
+
+// The menu's items, by their menu text.
+const std::vector<ModeName> MODES = [] {
+  std::vector<ModeName> modes;
+  for (const ModeMenuRow& row : MODE_MENU_ROWS) {
+    if (row.transferMode != MODE_OF_NEXT_ITEM)
+      modes.push_back({row.transferMode, row.text, VipsBlendOf(row.transferMode)});
+  }
+  return modes;
+}();
 
 // Arguments: depth index, workers (1 thread for blends), mode or fill colour index.
 Depth DepthArg(const benchmark::State& state) { return DEPTHS.at(static_cast<std::size_t>(state.range(0))); }
@@ -83,7 +80,7 @@ int WorkersArg(const benchmark::State& state) { return static_cast<int>(state.ra
 void BM_Blend(benchmark::State& state) {
   Worlds w(DepthArg(state), WIDTH, WorkersArg(state));
   for (auto _ : state) {
-    bench::Blend(w, static_cast<PF_TransferMode>(state.range(2)));
+    pelund::bench::Blend(w, static_cast<PF_TransferMode>(state.range(2)));
     benchmark::ClobberMemory();
   }
 }
@@ -112,14 +109,14 @@ void BM_TwoReadsOneWrite(benchmark::State& state) {
   const std::size_t words = FrameBytes(DepthArg(state)) / sizeof(std::uint64_t);
   std::vector<std::uint64_t> a(words, 0x0102030405060708u), b(words, 0x1111111111111111u);
   for (auto _ : state) {
-    bench::TwoReadsOneWrite(a.data(), b.data(), words, 1);
+    pelund::bench::TwoReadsOneWrite(a.data(), b.data(), words, 1);
     benchmark::ClobberMemory();
   }
 }
 
 void BM_Memset(benchmark::State& state) {
   const std::size_t bytes = FrameBytes(DepthArg(state));
-  const bench::AlignedBytes buffer = bench::AlignedBuffer(bytes, std::byte{1});
+  const pelund::bench::AlignedBytes buffer = pelund::bench::AlignedBuffer(bytes, std::byte{1});
   const int threads = WorkersArg(state);
   for (auto _ : state) {
 #pragma omp parallel for num_threads(threads) schedule(static)
@@ -130,8 +127,8 @@ void BM_Memset(benchmark::State& state) {
 
 void BM_Memcpy(benchmark::State& state) {
   const std::size_t bytes = FrameBytes(DepthArg(state));
-  const bench::AlignedBytes from = bench::AlignedBuffer(bytes, std::byte{1});
-  const bench::AlignedBytes to = bench::AlignedBuffer(bytes, std::byte{2});
+  const pelund::bench::AlignedBytes from = pelund::bench::AlignedBuffer(bytes, std::byte{1});
+  const pelund::bench::AlignedBytes to = pelund::bench::AlignedBuffer(bytes, std::byte{2});
   const int threads = WorkersArg(state);
   for (auto _ : state) {
 #pragma omp parallel for num_threads(threads) schedule(static)
@@ -224,13 +221,13 @@ void PrintRows(const std::map<std::string, double>& t) {
   // A benchmark left out by --benchmark_filter is NaN, and so are the rows it feeds: not printed.
   auto row = [](const std::string& goal, const std::string& ours, const std::string& peer, double ratio,
                 const std::string& target, bool met) {
-    if (!std::isnan(ratio)) bench::PrintRow(goal, ours, peer, ratio, target, met);
+    if (!std::isnan(ratio)) pelund::bench::PrintRow(goal, ours, peer, ratio, target, met);
   };
   auto ms = [&](const std::string& name) {
     const auto it = t.find(name);
     return it == t.end() ? std::nan("") : it->second;
   };
-  auto time = [](double v) { return bench::Fixed(v, 2) + " ms"; };
+  auto time = [](double v) { return pelund::bench::Fixed(v, 2) + " ms"; };
   for (int d = 0; d < 3; ++d) {
     const std::string depth = DepthName(DEPTHS.at(static_cast<std::size_t>(d)));
     const double loop = ms("BM_TwoReadsOneWrite" + Args({d}));
@@ -280,9 +277,9 @@ int main(int argc, char** argv) {
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   PrintRows(collector.best);
-  bench::PrintOneThreadStreamRows();
-  bench::PrintScalingRows();
-  bench::PrintSmallCallRows();
+  pelund::bench::PrintOneThreadStreamRows();
+  pelund::bench::PrintScalingRows();
+  pelund::bench::PrintSmallCallRows();
   vips_shutdown();
   return 0;
 }

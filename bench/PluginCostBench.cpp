@@ -13,6 +13,7 @@
 #include "BenchRows.h"
 #include "FrameDriver.h"
 #include "Host.h"
+#include "PelundPlugin.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ simhost::Image Picture(int width, int height, float shade) {
 }
 
 int RunOneFrame() {
-  simhost::Host host(PELUND_PLUGIN_PATH);
+  simhost::Host host(PELUND_PLUGIN_PATH, PELUND_ENTRY_POINT_NAME);
   host.globalSetup();
   host.paramsSetup();
   const simhost::Frame frame{Picture(64, 48, 0.2f), Picture(64, 48, 0.8f), {}, 0, {1, 1}, {1, 1}, {}, {}, {}};
@@ -89,8 +90,8 @@ int main(int argc, char** argv) {
   std::ifstream in(profile);
   const std::int64_t count = SelfInstructions(in, "PelundComposite");
   std::remove(profile.c_str());
-  bench::PrintRow("plug-in's own instructions per frame (callgrind), host callbacks excluded", std::to_string(count),
-                  std::to_string(COUNT_BEFORE) + " before", static_cast<double>(count) / LIMIT, "< 1000",
-                  count > 0 && count < LIMIT);
+  pelund::bench::PrintRow("plug-in's own instructions per frame (callgrind), host callbacks excluded",
+                          std::to_string(count), std::to_string(COUNT_BEFORE) + " before",
+                          static_cast<double>(count) / LIMIT, "< 1000", count > 0 && count < LIMIT);
   return 0;
 }

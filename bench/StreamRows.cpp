@@ -9,7 +9,7 @@
 #include "PixelOps.h"
 #include "TimedInTurns.h"
 
-namespace bench {
+namespace pelund::bench {
 
 namespace {
 // The cases' places, the fills last, one per colour.
@@ -44,4 +44,4 @@ void PrintOneThreadStreamRows() {
   }
 }
 
-}  // namespace bench
+}  // namespace pelund::bench

@@ -3,8 +3,8 @@
 // milliseconds each measured up to 1.4 times apart on the same code under others' load.
 #pragma once
 
-namespace bench {
+namespace pelund::bench {
 
 void PrintOneThreadStreamRows();
 
-}  // namespace bench
+}  // namespace pelund::bench

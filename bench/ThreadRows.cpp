@@ -16,7 +16,7 @@
 #include "PixelOps.h"
 #include "TimedInTurns.h"
 
-namespace bench {
+namespace pelund::bench {
 
 namespace {
 
@@ -146,4 +146,4 @@ void PrintSmallCallRows() {
   }
 }
 
-}  // namespace bench
+}  // namespace pelund::bench

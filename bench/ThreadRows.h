@@ -2,7 +2,7 @@
 // Benchmark's runs, which time one case minutes after the other.
 #pragma once
 
-namespace bench {
+namespace pelund::bench {
 
 // A 4K blend on all threads against one, and beside it the machine's own limits on as many
 // threads: its memory and its cores, without the host's pool.
@@ -12,4 +12,4 @@ void PrintScalingRows();
 // judged against the spread of the one-thread case against itself.
 void PrintSmallCallRows();
 
-}  // namespace bench
+}  // namespace pelund::bench

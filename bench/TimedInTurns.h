@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-namespace bench {
+namespace pelund::bench {
 
 struct TimedCase {
   std::function<void()> prepare;  // untimed, before each call; may be empty
@@ -57,4 +57,4 @@ inline std::vector<double> RatiosByRound(const std::vector<double>& a, const std
   return ratios;
 }
 
-}  // namespace bench
+}  // namespace pelund::bench

@@ -1,7 +1,8 @@
 # pelund_add_test(NAME <target> SOURCES <files...> [LIBRARIES <libs...>] [LABELS <labels...>]
 #                 [TEST_PREFIX <prefix>])
-# A GoogleTest program that finds the built plug-in through PELUND_PLUGIN_PATH. TEST_PREFIX tells
-# its cases apart in ctest from those of another program built from the same sources.
+# A GoogleTest program that finds the built plug-in through PELUND_PLUGIN_PATH and may use the
+# helpers of tests/support. TEST_PREFIX tells its cases apart in ctest from those of another
+# program built from the same sources.
 # Cross-built for Windows, it runs under Wine (the toolchain's emulator) labelled `windows`.
 include(GoogleTest)
 
@@ -18,7 +19,7 @@ endif()
 function(pelund_add_test)
   cmake_parse_arguments(ARG "" "NAME;TEST_PREFIX" "SOURCES;LIBRARIES;LABELS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
-  target_link_libraries(${ARG_NAME} PRIVATE GTest::gtest_main ${ARG_LIBRARIES})
+  target_link_libraries(${ARG_NAME} PRIVATE GTest::gtest_main pelund_test_support ${ARG_LIBRARIES})
   target_compile_definitions(${ARG_NAME} PRIVATE PELUND_PLUGIN_PATH="${pelund_plugin_path}")
   add_dependencies(${ARG_NAME} PelundPlugin)
   if(CMAKE_CROSSCOMPILING)

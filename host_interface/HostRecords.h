@@ -129,12 +129,24 @@ typedef PF_ParamDef* PF_ParamList[];
 // A slot of a callback table that this plug-in never calls.
 typedef void (*PF_UnusedCallback)(void);
 
+// Every callback that takes effect_ref returns PF_Err_BAD_CALLBACK_PARAM, and does nothing, for
+// a reference that is not the effect's of the current command; the errors below are the others.
+// An error the host was made to return (out of memory, say) comes back as it is.
+
 typedef struct {
   // param: the caller's record, filled by the host; a world in it is the host's until checkin_param.
+  // Errors: PF_Err_BAD_CALLBACK_PARAM for a null param; PF_Err_INVALID_INDEX for an index outside
+  // the parameter list.
   PF_Err (*checkout_param)(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long what_time, A_long time_step,
                            A_u_long time_scale, PF_ParamDef* param);
   // param: the record checkout_param filled, checked in once; its world is not to be read after.
+  // Errors: PF_Err_BAD_CALLBACK_PARAM for a record never checked out, or checked in already.
   PF_Err (*checkin_param)(PF_ProgPtr effect_ref, PF_ParamDef* param);
+  // def is borrowed for the call; the host copies it, and the texts it points to must live as
+  // long as the effect. Errors: PF_Err_INVALID_INDEX for an index other than -1 (append);
+  // PF_Err_UNRECOGNIZED_PARAM_TYPE for a type the host does not know; PF_Err_BAD_CALLBACK_PARAM
+  // for a null def or one it refuses (id not positive or taken, name not NUL-terminated in its
+  // field, a popup or checkbox without its texts, a value outside the range).
   PF_Err (*add_param)(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDef* def);
   PF_UnusedCallback abort;
   PF_UnusedCallback progress;
@@ -148,7 +160,10 @@ typedef struct {
 
 typedef struct {
   PF_UnusedCallback atan, atan2, ceil, cos, exp, fabs, floor, fmod, hypot, log, log10, pow, sin, sqrt, tan;
+  // Into return_msg or a parameter's name: text beyond the field is cut, NUL-terminated. Returns
+  // the characters written; a null dest or format writes nothing.
   int (*sprintf)(A_char* dest, const A_char* format, ...);
+  // As sprintf, without a format; returns dest.
   A_char* (*strcpy)(A_char* dest, const A_char* src);
   PF_UnusedCallback asin, acos;
   A_long ansi_procs[1];
@@ -163,6 +178,11 @@ typedef struct PF_UtilCallbacks {
   void* get_batch_func;
   PF_UnusedCallback end_sampling, composite_rect, blend, convolve;
   // copy, fill, transfer_rect: worlds the host handed out in this command; every pointer borrowed for the call.
+  // Errors: PF_Err_BAD_CALLBACK_PARAM for a null world, one the host did not hand out or whose
+  // fields it has changed, two worlds of different depths; fill also for a null colour, copy for
+  // rectangles of different sizes (the host does not scale), transfer_rect for a null or unknown
+  // transfer mode, a mask, mode flags other than straight alpha, a quality other than low or
+  // high, a field other than the whole frame. Rectangles reaching outside a world are clipped.
   PF_Err (*copy)(PF_ProgPtr effect_ref, const PF_EffectWorld* src, PF_EffectWorld* dst, const PF_LRect* src_r,
                  const PF_LRect* dst_r);
   // A null rectangle fills the whole world.

@@ -46,6 +46,8 @@ typedef struct {
 
 typedef struct {
   // req is borrowed for the call; checkout_result is the caller's record, filled by the host.
+  // Errors: PF_Err_BAD_CALLBACK_PARAM outside the pre-render, for a null req or checkout_result,
+  // or an index other than 0 (the input layer).
   PF_Err (*checkout_layer)(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout_idL, const PF_RenderRequest* req,
                            A_long what_time, A_long time_step, A_u_long time_scale, PF_CheckoutResult* checkout_result);
   PF_UnusedCallback GuidMixInPtr;
@@ -67,8 +69,12 @@ typedef struct {
 } PF_SmartRenderInput;
 
 typedef struct {
-  // The worlds handed out stay the host's; they are valid until the render returns.
+  // The worlds handed out stay the host's; they are valid until the render returns. A world may
+  // be null with PF_Err_NONE: the host has no pixels for it. Errors: PF_Err_BAD_CALLBACK_PARAM
+  // outside the render, for a null pixels or output, or a checkout_idL the pre-render did not
+  // check out.
   PF_Err (*checkout_layer_pixels)(PF_ProgPtr effect_ref, A_long checkout_idL, PF_EffectWorld** pixels);
+  // Always PF_Err_NONE: the host releases what it handed out when the render returns.
   PF_Err (*checkin_layer_pixels)(PF_ProgPtr effect_ref, A_long checkout_idL);
   PF_Err (*checkout_output)(PF_ProgPtr effect_ref, PF_EffectWorld** output);
 } PF_SmartRenderCallbacks;

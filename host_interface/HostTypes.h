@@ -28,6 +28,17 @@ typedef A_long PF_ParamUIFlags;
 typedef A_long PF_OutFlags;
 typedef A_long PF_OutFlags2;
 typedef A_long PF_InFlags;
+
+// 16.16 fixed point: one whole is 65536. Converting to PF_Fixed, the caller keeps the value
+// within its range (about +-32768).
+inline constexpr PF_Fixed FIXED_ONE = 65536;
+constexpr PF_Fixed FixedFromLong(A_long whole) { return whole * FIXED_ONE; }
+constexpr double DoubleFromFixed(PF_Fixed value) { return static_cast<double>(value) / FIXED_ONE; }
+// The nearest PF_Fixed; halves round away from zero.
+constexpr PF_Fixed FixedFromDouble(double value) {
+  const double scaled = value * FIXED_ONE;
+  return static_cast<PF_Fixed>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+}
 typedef A_long PF_WorldFlags;
 typedef A_long PF_ChannelMask;
 typedef A_short PF_RenderOutputFlags;

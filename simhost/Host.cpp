@@ -105,8 +105,8 @@ const ParamUiUpdate& ParamUiUpdates::back() const {
   return last_;
 }
 
-Host::Host(const std::string& pluginPath) : impl_(std::make_unique<Impl>()) {
-  impl_->library = std::make_unique<PluginLibrary>(pluginPath);
+Host::Host(const std::string& pluginPath, const std::string& entryPointName) : impl_(std::make_unique<Impl>()) {
+  impl_->library = std::make_unique<PluginLibrary>(pluginPath, entryPointName);
   impl_->entry = impl_->library->entryPoint();
 }
 

@@ -118,7 +118,8 @@ struct HandleInfo {
 
 class Host {
  public:
-  explicit Host(const std::string& pluginPath);
+  // Loads the plug-in file and calls its exported function entryPointName.
+  Host(const std::string& pluginPath, const std::string& entryPointName);
   explicit Host(PF_EntryPointFunc entry);
   ~Host();
   Host(const Host&) = delete;

@@ -7,7 +7,7 @@
 namespace simhost {
 namespace {
 
-std::string FixedText(PF_Fixed value) { return std::to_string(static_cast<double>(value) / 65536.0); }
+std::string FixedText(PF_Fixed value) { return std::to_string(DoubleFromFixed(value)); }
 
 std::optional<ParamRejection> Reject(PF_Err code, std::string reason) {
   return ParamRejection{code, std::move(reason)};

@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "PelundPlugin.h"
-
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -12,8 +10,6 @@
 
 namespace simhost {
 namespace {
-
-constexpr const char* ENTRY_POINT_NAME = PELUND_ENTRY_POINT_NAME;
 
 #if defined(_WIN32)
 std::string SystemMessage() {
@@ -42,14 +38,14 @@ void Close(void* module) { dlclose(module); }
 
 }  // namespace
 
-PluginLibrary::PluginLibrary(const std::string& path) {
+PluginLibrary::PluginLibrary(const std::string& path, const std::string& entryPointName) {
   module_ = Open(path);
   if (module_ == nullptr) throw std::runtime_error("cannot load plug-in " + path + ": " + SystemMessage());
-  void* symbol = Symbol(module_, ENTRY_POINT_NAME);
+  void* symbol = Symbol(module_, entryPointName.c_str());
   if (symbol == nullptr) {
     const std::string message = SystemMessage();
     Close(module_);
-    throw std::runtime_error("plug-in " + path + " has no " + ENTRY_POINT_NAME + ": " + message);
+    throw std::runtime_error("plug-in " + path + " has no " + entryPointName + ": " + message);
   }
   entry_ = reinterpret_cast<PF_EntryPointFunc>(symbol);
 }

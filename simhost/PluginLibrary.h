@@ -9,8 +9,9 @@ namespace simhost {
 
 class PluginLibrary {
  public:
-  // Throws std::runtime_error naming the file and the system's message.
-  explicit PluginLibrary(const std::string& path);
+  // Loads path and finds its entry point, the exported function entryPointName. Throws
+  // std::runtime_error naming the file and the system's message.
+  PluginLibrary(const std::string& path, const std::string& entryPointName);
   ~PluginLibrary();
   PluginLibrary(const PluginLibrary&) = delete;
   PluginLibrary& operator=(const PluginLibrary&) = delete;

@@ -108,8 +108,6 @@ PF_Err GlobalSetdown(PF_InData* in_data) {
 
 // ---- Parameter setup ----
 
-constexpr PF_Fixed FixedFromLong(A_long value) { return value * 65536; }
-
 // Zeroes the record, so nothing carries over from the parameter declared before.
 void BeginParam(PF_InData* in_data, PF_ParamDef& def, PF_ParamType type, const char* name, PF_ParamFlags flags) {
   def = PF_ParamDef{};
@@ -237,7 +235,7 @@ struct UserParams {
 // Values are stored unchecked.
 void WriteCompositeInfo(CompositeInfo& info, const UserParams& params) {
   info = CompositeInfo{};
-  info.opacityFraction = static_cast<double>(params.opacity.u.fd.value) / 65536.0 * 0.01;
+  info.opacityFraction = DoubleFromFixed(params.opacity.u.fd.value) * 0.01;
   info.mode = params.mode.u.pd.value;
   info.placement = params.placement.u.pd.value;
   info.rgbOnly = params.rgbOnly.u.bd.value != 0;

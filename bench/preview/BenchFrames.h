@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "pixels/Image.h"
+#include "Image.h"
 
 namespace pelund::bench {
 

@@ -31,10 +31,10 @@ void Expect(Read read) {
 }
 
 void ReadPe(std::span<const uint8_t> bytes) {
-  const pe::PeFile file("fuzz.aex", {bytes.begin(), bytes.end()});
-  Expect([&] { pe::ReadResources(file); });
-  Expect([&] { pe::ReadExports(file); });
-  Expect([&] { pe::ReadImports(file); });
+  const PeFile file("fuzz.aex", {bytes.begin(), bytes.end()});
+  Expect([&] { ReadResources(file); });
+  Expect([&] { ReadExports(file); });
+  Expect([&] { ReadImports(file); });
 }
 
 void ReadMachO(const ByteReader& bytes) {

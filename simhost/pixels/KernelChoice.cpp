@@ -37,8 +37,19 @@ RowKernel<Pixel> KernelOf(Isa isa, PF_TransferMode xfer) {
   }
 }
 
+template <class Pixel>
+RowKernel<Pixel> WidestKernel(PF_TransferMode xfer) {
+  for (const Isa isa : {Isa::AVX512, Isa::AVX2}) {
+    if (Runs(isa)) return KernelOf<Pixel>(isa, xfer);
+  }
+  return KernelFor<Pixel, Isa::SSE2>(xfer);
+}
+
 template RowKernel<PF_Pixel> KernelOf<PF_Pixel>(Isa, PF_TransferMode);
 template RowKernel<PF_Pixel16> KernelOf<PF_Pixel16>(Isa, PF_TransferMode);
 template RowKernel<PF_PixelFloat> KernelOf<PF_PixelFloat>(Isa, PF_TransferMode);
+template RowKernel<PF_Pixel> WidestKernel<PF_Pixel>(PF_TransferMode);
+template RowKernel<PF_Pixel16> WidestKernel<PF_Pixel16>(PF_TransferMode);
+template RowKernel<PF_PixelFloat> WidestKernel<PF_PixelFloat>(PF_TransferMode);
 
 }  // namespace simhost::kernels

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -141,6 +142,24 @@ void ForEachRowBlock(int workers, std::int64_t first, std::int64_t end, std::int
   if (threads == 1 || blocks <= 1) return body(first, end);
   Job job{&body, first, rows, blocks, static_cast<int>(std::min(threads, blocks) - 1)};
   SharedPool().run(job);
+}
+
+void ForEachRowBlockRethrowing(int workers, std::int64_t first, std::int64_t end, std::int64_t width,
+                               const std::function<void(std::int64_t, std::int64_t)>& body) {
+  std::mutex guard;
+  std::exception_ptr thrown;
+  std::atomic<bool> failed{false};
+  ForEachRowBlock(workers, first, end, width, [&](std::int64_t top, std::int64_t bottom) {
+    if (failed.load(std::memory_order_relaxed)) return;
+    try {
+      body(top, bottom);
+    } catch (...) {
+      const std::lock_guard lock(guard);
+      if (!thrown) thrown = std::current_exception();
+      failed.store(true, std::memory_order_relaxed);
+    }
+  });
+  if (thrown) std::rethrow_exception(thrown);
 }
 
 }  // namespace simhost

@@ -22,4 +22,9 @@ int AllRowWorkers();
 void ForEachRowBlock(int workers, std::int64_t first, std::int64_t end, std::int64_t width,
                      const std::function<void(std::int64_t, std::int64_t)>& body);
 
+// ForEachRowBlock for a body that may throw: once the blocks under way have finished, rethrows
+// the first exception any block threw; blocks not yet begun when one throws may be skipped.
+void ForEachRowBlockRethrowing(int workers, std::int64_t first, std::int64_t end, std::int64_t width,
+                               const std::function<void(std::int64_t, std::int64_t)>& body);
+
 }  // namespace simhost

@@ -1,16 +1,12 @@
 // The blend kernels' interface: one kernel per pixel type, transfer mode and instruction set,
 // each compiled in RowKernels.cpp, and the choice among instruction sets (KernelChoice.cpp).
+// Which sets have kernels here is CMakeLists.txt's to say: it defines PELUND_AVX_KERNELS.
 #pragma once
 
 #include <cstdint>
 
 #include "HostRecords.h"
 #include "SourceRows.h"
-
-// Windows compilers do not align the stack for spilled AVX registers, so there SSE2 only.
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
-#define PELUND_AVX_KERNELS 1
-#endif
 
 namespace simhost::kernels {
 
@@ -40,5 +36,9 @@ bool Runs(Isa isa);
 // KernelFor with the instruction set chosen at run time: null also where it does not run.
 template <class Pixel>
 RowKernel<Pixel> KernelOf(Isa isa, PF_TransferMode xfer);
+
+// The kernel of the widest instruction set this processor runs: null for an unsupported mode.
+template <class Pixel>
+RowKernel<Pixel> WidestKernel(PF_TransferMode xfer);
 
 }  // namespace simhost::kernels

@@ -13,17 +13,7 @@ namespace simhost {
 
 namespace {
 
-using kernels::Isa;
 using kernels::RowKernel;
-
-// The widest kernel this processor runs.
-template <class Pixel>
-RowKernel<Pixel> Widest(PF_TransferMode xfer) {
-  for (const Isa isa : {Isa::AVX512, Isa::AVX2}) {
-    if (kernels::Runs(isa)) return kernels::KernelOf<Pixel>(isa, xfer);
-  }
-  return kernels::KernelFor<Pixel, Isa::SSE2>(xfer);
-}
 
 void CheckCall(PF_Quality quality, PF_ModeFlags flags, PF_Field field, const PF_MaskWorld* mask) {
   auto fail = [](const std::string& what) { throw HostCallError("transfer_rect: " + what); };
@@ -36,7 +26,7 @@ void CheckCall(PF_Quality quality, PF_ModeFlags flags, PF_Field field, const PF_
 template <class Pixel>
 RowKernel<Pixel> RequireKernel(const PF_CompositeMode* mode) {
   if (mode == nullptr) throw HostCallError("transfer_rect: composite mode is null");
-  const RowKernel<Pixel> kernel = Widest<Pixel>(mode->xfer);
+  const RowKernel<Pixel> kernel = kernels::WidestKernel<Pixel>(mode->xfer);
   if (kernel == nullptr) {
     throw HostCallError("transfer_rect: transfer mode " + std::to_string(mode->xfer) + " is not supported");
   }

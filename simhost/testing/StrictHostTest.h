@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Host.h"
+#include "PelundPlugin.h"
 
 namespace simhost {
 
@@ -23,7 +24,7 @@ class StrictHostTest : public ::testing::Test {
     EXPECT_TRUE(host_.leaks().empty()) << host_.report();
   }
 
-  Host host_{PELUND_PLUGIN_PATH};
+  Host host_{PELUND_PLUGIN_PATH, PELUND_ENTRY_POINT_NAME};
 };
 
 }  // namespace simhost

@@ -1,3 +1,4 @@
+// Reading the built bundle's files, each once, for the bundle checks.
 #include "BundleFiles.h"
 
 #include <map>

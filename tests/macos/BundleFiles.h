@@ -13,6 +13,7 @@
 #include "CodeSigningFormat.h"
 #include "MachOFile.h"
 #include "MachOFormat.h"
+#include "NamedCases.h"
 #include "PiplReader.h"
 #include "XmlPlist.h"
 
@@ -47,7 +48,7 @@ struct ExpectedSlice {
   uint32_t minimumSystem;  // packed xxxx.yy.zz
 };
 std::vector<ExpectedSlice> ExpectedSlices();
-inline void PrintTo(const ExpectedSlice& slice, std::ostream* out) { *out << slice.name; }
+using pelund::test::PrintTo;
 // The slice of the bundle's executable for `cpuType`; fails if there is none.
 MachOSlice ExecutableSlice(uint32_t cpuType);
 

@@ -1,3 +1,5 @@
+// The bundle's layout: exactly its five files, an Info.plist agreeing with the plug-in, PkgInfo
+// and a resource seal over every resource.
 #include <gtest/gtest.h>
 
 #include <set>

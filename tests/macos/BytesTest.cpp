@@ -1,3 +1,4 @@
+// The byte reader and writer under every reader: both byte orders, reads past the end refused.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SHA-1, SHA-256 and Base64 against published vectors and reference digests.
 #include <gtest/gtest.h>
 
 #include "Bytes.h"

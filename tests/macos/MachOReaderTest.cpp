@@ -1,3 +1,5 @@
+// The Mach-O reader and signer over synthetic files: export tries, broken headers, slices
+// without signature space, fat files sealed slice by slice.
 #include <gtest/gtest.h>
 
 #include "CodeSignature.h"

@@ -1,8 +1,11 @@
+// The built executable: its slices, each a bundle for the minimum system that exports only the
+// entry point and loads only the two system libraries.
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "BundleFiles.h"
+#include "NamedCases.h"
 #include "PelundPlugin.h"
 
 namespace pelund {
@@ -52,8 +55,7 @@ TEST_P(MacSlice, LoadsOnlyTheTwoSystemLibraries) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Slices, MacSlice, testing::ValuesIn(ExpectedSlices()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Slices, MacSlice, testing::ValuesIn(ExpectedSlices()), pelund::test::CaseName<ExpectedSlice>);
 
 }  // namespace
 }  // namespace pelund

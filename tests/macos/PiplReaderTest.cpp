@@ -1,3 +1,5 @@
+// The PiPL reader: both byte orders, the arm64 descriptor's place, broken lists refused naming
+// their source.
 #include <gtest/gtest.h>
 
 #include "PelundProperties.h"

@@ -1,14 +1,16 @@
+// Running the plug-in through the simulated host once, for the checks of what the bundle states.
 #include "PluginReport.h"
 
 #include <stdexcept>
 
 #include "Host.h"
+#include "PelundPlugin.h"
 
 namespace pelund {
 
 const PluginReport& ReportOfThePlugin() {
   static const PluginReport report = [] {
-    simhost::Host host(PELUND_PLUGIN_PATH);
+    simhost::Host host(PELUND_PLUGIN_PATH, PELUND_ENTRY_POINT_NAME);
     const simhost::CommandResult setup = host.globalSetup();
     const simhost::CommandResult about = host.about();
     if (setup.err != PF_Err_NONE || about.err != PF_Err_NONE) throw std::runtime_error(host.report());

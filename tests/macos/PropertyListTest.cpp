@@ -1,5 +1,14 @@
+// The bundle's property list: stored big-endian in an unnamed PiPL resource, matching the
+// Windows list property by property, naming the exported entry point; and the lists of both
+// built binaries, this bundle's and the .aex's, agreeing with global setup.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BuiltAex.h"
 #include "BundleFiles.h"
 #include "PelundPlugin.h"
 #include "PelundProperties.h"
@@ -77,9 +86,47 @@ TEST_F(MacPropertyList, MatchesTheWindowsListPropertyByProperty) {
 }
 
 // The host trusts the list before it loads any code, so it must say what the code says.
-TEST_F(MacPropertyList, AgreesWithWhatGlobalSetupAndAboutReport) {
+// A built binary's property list, or nothing (with the reason) when its build has not left it.
+struct BuiltList {
+  std::string name;
+  ByteOrder order;
+  std::optional<Pipl> (*read)(std::string* missing);
+};
+
+std::optional<Pipl> BundleList(std::string* missing) {
+  if (!std::filesystem::exists(BundleRoot())) {
+    *missing = BundleRoot().string() + " is missing: `make macos` builds it";
+    return std::nullopt;
+  }
+  return MacPipl();
+}
+
+std::optional<Pipl> AexList(std::string* missing) {
+  if (!std::filesystem::exists(PELUND_WINDOWS_AEX)) {
+    *missing = std::string(PELUND_WINDOWS_AEX) + " is missing: `make windows` builds it";
+    return std::nullopt;
+  }
+  const std::vector<uint8_t> bytes = OnlyResource(LoadBuiltAex(), "PIPL", PIPL_ID).data;
+  return ParsePipl(ByteReader("Windows PIPL", bytes), ByteOrder::LITTLE);
+}
+
+using pelund::test::PrintTo;
+
+// The .aex once, in the program of the delivered bundle.
+std::vector<BuiltList> BuiltLists() {
+  std::vector<BuiltList> lists{{"MacBundle", ByteOrder::BIG, BundleList}};
+  if (!PELUND_MACOS_UNIVERSAL) lists.push_back({"WindowsAex", ByteOrder::LITTLE, AexList});
+  return lists;
+}
+
+class BuiltPropertyList : public testing::TestWithParam<BuiltList> {};
+
+// The host trusts the list before it loads any code, so it must say what the code says.
+TEST_P(BuiltPropertyList, AgreesWithWhatGlobalSetupAndAboutReport) {
+  std::string missing;
+  const std::optional<Pipl> list = GetParam().read(&missing);
+  if (!list) GTEST_SKIP() << missing;
   const PluginReport& plugin = ReportOfThePlugin();
-  const Pipl mac = MacPipl();
   const std::pair<const char*, PiplValue> expected[] = {
       {"eVER", std::vector<uint32_t>{plugin.version}},
       {"eGLO", std::vector<uint32_t>{plugin.outFlags}},
@@ -89,11 +136,14 @@ TEST_F(MacPropertyList, AgreesWithWhatGlobalSetupAndAboutReport) {
   };
   for (const auto& [key, value] : expected) {
     SCOPED_TRACE(key);
-    const PiplProperty* property = mac.find(key);
+    const PiplProperty* property = list->find(key);
     ASSERT_NE(property, nullptr);
-    EXPECT_EQ(DecodePiplValue(*property, ByteOrder::BIG, "macOS PiPL"), value);
+    EXPECT_EQ(DecodePiplValue(*property, GetParam().order, GetParam().name), value);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Binaries, BuiltPropertyList, testing::ValuesIn(BuiltLists()),
+                         pelund::test::CaseName<BuiltList>);
 
 // Each code descriptor names the symbol that its slice exports, less the leading underscore.
 TEST_F(MacPropertyList, CodeDescriptorsNameTheExportedEntryPoint) {

@@ -1,3 +1,5 @@
+// The resource-file writer and reader: round trips grouped by type, and every malformed file
+// refused naming it.
 #include <gtest/gtest.h>
 
 #include "ResourceFile.h"

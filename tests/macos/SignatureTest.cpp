@@ -1,3 +1,5 @@
+// The bundle's code signature: an ad-hoc SHA-256 directory over each whole slice, every page
+// hash, the special slots, and a reseal that changes nothing.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,6 +8,7 @@
 #include "CodeSignature.h"
 #include "EmbeddedSignature.h"
 #include "Hashes.h"
+#include "NamedCases.h"
 #include "PelundPlugin.h"
 
 namespace pelund {
@@ -77,7 +80,7 @@ TEST_P(MacSignature, SpecialSlotsBindInfoPlistRequirementsAndResourceSeal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Slices, MacSignature, testing::ValuesIn(ExpectedSlices()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         pelund::test::CaseName<ExpectedSlice>);
 
 // Sealing again must reproduce the file: the signer is deterministic and reads its own output.
 using MacSigner = BuiltBundleTest<>;

@@ -1,3 +1,5 @@
+// The XML property-list reader and writer: every value kind, malformed documents and deep
+// nesting refused, and what the writer's header and escaping make read back.
 #include <gtest/gtest.h>
 
 #include "Bytes.h"

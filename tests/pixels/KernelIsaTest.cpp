@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <limits>
 #include <map>
-#include <random>
 
 #include "PixelTestSupport.h"
 #include "PixelTraits.h"
@@ -25,77 +24,48 @@ constexpr int WIDTH = 513, HEIGHT = 67;
 
 // Zeros of both signs, thresholds of the formulas, values just inside and outside 0..1, tiny
 // and huge magnitudes, subnormals and non-finite values.
-float FloatChannel(std::mt19937& random) {
-  using Limits = std::numeric_limits<float>;
-  static constexpr std::array SPECIAL{0.0f,
-                                      -0.0f,
-                                      1.0f,
-                                      0.5f,
-                                      0.25f,
-                                      0.75f,
-                                      -0.25f,
-                                      1.5f,
-                                      2.0f,
-                                      0x1.fffffep-1f,
-                                      0x1.000002p0f,
-                                      1e-3f,
-                                      1e-20f,
-                                      1e-38f,
-                                      1e-42f,
-                                      -1e-42f,
-                                      1e20f,
-                                      -1e20f,
-                                      Limits::max(),
-                                      -Limits::max(),
-                                      Limits::infinity(),
-                                      -Limits::infinity(),
-                                      Limits::quiet_NaN()};
-  const std::uint32_t pick = random();
-  if (pick % 3 == 0) return SPECIAL.at(pick / 3 % SPECIAL.size());
-  return std::uniform_real_distribution<float>(-0.5f, 1.5f)(random);
-}
-
-Image RandomImage(Depth depth, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  Image image(depth, WIDTH, HEIGHT);
-  for (int y = 0; y < HEIGHT; ++y) {
-    if (depth == Depth::F32) {
-      for (PF_PixelFloat& p : image.row<PF_PixelFloat>(y)) {
-        p = {FloatChannel(random), FloatChannel(random), FloatChannel(random), FloatChannel(random)};
-      }
-    } else if (depth == Depth::U16) {
-      // Every value a channel holds, most within 0..32768 as the host stores them.
-      auto level = [&] { return static_cast<A_u_short>(random() % 4 == 0 ? random() % 65536 : random() % 32769); };
-      for (PF_Pixel16& p : image.row<PF_Pixel16>(y)) p = {level(), level(), level(), level()};
-    } else {
-      for (std::byte& b : image.rowBytes(y)) b = static_cast<std::byte>(random());
-    }
-  }
-  return image;
-}
+using Limits = std::numeric_limits<float>;
+constexpr std::array SPECIAL{0.0f,
+                             -0.0f,
+                             1.0f,
+                             0.5f,
+                             0.25f,
+                             0.75f,
+                             -0.25f,
+                             1.5f,
+                             2.0f,
+                             0x1.fffffep-1f,
+                             0x1.000002p0f,
+                             1e-3f,
+                             1e-20f,
+                             1e-38f,
+                             1e-42f,
+                             -1e-42f,
+                             1e20f,
+                             -1e20f,
+                             Limits::max(),
+                             -Limits::max(),
+                             Limits::infinity(),
+                             -Limits::infinity(),
+                             Limits::quiet_NaN()};
 
 // Made once per depth and seed: setting pixels took longer than the blends.
 const Image& CachedImage(Depth depth, std::uint32_t seed) {
   static std::map<std::pair<Depth, std::uint32_t>, Image> made;
   auto it = made.find({depth, seed});
-  if (it == made.end()) it = made.emplace(std::pair{depth, seed}, RandomImage(depth, seed)).first;
+  if (it == made.end())
+    it = made.emplace(std::pair{depth, seed}, RandomImage(depth, WIDTH, HEIGHT, seed, SPECIAL)).first;
   return it->second;
 }
 
+// The kernels' opacity as a fraction of full: none, the least step of 16 and of 8 bits, a
+// part, and full.
 struct Opacity {
   const char* name;
-  A_u_char opacity;
-  A_u_short opacitySu;
+  float fraction;
 };
-
-// A 16-bit opacity above 32768 counts as full; 8 bits cannot go beyond 255.
-constexpr std::array OPACITIES{Opacity{"zero", 0, 0}, Opacity{"tiny", 1, 1}, Opacity{"0.37", 94, 12124},
-                               Opacity{"full", 255, 32768}, Opacity{"above full", 255, 65535}};
-
-float OpacityFraction(Depth depth, const Opacity& o) {
-  if (depth == Depth::U8) return static_cast<float>(o.opacity) / 255.0f;
-  return static_cast<float>(std::min<A_u_short>(o.opacitySu, 32768)) / 32768.0f;
-}
+constexpr std::array OPACITIES{Opacity{"zero", 0.0f}, Opacity{"least16bitStep", 1.0f / 32768.0f},
+                               Opacity{"least8bitStep", 1.0f / 255.0f}, Opacity{"0.37", 0.37f}, Opacity{"full", 1.0f}};
 
 template <class Pixel>
 Image Blend(Isa isa, PF_TransferMode xfer, Depth depth, const Opacity& opacity, bool rgbOnly) {
@@ -106,9 +76,12 @@ Image Blend(Isa isa, PF_TransferMode xfer, Depth depth, const Opacity& opacity, 
   PF_EffectWorld* dst = store.createFrom(CachedImage(depth, 2));
   const simhost::Box all = simhost::BoundsOf(*src);
   const simhost::SourceRows rows(1, *src, *dst, all, sizeof(Pixel));
-  const simhost::kernels::TransferJob<Pixel> job{
-      rows,        simhost::PixelAt<Pixel>(*dst, 0, 0), dst->rowbytes / static_cast<std::int64_t>(sizeof(Pixel)),
-      all.width(), OpacityFraction(depth, opacity),     rgbOnly};
+  const simhost::kernels::TransferJob<Pixel> job{rows,
+                                                 simhost::PixelAt<Pixel>(*dst, 0, 0),
+                                                 dst->rowbytes / static_cast<std::int64_t>(sizeof(Pixel)),
+                                                 all.width(),
+                                                 opacity.fraction,
+                                                 rgbOnly};
   kernel(job, 0, all.height());
   store.checkGuards();
   return store.toImage(*dst);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <functional>
 
+#include "NamedCases.h"
 #include "PixelTestSupport.h"
 
 using namespace pixeltest;
@@ -121,7 +122,7 @@ const std::vector<MalformedCase> CASES{
      "not one this host allocated"},
 };
 
-void PrintTo(const MalformedCase& c, std::ostream* out) { *out << c.name; }
+using pelund::test::PrintTo;
 
 class MalformedCall : public ::testing::TestWithParam<MalformedCase> {};
 

@@ -13,50 +13,12 @@ using simhost::WorldStore;
 
 namespace {
 
-class Lcg {
- public:
-  explicit Lcg(std::uint32_t seed) : state_(seed) {}
-  std::uint32_t next() {
-    state_ = state_ * 1664525u + 1013904223u;
-    return state_ >> 8;
-  }
-
- private:
-  std::uint32_t state_;
-};
-
-// Thresholds of the formulas, both ends of the range, values beyond it and plain noise.
-float FloatChannel(Lcg& lcg) {
-  static constexpr std::array SPECIAL{0.0f, 1.0f, 0.5f, 0.25f, 0.75f, -0.25f, 1.5f, 2.0f, 1e-3f, 0.999f};
-  const std::uint32_t pick = lcg.next();
-  if (pick % 3 == 0) return SPECIAL.at((pick / 3) % SPECIAL.size());
-  return static_cast<float>(lcg.next() % 20001) / 10000.0f - 0.4f;
-}
+// Thresholds of the formulas, both ends of the range and values beyond it: the values the
+// digests were taken over.
+constexpr std::array SPECIAL{0.0f, 1.0f, 0.5f, 0.25f, 0.75f, -0.25f, 1.5f, 2.0f, 1e-3f, 0.999f};
 
 // An odd width, so that pixels beyond any whole number of vector lanes are covered.
-Image Fixture(Depth depth, std::uint32_t seed) {
-  Image image(depth, 37, 11);
-  Lcg lcg(seed);
-  for (int y = 0; y < image.height(); ++y) {
-    if (depth == Depth::F32) {
-      for (PF_PixelFloat& p : image.row<PF_PixelFloat>(y)) {
-        p = {FloatChannel(lcg), FloatChannel(lcg), FloatChannel(lcg), FloatChannel(lcg)};
-        if (lcg.next() % 4 == 0) p.alpha = static_cast<float>(lcg.next() % 2);
-      }
-    } else if (depth == Depth::U16) {
-      // Mostly within 0..32768, some above it, as a host may store.
-      for (PF_Pixel16& p : image.row<PF_Pixel16>(y)) {
-        auto level = [&] {
-          return static_cast<A_u_short>(lcg.next() % 4 == 0 ? lcg.next() % 65536 : lcg.next() % 32769);
-        };
-        p = {level(), level(), level(), level()};
-      }
-    } else {
-      for (std::byte& b : image.rowBytes(y)) b = static_cast<std::byte>(lcg.next());
-    }
-  }
-  return image;
-}
+Image Fixture(Depth depth, std::uint32_t seed) { return RandomImage(depth, 37, 11, seed, SPECIAL); }
 
 std::uint64_t Fnv1a(std::uint64_t hash, std::span<const std::byte> bytes) {
   for (const std::byte b : bytes) hash = (hash ^ static_cast<std::uint8_t>(b)) * 0x100000001b3ull;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "NamedCases.h"
 #include "PixelTestSupport.h"
 
 using namespace pixeltest;
@@ -49,7 +50,7 @@ const NamedOp OPS[] = {
 
 using OpAndDepth = std::tuple<NamedOp, Depth>;
 
-void PrintTo(const NamedOp& op, std::ostream* out) { *out << op.name; }
+using pelund::test::PrintTo;
 
 class RowWorkers : public ::testing::TestWithParam<OpAndDepth> {
  protected:

@@ -2,13 +2,19 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <ostream>
+#include <span>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostRecords.h"
 #include "Image.h"
+#include "ModeMenu.h"
+#include "NamedCases.h"
 #include "PixelOps.h"
 #include "RowKernels.h"
 #include "WorldStore.h"
@@ -38,59 +44,47 @@ inline std::string IsaName(simhost::kernels::Isa isa) {
 
 struct NamedMode {
   PF_TransferMode xfer;
-  const char* name;
+  std::string name;
 };
 
-inline void PrintTo(const NamedMode& mode, std::ostream* out) { *out << mode.name; }
+using pelund::test::PrintTo;
 
-// Every distinct transfer mode the effect's menu can yield.
-inline const std::vector<NamedMode> MENU_MODES{
-    {PF_Xfer_COPY, "Copy"},
-    {PF_Xfer_BEHIND, "Behind"},
-    {PF_Xfer_IN_FRONT, "InFront"},
-    {PF_Xfer_ADD, "Add"},
-    {PF_Xfer_MULTIPLY, "Multiply"},
-    {PF_Xfer_SCREEN, "Screen"},
-    {PF_Xfer_OVERLAY, "Overlay"},
-    {PF_Xfer_SOFT_LIGHT, "SoftLight"},
-    {PF_Xfer_HARD_LIGHT, "HardLight"},
-    {PF_Xfer_DARKEN, "Darken"},
-    {PF_Xfer_LIGHTEN, "Lighten"},
-    {PF_Xfer_DIFFERENCE, "ClassicDifference"},
-    {PF_Xfer_HUE, "Hue"},
-    {PF_Xfer_SATURATION, "Saturation"},
-    {PF_Xfer_COLOR, "Color"},
-    {PF_Xfer_LUMINOSITY, "Luminosity"},
-    {PF_Xfer_MULTIPLY_ALPHA, "StencilAlpha"},
-    {PF_Xfer_MULTIPLY_ALPHA_LUMA, "StencilLuma"},
-    {PF_Xfer_MULTIPLY_NOT_ALPHA, "SilhouetteAlpha"},
-    {PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA, "SilhouetteLuma"},
-    {PF_Xfer_ADDITIVE_PREMUL, "LuminescentPremul"},
-    {PF_Xfer_ALPHA_ADD, "AlphaAdd"},
-    {PF_Xfer_COLOR_DODGE, "ClassicColorDodge"},
-    {PF_Xfer_COLOR_BURN, "ClassicColorBurn"},
-    {PF_Xfer_EXCLUSION, "Exclusion"},
-    {PF_Xfer_DIFFERENCE2, "Difference"},
-    {PF_Xfer_COLOR_DODGE2, "ColorDodge"},
-    {PF_Xfer_COLOR_BURN2, "ColorBurn"},
-    {PF_Xfer_LINEAR_DODGE, "LinearDodge"},
-    {PF_Xfer_LINEAR_BURN, "LinearBurn"},
-    {PF_Xfer_LINEAR_LIGHT, "LinearLight"},
-    {PF_Xfer_VIVID_LIGHT, "VividLight"},
-    {PF_Xfer_PIN_LIGHT, "PinLight"},
-    {PF_Xfer_HARD_MIX, "HardMix"},
+// Every distinct transfer mode the effect's menu can yield, named by its item without spaces.
+inline const std::vector<NamedMode> MENU_MODES = [] {
+  std::vector<NamedMode> modes;
+  for (const ModeMenuRow& row : MODE_MENU_ROWS) {
+    if (row.transferMode == MODE_OF_NEXT_ITEM) continue;
+    std::string name = row.text;
+    std::erase(name, ' ');
+    modes.push_back({row.transferMode, std::move(name)});
+  }
+  return modes;
+}();
+
+// The record's two forms of each opacity these tests use: the nearest 8-bit step of 255 and
+// 16-bit step of 32768.
+struct OpacityForms {
+  double fraction;
+  A_u_char opacity;
+  A_u_short opacitySu;
+};
+inline constexpr OpacityForms OPACITY_FORMS[] = {
+    {0.0, 0, 0},       {0.37, 94, 12124}, {0.5, 128, 16384}, {0.6, 153, 19661},
+    {0.7, 179, 22938}, {0.8, 204, 26214}, {1.0, 255, 32768},
 };
 
-// Opacity in both of the record's forms, rounded as the plug-in rounds them.
 inline PF_CompositeMode CompositeMode(PF_TransferMode xfer, double opacity = 1.0, bool rgbOnly = false) {
-  PF_CompositeMode mode{};
-  mode.xfer = xfer;
-  // NOLINTBEGIN(bugprone-incorrect-roundings): the plug-in's own rounding, which this mirrors
-  mode.opacity = static_cast<A_u_char>(255.0 * opacity + 0.5);
-  mode.rgb_only = rgbOnly;
-  mode.opacitySu = static_cast<A_u_short>(32768.0 * opacity + 0.5);
-  // NOLINTEND(bugprone-incorrect-roundings)
-  return mode;
+  for (const OpacityForms& forms : OPACITY_FORMS) {
+    if (forms.fraction == opacity) {
+      PF_CompositeMode mode{};
+      mode.xfer = xfer;
+      mode.opacity = forms.opacity;
+      mode.rgb_only = rgbOnly;
+      mode.opacitySu = forms.opacitySu;
+      return mode;
+    }
+  }
+  throw std::invalid_argument("CompositeMode: opacity " + std::to_string(opacity) + " is not in OPACITY_FORMS");
 }
 
 inline PF_Err TransferWhole(simhost::WorldStore& store, const PF_EffectWorld* src, const PF_CompositeMode& mode,
@@ -119,6 +113,51 @@ inline Image Patterned(Depth depth, int width, int height, int seed) {
     for (int x = 0; x < width; ++x) {
       auto level = [&](int k) { return static_cast<float>((x * 37 + y * 91 + seed * 13 + k * 59) % 256) / 255.0f; };
       image.set(x, y, {level(1), level(2), level(3), level(4)});
+    }
+  }
+  return image;
+}
+
+// A small linear congruential generator: the same numbers on every platform and library, as the
+// digests of OutputDigestTest need.
+class Lcg {
+ public:
+  explicit Lcg(std::uint32_t seed) : state_(seed) {}
+  std::uint32_t next() {
+    state_ = state_ * 1664525U + 1013904223U;
+    return state_ >> 8;
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
+// Random pixels for holding kernels against each other: 8-bit any byte; 16-bit mostly within
+// 0..32768, some above as a host may store; float channels noise over [-0.4, 1.6] or one of
+// `special` a third of the time, and a quarter of alphas exactly 0 or 1.
+inline Image RandomImage(Depth depth, int width, int height, std::uint32_t seed, std::span<const float> special) {
+  Image image(depth, width, height);
+  Lcg lcg(seed);
+  auto channel = [&] {
+    const std::uint32_t pick = lcg.next();
+    if (pick % 3 == 0) return special[(pick / 3) % special.size()];
+    return static_cast<float>(lcg.next() % 20001) / 10000.0f - 0.4f;
+  };
+  for (int y = 0; y < height; ++y) {
+    if (depth == Depth::F32) {
+      for (PF_PixelFloat& p : image.row<PF_PixelFloat>(y)) {
+        p = {channel(), channel(), channel(), channel()};
+        if (lcg.next() % 4 == 0) p.alpha = static_cast<float>(lcg.next() % 2);
+      }
+    } else if (depth == Depth::U16) {
+      for (PF_Pixel16& p : image.row<PF_Pixel16>(y)) {
+        auto level = [&] {
+          return static_cast<A_u_short>(lcg.next() % 4 == 0 ? lcg.next() % 65536 : lcg.next() % 32769);
+        };
+        p = {level(), level(), level(), level()};
+      }
+    } else {
+      for (std::byte& b : image.rowBytes(y)) b = static_cast<std::byte>(lcg.next());
     }
   }
   return image;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "NamedCases.h"
 #include "StrictHostTest.h"
 
 namespace simhost {
@@ -65,7 +66,7 @@ struct SetupFailure {
   std::vector<std::string> handleCalls;  // the handle and registration calls, in order
 };
 
-void PrintTo(const SetupFailure& failure, std::ostream* out) { *out << failure.name; }
+using pelund::test::PrintTo;
 
 const std::vector<std::string> HANDLE_CALLS = {"host_new_handle", "host_lock_handle", "AEGP_RegisterWithAEGP",
                                                "host_unlock_handle", "host_dispose_handle"};

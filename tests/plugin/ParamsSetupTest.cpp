@@ -9,7 +9,7 @@
 namespace simhost {
 namespace {
 
-constexpr PF_Fixed HUNDRED = 100 * 65536;
+constexpr PF_Fixed HUNDRED = 0x640000;  // 100 in 16.16
 
 const std::vector<std::string> MODE_ITEMS = {"Copy",
                                              "Behind",

@@ -2,19 +2,20 @@
 // nothing written: the output that was there before is still there, byte for byte.
 #include <unistd.h>
 
+#include "NamedCases.h"
 #include "PreviewSupport.h"
 
 namespace preview_test {
 namespace {
 
 struct BadInputCase {
-  std::string title;
+  std::string name;
   std::vector<std::string> arguments;
   std::vector<std::string> mentions;  // each somewhere in the message
   int exitCode = 2;
 };
 
-void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.title; }
+using pelund::test::PrintTo;
 
 // "{dir}" stands for the scratch folder, "{leaf}" for its last name.
 std::string Expanded(std::string text, const fs::path& folder) {
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"seq.2.png"}},
         BadInputCase{"PluginMissing", Render({"--plugin", "{dir}/none.so"}), {"none.so"}},
         BadInputCase{"PluginNotLoadable", Render({"--plugin", "{dir}/notimage.png"}), {"notimage.png"}, 1}),
-    [](const auto& info) { return info.param.title; });
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace preview_test

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "NamedCases.h"
 #include "PelundPlugin.h"
 #include "PreviewSupport.h"
 
@@ -24,14 +25,14 @@ std::vector<std::string> FilesUnder(const fs::path& folder) {
 }
 
 struct CommandCase {
-  std::string title;
+  std::string name;
   std::vector<std::string> arguments;  // "{dir}/" stands for the scratch folder
   int exitCode = 0;
   std::string firstOut, firstErr;     // the first line each stream must start with ("" for empty)
   std::vector<std::string> newFiles;  // besides in.png and orig.png
 };
 
-void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.title; }
+using pelund::test::PrintTo;
 
 class CommandLine : public ::testing::TestWithParam<CommandCase> {
  protected:
@@ -74,66 +75,66 @@ std::vector<std::string> WithImages(std::vector<std::string> extra) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, CommandLine,
     ::testing::Values(
-        CommandCase{.title = "BareCommandPrintsUsage",
+        CommandCase{.name = "BareCommandPrintsUsage",
                     .exitCode = 2,
                     .firstErr = "pelund-render: renders PelundComposite through the simulated host; nothing to do."},
-        CommandCase{.title = "Help",
+        CommandCase{.name = "Help",
                     .arguments = {"--help"},
                     .firstOut = "pelund-render: renders PelundComposite through the simulated host."},
-        CommandCase{.title = "ListModes", .arguments = {"--list-modes"}, .firstOut = "item  menu text"},
-        CommandCase{.title = "Samples",
+        CommandCase{.name = "ListModes", .arguments = {"--list-modes"}, .firstOut = "item  menu text"},
+        CommandCase{.name = "Samples",
                     .arguments = {"--samples", "--out-dir", "{dir}/samples"},
                     .firstOut = std::string(PELUND_EFFECT_NAME) + ", v1.01",
                     .newFiles = {"samples/contact-sheet-behind.png", "samples/contact-sheet-on-top.png",
                                  "samples/sample-input.png", "samples/sample-original.png"}},
-        CommandCase{.title = "OutDirWithoutSamples",
+        CommandCase{.name = "OutDirWithoutSamples",
                     .arguments = {"--out-dir", "{dir}/samples"},
                     .exitCode = 2,
                     .firstErr = "pelund-render: --out-dir: only with --samples"},
-        CommandCase{.title = "SettingsWithoutImages",
+        CommandCase{.name = "SettingsWithoutImages",
                     .arguments = {"--opacity", "50"},
                     .exitCode = 2,
                     .firstErr = "pelund-render: --input and --original: missing"},
-        CommandCase{.title = "SamplesWithAnImage",
+        CommandCase{.name = "SamplesWithAnImage",
                     .arguments = {"--samples", "--input", "{dir}/in.png"},
                     .exitCode = 2,
                     .firstErr = "pelund-render: --input: not with --samples"},
-        CommandCase{.title = "OneFrame", .arguments = WithImages({"-o", "{dir}/out.png"}), .newFiles = {"out.png"}},
-        CommandCase{.title = "AliasAndOiiotoolOrigin",
+        CommandCase{.name = "OneFrame", .arguments = WithImages({"-o", "{dir}/out.png"}), .newFiles = {"out.png"}},
+        CommandCase{.name = "AliasAndOiiotoolOrigin",
                     .arguments = WithImages({"--mode", "color-dodge", "--input-origin", "+2-1", "-o", "{dir}/out.tif"}),
                     .newFiles = {"out.tif"}},
-        CommandCase{.title = "FrameListIntoASequence",
+        CommandCase{.name = "FrameListIntoASequence",
                     .arguments = WithImages({"--frames", "1-5x2", "-o", "{dir}/out.#.png"}),
                     .firstErr = "frame 1 (1/3) ",
                     .newFiles = {"out.0001.png", "out.0003.png", "out.0005.png"}},
-        CommandCase{.title = "MisspeltOptionGetsTheNearest",
+        CommandCase{.name = "MisspeltOptionGetsTheNearest",
                     .arguments = WithImages({"--opactiy", "50", "-o", "{dir}/out.png"}),
                     .exitCode = 2,
                     .firstErr = "pelund-render: --opactiy: unknown option; did you mean --opacity? see --help"},
-        CommandCase{.title = "FarFromAnyOption",
+        CommandCase{.name = "FarFromAnyOption",
                     .arguments = WithImages({"--colourise", "-o", "{dir}/out.png"}),
                     .exitCode = 2,
                     .firstErr = "pelund-render: --colourise: unknown option; see --help"},
-        CommandCase{.title = "OutputGivenTwice",
+        CommandCase{.name = "OutputGivenTwice",
                     .arguments = WithImages({"-o", "{dir}/a.png", "--output", "{dir}/b.png"}),
                     .exitCode = 2,
                     .firstErr = "pelund-render: --output: given twice; give each option once"},
-        CommandCase{.title = "ModeGivenTwiceAsEqualsAndApart",
+        CommandCase{.name = "ModeGivenTwiceAsEqualsAndApart",
                     .arguments = WithImages({"--mode=add", "--mode", "screen", "-o", "{dir}/out.png"}),
                     .exitCode = 2,
                     .firstErr = "pelund-render: --mode: given twice"},
-        CommandCase{.title = "FlagWithAValue",
+        CommandCase{.name = "FlagWithAValue",
                     .arguments = {"--list-modes=all"},
                     .exitCode = 2,
                     .firstErr = "pelund-render: --list-modes: takes no value"},
-        CommandCase{.title = "ValueMissingAtTheEnd",
+        CommandCase{.name = "ValueMissingAtTheEnd",
                     .arguments = WithImages({"-o", "{dir}/out.png", "--mode"}),
                     .exitCode = 2,
                     .firstErr = "pelund-render: --mode: needs a value"},
-        CommandCase{.title = "MemoryLimitAmple",
+        CommandCase{.name = "MemoryLimitAmple",
                     .arguments = WithImages({"--max-memory", "8G", "--contact-sheet", "{dir}/sheet.png"}),
                     .newFiles = {"sheet.png"}}),
-    [](const auto& info) { return info.param.title; });
+    [](const auto& info) { return info.param.name; });
 
 struct ListedItem {
   int number = 0;

@@ -65,7 +65,7 @@ class ContactSheet : public ::testing::Test {
                          .original = HostLayer(original_, Depth::U8, 3, 2),
                          .modeItem = item,
                          .placementItem = 1,
-                         .opacityPercent = 80,
+                         .opacity = 0x500000,  // 80 %
                          .refWidth = original_.width,
                          .refHeight = original_.height});
   }

@@ -2,7 +2,7 @@
 // 32-bit floats, whatever the render depth; read back from the file's header by OpenImageIO.
 #include <OpenImageIO/imageio.h>
 
-#include "FileHeader.h"
+#include "NamedCases.h"
 #include "PreviewSupport.h"
 
 namespace preview_test {
@@ -16,14 +16,14 @@ struct SourceFile {
 };
 
 struct ExrChannelsCase {
-  std::string title;
+  std::string name;
   SourceFile input, original;
   std::vector<std::string> arguments;
   std::string outputOption = "-o";
   TypeDesc written;
 };
 
-void PrintTo(const ExrChannelsCase& c, std::ostream* out) { *out << c.title; }
+using pelund::test::PrintTo;
 
 class ExrChannels : public ::testing::TestWithParam<ExrChannelsCase> {};
 
@@ -41,7 +41,7 @@ TEST_P(ExrChannels, FollowTheSourceFiles) {
 
   const auto written = OIIO::ImageInput::open((folder / "out.exr").string());
   ASSERT_TRUE(written) << OIIO::geterror();
-  const OIIO::ImageSpec& header = HeaderOf(*written);
+  const OIIO::ImageSpec& header = written->spec();
   EXPECT_EQ(header.format, c.written) << "the file holds " << header.format;
   EXPECT_TRUE(header.channelformats.empty()) << "every channel of one type";
 }
@@ -57,37 +57,37 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, ExrChannels,
     ::testing::Values(
         ExrChannelsCase{
-            .title = "HalfAndHalfGiveHalf", .input = HALF_EXR, .original = OTHER_HALF_EXR, .written = TypeDesc::HALF},
+            .name = "HalfAndHalfGiveHalf", .input = HALF_EXR, .original = OTHER_HALF_EXR, .written = TypeDesc::HALF},
         ExrChannelsCase{
-            .title = "FloatAndHalfGiveFloat", .input = FLOAT_EXR, .original = HALF_EXR, .written = TypeDesc::FLOAT},
+            .name = "FloatAndHalfGiveFloat", .input = FLOAT_EXR, .original = HALF_EXR, .written = TypeDesc::FLOAT},
         ExrChannelsCase{
-            .title = "HalfAndFloatGiveFloat", .input = HALF_EXR, .original = FLOAT_EXR, .written = TypeDesc::FLOAT},
+            .name = "HalfAndFloatGiveFloat", .input = HALF_EXR, .original = FLOAT_EXR, .written = TypeDesc::FLOAT},
         ExrChannelsCase{
-            .title = "Png16AndHalfGiveHalf", .input = PNG_16, .original = HALF_EXR, .written = TypeDesc::HALF},
-        ExrChannelsCase{.title = "EightBitPngsGiveHalf", .input = PNG_8, .original = PNG_8, .written = TypeDesc::HALF},
+            .name = "Png16AndHalfGiveHalf", .input = PNG_16, .original = HALF_EXR, .written = TypeDesc::HALF},
+        ExrChannelsCase{.name = "EightBitPngsGiveHalf", .input = PNG_8, .original = PNG_8, .written = TypeDesc::HALF},
         ExrChannelsCase{
-            .title = "FloatTiffAndPngGiveFloat", .input = PNG_8, .original = TIFF_FLOAT, .written = TypeDesc::FLOAT},
-        ExrChannelsCase{.title = "HalfRenderedAtFloatStaysHalf",
+            .name = "FloatTiffAndPngGiveFloat", .input = PNG_8, .original = TIFF_FLOAT, .written = TypeDesc::FLOAT},
+        ExrChannelsCase{.name = "HalfRenderedAtFloatStaysHalf",
                         .input = HALF_EXR,
                         .original = PNG_16,
                         .arguments = {"--depth", "32"},
                         .written = TypeDesc::HALF},
-        ExrChannelsCase{.title = "FloatRenderedAtEightBitsStaysFloat",
+        ExrChannelsCase{.name = "FloatRenderedAtEightBitsStaysFloat",
                         .input = FLOAT_EXR,
                         .original = OTHER_HALF_EXR,
                         .arguments = {"--depth", "8"},
                         .written = TypeDesc::FLOAT},
-        ExrChannelsCase{.title = "ContactSheetOfHalvesIsHalf",
+        ExrChannelsCase{.name = "ContactSheetOfHalvesIsHalf",
                         .input = HALF_EXR,
                         .original = OTHER_HALF_EXR,
                         .outputOption = "--contact-sheet",
                         .written = TypeDesc::HALF},
-        ExrChannelsCase{.title = "ContactSheetWithAFloatIsFloat",
+        ExrChannelsCase{.name = "ContactSheetWithAFloatIsFloat",
                         .input = HALF_EXR,
                         .original = FLOAT_EXR,
                         .outputOption = "--contact-sheet",
                         .written = TypeDesc::FLOAT}),
-    [](const ::testing::TestParamInfo<ExrChannelsCase>& info) { return info.param.title; });
+    [](const ::testing::TestParamInfo<ExrChannelsCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace preview_test

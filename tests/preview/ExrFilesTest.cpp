@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "ExrFiles.h"
-#include "FileHeader.h"
 #include "ImageIo.h"
 #include "ImageLibrary.h"
+#include "NamedCases.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ struct StoredExr {
   bool plain = true;  // read by OpenEXR itself
 };
 
-void PrintTo(const StoredExr& c, std::ostream* out) { *out << c.name; }
+using pelund::test::PrintTo;
 
 class ReadExr : public ::testing::TestWithParam<StoredExr> {
  protected:
@@ -111,8 +111,6 @@ struct WrittenExr {
   int x = 0, y = 0;
 };
 
-void PrintTo(const WrittenExr& c, std::ostream* out) { *out << c.name; }
-
 struct FileContents {
   OIIO::ImageSpec header;
   std::vector<unsigned char> stored;  // as the file holds them
@@ -121,7 +119,7 @@ struct FileContents {
 FileContents Contents(const fs::path& file) {
   const auto input = OIIO::ImageInput::open(file.string());
   if (!input) throw std::runtime_error(OIIO::geterror());
-  FileContents contents{HeaderOf(*input), std::vector<unsigned char>(HeaderOf(*input).image_bytes())};
+  FileContents contents{input->spec(), std::vector<unsigned char>(input->spec().image_bytes())};
   if (!input->read_image(0, 0, 0, contents.header.nchannels, contents.header.format, contents.stored.data()))
     throw std::runtime_error(input->geterror());
   return contents;

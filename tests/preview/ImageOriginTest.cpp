@@ -1,15 +1,20 @@
-// Origins through image files: OpenEXR's data window and TIFF's position are written from the
-// image and read back, by the tool and by OpenImageIO itself. TIFF positions cannot be
-// negative, and formats without an origin give (0, 0).
+// Origins through image files, by the rows of OriginCases.h that a file alone gives: OpenEXR's
+// data window and TIFF's position are written from the image and read back, by the tool and by
+// OpenImageIO itself; TIFF positions cannot be negative, and formats without an origin give
+// (0, 0).
 #include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "ImageIo.h"
+#include "NamedCases.h"
+#include "OriginCases.h"
 
+namespace preview_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -17,20 +22,13 @@ namespace fs = std::filesystem;
 // A PNG holds the float pattern in 16 bits.
 constexpr float FILE_PRECISION = 1.0f / 32768.0f;
 
-struct OriginCase {
-  std::string name;
-  std::string extension;
-  int x = 0, y = 0;          // the image's
-  int fileX = 0, fileY = 0;  // what the file holds
-};
-
-std::string CaseName(const ::testing::TestParamInfo<OriginCase>& info) { return info.param.name; }
+using pelund::test::CaseName;
 
 class ImageOrigin : public ::testing::TestWithParam<OriginCase> {
  protected:
   fs::path file() const {
     return fs::path(::testing::TempDir()) /
-           ("pelund-origin-" + GetParam().name + "-" + std::to_string(getpid()) + GetParam().extension);
+           ("pelund-origin-" + std::string(GetParam().name) + "-" + std::to_string(getpid()) + GetParam().extension);
   }
   void TearDown() override { fs::remove(file()); }
 };
@@ -45,18 +43,18 @@ simhost::Image Pattern(int originX, int originY) {
 
 TEST_P(ImageOrigin, WrittenOriginIsTheFilesAndReadsBack) {
   const OriginCase& c = GetParam();
-  const simhost::Image written = Pattern(c.x, c.y);
+  const simhost::Image written = Pattern(c.fileX, c.fileY);
   pelund::render::WriteImage(file(), written, pelund::render::ExrChannels::FLOAT);
 
   // Read back by OpenImageIO itself, independently of the tool's reader.
   OIIO::ImageBuf back(file().string());
   ASSERT_TRUE(back.read()) << back.geterror();
-  EXPECT_EQ(back.xbegin(), c.fileX);
-  EXPECT_EQ(back.ybegin(), c.fileY);
+  EXPECT_EQ(back.xbegin(), c.heldX);
+  EXPECT_EQ(back.ybegin(), c.heldY);
 
   const simhost::Image read = pelund::render::ReadImage(file(), "--input");
-  EXPECT_EQ(read.originX(), c.fileX);
-  EXPECT_EQ(read.originY(), c.fileY);
+  EXPECT_EQ(read.originX(), c.heldX);
+  EXPECT_EQ(read.originY(), c.heldY);
   ASSERT_EQ(read.width(), written.width());
   for (int y = 0; y < read.height(); ++y)
     for (int x = 0; x < read.width(); ++x) {
@@ -71,25 +69,19 @@ TEST_P(ImageOrigin, WrittenOriginIsTheFilesAndReadsBack) {
 TEST_P(ImageOrigin, OriginSetByOpenImageIoIsRead) {
   const OriginCase& c = GetParam();
   OIIO::ImageSpec header(2, 2, 4, OIIO::TypeDesc::FLOAT);
-  header.x = c.x;
-  header.y = c.y;
+  header.x = c.fileX;
+  header.y = c.fileY;
   const float pixels[16] = {};
   auto output = OIIO::ImageOutput::create(file().string());
   ASSERT_TRUE(output && output->open(file().string(), header) && output->write_image(OIIO::TypeDesc::FLOAT, pixels) &&
               output->close());
 
   const simhost::Image read = pelund::render::ReadImage(file(), "--original");
-  EXPECT_EQ(read.originX(), c.fileX);
-  EXPECT_EQ(read.originY(), c.fileY);
+  EXPECT_EQ(read.originX(), c.heldX);
+  EXPECT_EQ(read.originY(), c.heldY);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ImageOrigin,
-                         ::testing::Values(OriginCase{"ExrPositive", ".exr", 37, 12, 37, 12},
-                                           OriginCase{"ExrNegative", ".exr", -20, -7, -20, -7},
-                                           OriginCase{"ExrMixed", ".exr", -3, 250, -3, 250},
-                                           OriginCase{"TiffPositive", ".tif", 37, 12, 37, 12},
-                                           OriginCase{"TiffNegativeAtZero", ".tif", 8, -5, 8, 0},
-                                           OriginCase{"PngHoldsNone", ".png", 37, 12, 0, 0}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Formats, ImageOrigin, ::testing::ValuesIn(FileOriginCases()), CaseName<OriginCase>);
 
 }  // namespace
+}  // namespace preview_test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LayerPlacement.h"
+#include "NamedCases.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ struct PlacementCase {
   Depth from, to;
 };
 
-void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
+using pelund::test::PrintTo;
 
 // Channel values across each depth's range, 16-bit's top value included.
 simhost::Image Pattern(Depth depth) {

@@ -1,5 +1,7 @@
-// Origins carried by the files: read from an OpenEXR data window or a TIFF position unless
-// an option says otherwise, and written into OpenEXR and TIFF outputs.
+// Origins through the tool, by every row of OriginCases.h: each layer placed where its file or
+// its option says, and the output written at the render's origin where the format keeps one.
+#include "NamedCases.h"
+#include "OriginCases.h"
 #include "PreviewSupport.h"
 
 namespace preview_test {
@@ -8,15 +10,9 @@ namespace {
 using OIIO::TypeDesc;
 using simhost::Depth;
 
-struct OriginCase {
-  std::string title;
-  std::string inputFile, originalFile, outputFile;
-  int inputX = 0, inputY = 0, originalX = 0, originalY = 0;  // in the files
-  std::vector<std::string> options;
-  int usedInputX = 0, usedInputY = 0, usedOriginalX = 0, usedOriginalY = 0;  // what the render must use
-};
+using pelund::test::CaseName;
 
-void PrintTo(const OriginCase& c, std::ostream* out) { *out << c.title; }
+constexpr float HALF_STEP = 1.0f / 2048;
 
 bool IsExr(const std::string& name) { return name.ends_with(".exr"); }
 
@@ -30,69 +26,42 @@ Picture OpaqueEnough(Picture picture) {
 
 class FileOrigin : public ::testing::TestWithParam<OriginCase> {};
 
-TEST_P(FileOrigin, PlacesTheLayersAndTheOutputWhereTheFilesSay) {
+TEST_P(FileOrigin, PlacesTheLayersAndTheOutputWhereTheFilesAndOptionsSay) {
   const OriginCase& c = GetParam();
+  const bool input = c.layer == Layer::INPUT;
   TempFolder folder;
-  const Picture input = OpaqueEnough(PatternPicture(9, 7, 1));
-  const Picture original = OpaqueEnough(PatternPicture(6, 5, 2));
-  WritePicture(folder / c.inputFile, input, 4, TypeFor(c.inputFile), IsExr(c.inputFile), c.inputX, c.inputY);
-  WritePicture(folder / c.originalFile, original, 4, TypeFor(c.originalFile), IsExr(c.originalFile), c.originalX,
-               c.originalY);
-  std::vector<std::string> arguments = {
-      "--input", (folder / c.inputFile).string(),  "--original", (folder / c.originalFile).string(),
-      "-o",      (folder / c.outputFile).string(), "--depth",    "32"};
-  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  const Picture inputPicture = OpaqueEnough(PatternPicture(9, 7, 1));
+  const Picture originalPicture = OpaqueEnough(PatternPicture(6, 5, 2));
+  // The row's layer in its format at its origin; the other a PNG, which holds none.
+  const std::string layerFile = std::string(input ? "in" : "orig") + c.extension;
+  const std::string otherFile = input ? "orig.png" : "in.png";
+  const std::string outputFile = std::string("out") + c.output;
+  WritePicture(folder / layerFile, input ? inputPicture : originalPicture, 4, TypeFor(layerFile), IsExr(layerFile),
+               c.fileX, c.fileY);
+  WritePicture(folder / otherFile, input ? originalPicture : inputPicture, 4, TypeDesc::UINT8);
+  std::vector<std::string> arguments = {"--input",    (folder / (input ? layerFile : otherFile)).string(),
+                                        "--original", (folder / (input ? otherFile : layerFile)).string(),
+                                        "-o",         (folder / outputFile).string(),
+                                        "--depth",    "32"};
+  if (c.option != nullptr)
+    arguments.insert(arguments.end(), {input ? "--input-origin" : "--original-origin", c.option});
   const ToolRun run = RunTool(arguments);
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
   const simhost::Image expected =
-      DirectRender({.input = HostLayer(input, Depth::F32, c.usedInputX, c.usedInputY),
-                    .original = HostLayer(original, Depth::F32, c.usedOriginalX, c.usedOriginalY),
-                    .refWidth = original.width,
-                    .refHeight = original.height});
-  const FileImage written = ReadFile(folder / c.outputFile);
+      DirectRender({.input = HostLayer(inputPicture, Depth::F32, input ? c.usedX : 0, input ? c.usedY : 0),
+                    .original = HostLayer(originalPicture, Depth::F32, input ? 0 : c.usedX, input ? 0 : c.usedY),
+                    .refWidth = originalPicture.width,
+                    .refHeight = originalPicture.height});
+  const FileImage written = ReadFile(folder / outputFile);
   EXPECT_EQ(written.originX, expected.originX());
   EXPECT_EQ(written.originY, expected.originY());
-  EXPECT_TRUE(MatchesFile(expected, written, IsExr(c.outputFile), 1e-5f));
+  // An OpenEXR output holds half floats unless an input file holds 32-bit ones.
+  const float tolerance = IsExr(outputFile) && !IsExr(layerFile) ? HALF_STEP : 1e-5f;
+  EXPECT_TRUE(MatchesFile(expected, written, IsExr(outputFile), tolerance));
 }
 
-INSTANTIATE_TEST_SUITE_P(RoundTrips, FileOrigin,
-                         ::testing::Values(OriginCase{.title = "ExrDataWindowsInAndOut",
-                                                      .inputFile = "in.exr",
-                                                      .originalFile = "orig.exr",
-                                                      .outputFile = "out.exr",
-                                                      .inputX = 3,
-                                                      .inputY = -2,
-                                                      .originalX = -4,
-                                                      .originalY = 5,
-                                                      .usedInputX = 3,
-                                                      .usedInputY = -2,
-                                                      .usedOriginalX = -4,
-                                                      .usedOriginalY = 5},
-                                           OriginCase{.title = "TiffPositionsInAndOut",
-                                                      .inputFile = "in.tif",
-                                                      .originalFile = "orig.tif",
-                                                      .outputFile = "out.tif",
-                                                      .inputX = 2,
-                                                      .inputY = 4,
-                                                      .originalX = 6,
-                                                      .originalY = 1,
-                                                      .usedInputX = 2,
-                                                      .usedInputY = 4,
-                                                      .usedOriginalX = 6,
-                                                      .usedOriginalY = 1},
-                                           OriginCase{.title = "OptionsOverTheFiles",
-                                                      .inputFile = "in.exr",
-                                                      .originalFile = "orig.tif",
-                                                      .outputFile = "out.exr",
-                                                      .inputX = 3,
-                                                      .inputY = -2,
-                                                      .originalX = 6,
-                                                      .originalY = 1,
-                                                      .options = {"--input-origin", "-1+2", "--original-origin", "0,0"},
-                                                      .usedInputX = -1,
-                                                      .usedInputY = 2}),
-                         [](const auto& info) { return info.param.title; });
+INSTANTIATE_TEST_SUITE_P(EveryWay, FileOrigin, ::testing::ValuesIn(ORIGIN_CASES), CaseName<OriginCase>);
 
 }  // namespace
 }  // namespace preview_test

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "FileHeader.h"
 #include "FrameDriver.h"
 #include "Host.h"
 #include "PelundPlugin.h"
@@ -116,7 +115,7 @@ FileImage ReadFile(const fs::path& file) {
   config.attribute("oiio:UnassociatedAlpha", 1);
   auto input = OIIO::ImageInput::open(file.string(), &config);
   if (!input) throw std::runtime_error("cannot read " + file.string() + ": " + OIIO::geterror());
-  const OIIO::ImageSpec& layout = HeaderOf(*input);
+  const OIIO::ImageSpec& layout = input->spec();
   FileImage image{layout.width, layout.height, layout.nchannels, layout.x, layout.y, layout.format, {}};
   image.values.resize(static_cast<size_t>(layout.width) * layout.height * layout.nchannels);
   if (!input->read_image(0, 0, 0, layout.nchannels, OIIO::TypeDesc::FLOAT, image.values.data()))
@@ -132,10 +131,10 @@ simhost::Image HostLayer(const Picture& picture, simhost::Depth depth, int origi
 }
 
 simhost::Image DirectRender(const DirectFrame& frame) {
-  simhost::Host host(PELUND_PLUGIN_PATH);
+  simhost::Host host(PELUND_PLUGIN_PATH, PELUND_ENTRY_POINT_NAME);
   EXPECT_EQ(host.globalSetup().err, PF_Err_NONE);
   EXPECT_EQ(host.paramsSetup().err, PF_Err_NONE);
-  host.setParamValue(PARAM_OPACITY, static_cast<A_long>(std::lround(frame.opacityPercent * 65536)));
+  host.setParamValue(PARAM_OPACITY, frame.opacity);
   host.setParamValue(PARAM_MODE, frame.modeItem);
   host.setParamValue(PARAM_PLACEMENT, frame.placementItem);
   host.setParamValue(PARAM_RGB_ONLY, frame.rgbOnly ? 1 : 0);

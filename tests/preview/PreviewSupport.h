@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pixels/Image.h"
+#include "Image.h"
 
 namespace preview_test {
 
@@ -71,7 +71,7 @@ struct DirectFrame {
   simhost::Image original;
   int modeItem = 3;  // the effect's defaults: In Front, Behind, 100 %, RGB Only on
   int placementItem = 2;
-  double opacityPercent = 100;
+  PF_Fixed opacity = 0x640000;  // 100 % in 16.16
   bool rgbOnly = true;
   int downsample = 1;
   int time = 0;

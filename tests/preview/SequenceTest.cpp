@@ -1,4 +1,5 @@
 // Image sequences: a frame number in the names, one render per frame at that host time.
+#include "NamedCases.h"
 #include "PreviewSupport.h"
 
 namespace preview_test {
@@ -45,7 +46,7 @@ TEST(Sequence, EveryFrameRendersItsOwnInputAndReplacesAnEarlierOutput) {
 }
 
 struct PatternCase {
-  std::string title;
+  std::string name;
   std::string onDisk;  // printf name of the sequence's files
   std::vector<int> framesOnDisk;
   std::string input, original;      // as given to the tool; one of them is the sequence
@@ -56,7 +57,7 @@ struct PatternCase {
   std::string found;        // what the tool says it found; "" when --frames is given
 };
 
-void PrintTo(const PatternCase& c, std::ostream* out) { *out << c.title; }
+using pelund::test::PrintTo;
 
 class SequencePattern : public ::testing::TestWithParam<PatternCase> {};
 
@@ -103,7 +104,7 @@ TEST_P(SequencePattern, RendersTheFramesOfTheRangeIntoTheirOwnFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SequencePattern,
-                         ::testing::Values(PatternCase{.title = "HashFramesFoundOnDisk",
+                         ::testing::Values(PatternCase{.name = "HashFramesFoundOnDisk",
                                                        .onDisk = "in.%04d.png",
                                                        .framesOnDisk = {1, 2, 3, 5},
                                                        .input = "in.#.png",
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SequencePattern,
                                                        .rendered = {1, 2, 3, 5},
                                                        .outputNames = "out.%04d.png",
                                                        .found = "1-3,5"},
-                                           PatternCase{.title = "HashFindsOnlyFourDigitNames",
+                                           PatternCase{.name = "HashFindsOnlyFourDigitNames",
                                                        .onDisk = "in.%d.png",
                                                        .framesOnDisk = {7, 12345},
                                                        .input = "in.#.png",
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SequencePattern,
                                                        .rendered = {12345},
                                                        .outputNames = "out.%d.png",
                                                        .found = "12345"},
-                                           PatternCase{.title = "AtOneDigitEachWithRange",
+                                           PatternCase{.name = "AtOneDigitEachWithRange",
                                                        .onDisk = "in.%03d.png",
                                                        .framesOnDisk = {8, 9, 10, 11},
                                                        .input = "in.@@@.png",
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SequencePattern,
                                                        .output = "out.@@.png",
                                                        .rendered = {9, 10},
                                                        .outputNames = "out.%02d.png"},
-                                           PatternCase{.title = "HashAndAtCombinedFoundOnDisk",
+                                           PatternCase{.name = "HashAndAtCombinedFoundOnDisk",
                                                        .onDisk = "in.%06d.png",
                                                        .framesOnDisk = {4, 5},
                                                        .input = "in.#@@.png",
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SequencePattern,
                                                        .rendered = {4, 5},
                                                        .outputNames = "out.%06d.png",
                                                        .found = "4-5"},
-                                           PatternCase{.title = "PrintfUnpaddedWithStep",
+                                           PatternCase{.name = "PrintfUnpaddedWithStep",
                                                        .onDisk = "in.%d.png",
                                                        .framesOnDisk = {9, 10, 11},
                                                        .input = "in.%d.png",
@@ -148,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SequencePattern,
                                                        .output = "out.%d.png",
                                                        .rendered = {9, 11},
                                                        .outputNames = "out.%d.png"},
-                                           PatternCase{.title = "PrintfPaddedWithList",
+                                           PatternCase{.name = "PrintfPaddedWithList",
                                                        .onDisk = "in.%04d.png",
                                                        .framesOnDisk = {1, 2, 3, 5, 6},
                                                        .input = "in.%04d.png",
@@ -157,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SequencePattern,
                                                        .output = "out.#.png",
                                                        .rendered = {6, 1, 3},
                                                        .outputNames = "out.%04d.png"},
-                                           PatternCase{.title = "ComplementOfAStep",
+                                           PatternCase{.name = "ComplementOfAStep",
                                                        .onDisk = "in.%04d.png",
                                                        .framesOnDisk = {1, 2, 3, 4},
                                                        .input = "in.#.png",
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SequencePattern,
                                                        .output = "out.#.png",
                                                        .rendered = {2, 4},
                                                        .outputNames = "out.%04d.png"},
-                                           PatternCase{.title = "OriginalsFramesFoundWhenTheInputIsOneImage",
+                                           PatternCase{.name = "OriginalsFramesFoundWhenTheInputIsOneImage",
                                                        .onDisk = "orig.%04d.png",
                                                        .framesOnDisk = {20, 21},
                                                        .input = "in.png",
@@ -175,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SequencePattern,
                                                        .rendered = {20, 21},
                                                        .outputNames = "out.%04d.png",
                                                        .found = "20-21"}),
-                         [](const auto& info) { return info.param.title; });
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Sequence, APatternWithNoFramesOnDiskIsRefusedAndSaysWhy) {
   TempFolder folder;

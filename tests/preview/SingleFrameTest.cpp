@@ -1,4 +1,5 @@
 // One frame rendered by the tool against the same frame rendered by the frame driver directly.
+#include "NamedCases.h"
 #include "PreviewSupport.h"
 
 namespace preview_test {
@@ -20,7 +21,7 @@ struct LayerFile {
 };
 
 struct SingleFrameCase {
-  std::string title;
+  std::string name;
   LayerFile input, original;
   std::vector<std::string> arguments;
   std::string output;
@@ -30,7 +31,7 @@ struct SingleFrameCase {
   float tolerance = 1e-6f;
 };
 
-void PrintTo(const SingleFrameCase& c, std::ostream* out) { *out << c.title; }
+using pelund::test::PrintTo;
 
 bool IsExr(const std::string& name) { return name.ends_with(".exr"); }
 
@@ -86,12 +87,14 @@ TEST_P(SingleFrame, PixelsEqualTheFrameDriversRender) {
   EXPECT_TRUE(MatchesFile(expected, ReadFile(folder / c.output), IsExr(c.output), c.tolerance));
 }
 
-DirectFrame Settings(int mode, int placement = 2, double opacity = 100, bool rgbOnly = true, int downsample = 1) {
+// Opacities in 16.16, as the host holds them: 0x640000 is 100 %.
+DirectFrame Settings(int mode, int placement = 2, PF_Fixed opacity = 0x640000, bool rgbOnly = true,
+                     int downsample = 1) {
   return {.input = simhost::Image(Depth::U8, 0, 0),
           .original = simhost::Image(Depth::U8, 0, 0),
           .modeItem = mode,
           .placementItem = placement,
-          .opacityPercent = opacity,
+          .opacity = opacity,
           .rgbOnly = rgbOnly,
           .downsample = downsample,
           .time = 0,
@@ -112,34 +115,34 @@ LayerFile With(LayerFile layer, std::string name, int channels, const TypeDesc& 
 INSTANTIATE_TEST_SUITE_P(
     Renders, SingleFrame,
     ::testing::Values(
-        SingleFrameCase{.title = "EffectDefaults",
+        SingleFrameCase{.name = "EffectDefaults",
                         .input = INPUT,
                         .original = ORIGINAL,
                         .output = "out.png",
                         .settings = Settings(3)},
-        SingleFrameCase{.title = "ModeNameInAnyCaseOnTopAtHalfOpacity",
+        SingleFrameCase{.name = "ModeNameInAnyCaseOnTopAtHalfOpacity",
                         .input = INPUT,
                         .original = ORIGINAL,
                         .arguments = {"--mode", "linear BURN", "--placement", "on-top", "--opacity", "50"},
                         .output = "out.png",
-                        .settings = Settings(7, 1, 50)},
-        SingleFrameCase{.title = "ModeByItemNumberRgbOnlyOffAt16Bits",
+                        .settings = Settings(7, 1, 0x320000)},
+        SingleFrameCase{.name = "ModeByItemNumberRgbOnlyOffAt16Bits",
                         .input = INPUT,
                         .original = ORIGINAL,
                         .arguments = {"--mode", "37", "--rgb-only", "off", "--depth", "16"},
                         .output = "out.png",
-                        .settings = Settings(37, 2, 100, false),
+                        .settings = Settings(37, 2, 0x640000, false),
                         .depth = Depth::U16,
                         .tolerance = 1e-5f},
-        SingleFrameCase{.title = "EightBitFilesRenderedAtFloatIntoHalfExr",
+        SingleFrameCase{.name = "EightBitFilesRenderedAtFloatIntoHalfExr",
                         .input = INPUT,
                         .original = ORIGINAL,
                         .arguments = {"--mode", "Hard Mix", "--depth", "32", "--opacity", "75"},
                         .output = "out.exr",
-                        .settings = Settings(24, 2, 75),
+                        .settings = Settings(24, 2, 0x4b0000),
                         .depth = Depth::F32,
                         .tolerance = HALF_STEP},
-        SingleFrameCase{.title = "PremultipliedExrFilesDefaultToFloat",
+        SingleFrameCase{.name = "PremultipliedExrFilesDefaultToFloat",
                         .input = With(INPUT, "input.exr", 4, TypeDesc::FLOAT),
                         .original = With(ORIGINAL, "original.exr", 4, TypeDesc::FLOAT),
                         .arguments = {"--mode", "screen", "--placement", "on-top"},
@@ -147,19 +150,19 @@ INSTANTIATE_TEST_SUITE_P(
                         .settings = Settings(13, 1),
                         .depth = Depth::F32,
                         .tolerance = 1e-5f},
-        SingleFrameCase{.title = "GreyAndRgbFilesPromotedToRgba",
+        SingleFrameCase{.name = "GreyAndRgbFilesPromotedToRgba",
                         .input = With(INPUT, "input.png", 1, TypeDesc::UINT8),
                         .original = With(ORIGINAL, "original.png", 3, TypeDesc::UINT8),
                         .arguments = {"--mode", "Difference"},
                         .output = "out.png",
                         .settings = Settings(26)},
-        SingleFrameCase{.title = "GreyAlphaFilePromotedToRgba",
+        SingleFrameCase{.name = "GreyAlphaFilePromotedToRgba",
                         .input = With(INPUT, "input.png", 2, TypeDesc::UINT8),
                         .original = ORIGINAL,
                         .arguments = {"--mode", "Stencil Luma", "--placement", "on-top"},
                         .output = "out.png",
                         .settings = Settings(36, 1)},
-        SingleFrameCase{.title = "SixteenBitFileMakesTheRenderSixteenBit",
+        SingleFrameCase{.name = "SixteenBitFileMakesTheRenderSixteenBit",
                         .input = With(INPUT, "input.png", 4, TypeDesc::UINT16),
                         .original = ORIGINAL,
                         .arguments = {"--mode", "Color"},
@@ -167,43 +170,22 @@ INSTANTIATE_TEST_SUITE_P(
                         .settings = Settings(32),
                         .depth = Depth::U16,
                         .tolerance = 1e-5f},
-        SingleFrameCase{.title = "DifferentSizesPlacedByOrigins",
-                        .input = INPUT,
-                        .original = LayerFile{.name = "original.png", .width = 14, .height = 9, .seed = 3},
-                        .arguments = {"--mode", "Overlay", "--placement", "on-top", "--input-origin", "2,1",
-                                      "--original-origin", "7,-3"},
-                        .output = "out.png",
-                        .settings = Settings(18, 1),
-                        .inputOriginX = 2,
-                        .inputOriginY = 1,
-                        .originalOriginX = 7,
-                        .originalOriginY = -3},
-        SingleFrameCase{.title = "OriginsInOiiotoolForm",
-                        .input = INPUT,
-                        .original = LayerFile{.name = "original.png", .width = 14, .height = 9, .seed = 3},
-                        .arguments = {"--mode", "over", "--input-origin", "-2+1", "--original-origin", "+7-3"},
-                        .output = "out.png",
-                        .settings = Settings(3),
-                        .inputOriginX = -2,
-                        .inputOriginY = 1,
-                        .originalOriginX = 7,
-                        .originalOriginY = -3},
-        SingleFrameCase{.title = "TiffInAndOut",
+        SingleFrameCase{.name = "TiffInAndOut",
                         .input = With(INPUT, "input.tif", 4, TypeDesc::UINT8),
                         .original = With(ORIGINAL, "original.tif", 4, TypeDesc::UINT8),
                         .arguments = {"--mode", "add alpha"},
                         .output = "out.tif",
                         .settings = Settings(40)},
         SingleFrameCase{
-            .title = "DownsampledByTwo",
+            .name = "DownsampledByTwo",
             .input = LayerFile{.name = "input.png", .seed = 4, .blockSize = 2},
             .original = LayerFile{.name = "original.png", .width = 12, .height = 8, .seed = 5, .blockSize = 2},
             .arguments = {"--mode", "Multiply", "--downsample", "2", "--original-origin", "4,2"},
             .output = "out.png",
-            .settings = Settings(6, 2, 100, true, 2),
+            .settings = Settings(6, 2, 0x640000, true, 2),
             .originalOriginX = 4,
             .originalOriginY = 2}),
-    [](const auto& info) { return info.param.title; });
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace preview_test

@@ -10,6 +10,7 @@
 #include "FrameList.h"
 #include "ModeAliases.h"
 #include "ModeMenu.h"
+#include "NamedCases.h"
 #include "PopupMenu.h"
 #include "ProgressBar.h"
 #include "ThrowsMentioning.h"
@@ -19,17 +20,13 @@ namespace {
 
 using namespace pelund::render;
 
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.title;
-}
-
+using pelund::test::CaseName;
 struct ModeNameCase {
-  std::string title, typed;
+  std::string name, typed;
   int item;
 };
 
-void PrintTo(const ModeNameCase& c, std::ostream* out) { *out << c.title; }
+using pelund::test::PrintTo;
 
 class ModeName : public ::testing::TestWithParam<ModeNameCase> {};
 
@@ -77,12 +74,10 @@ TEST(ModeAliases, AnUnknownNameSuggestsTheItemOfTheNearestAlias) {
 }
 
 struct FrameListCase {
-  std::string title, text;
+  std::string name, text;
   std::vector<int> frames;  // empty: refused
   std::string refusal;      // what the refusal says
 };
-
-void PrintTo(const FrameListCase& c, std::ostream* out) { *out << c.title; }
 
 class FrameLists : public ::testing::TestWithParam<FrameListCase> {};
 
@@ -119,11 +114,9 @@ TEST(FrameLists, JoinsRunsOfConsecutiveFrames) {
 }
 
 struct ByteSizeCase {
-  std::string title, text;
+  std::string name, text;
   std::uint64_t bytes;  // 0: refused
 };
-
-void PrintTo(const ByteSizeCase& c, std::ostream* out) { *out << c.title; }
 
 class ByteSizes : public ::testing::TestWithParam<ByteSizeCase> {};
 

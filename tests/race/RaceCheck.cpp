@@ -99,7 +99,7 @@ std::vector<std::optional<Image>> RenderAll(PF_EntryPointFunc plugin, const std:
 int main() {
   // Loaded once, as a host process does: the loader's own lock is one ThreadSanitizer cannot see,
   // so hosts loading and unloading the file on their threads would be reported falsely.
-  const simhost::PluginLibrary plugin{PELUND_PLUGIN_PATH};
+  const simhost::PluginLibrary plugin{PELUND_PLUGIN_PATH, PELUND_ENTRY_POINT_NAME};
   const std::vector<FrameCase> cases = AllCases();
   std::vector<std::string> problems;
   const std::vector<std::optional<Image>> reference = RenderAll(plugin.entryPoint(), cases, false, problems);

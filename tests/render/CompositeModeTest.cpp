@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedCases.h"
 #include "RecordingRender.h"
 #include "RenderSupport.h"
 
@@ -31,7 +32,7 @@ struct OpacityCase {
   PF_Fixed slider;
   int opacity, opacitySu;
 };
-void PrintTo(const OpacityCase& c, std::ostream* out) { *out << c.name; }
+using pelund::test::PrintTo;
 
 class OpacityTest : public CompositeModeTest, public ::testing::WithParamInterface<OpacityCase> {};
 
@@ -53,7 +54,7 @@ TEST_P(OpacityTest, IsRoundedIntoBothFormsAndSaturatedOnlyWhereItCannotBeHeld) {
   EXPECT_EQ(mode.rand_seed, 0);
 }
 
-constexpr PF_Fixed PercentFixedHundredths(A_long hundredths) { return hundredths * 65536 / 100; }
+constexpr PF_Fixed PercentFixedHundredths(A_long hundredths) { return FixedFromLong(hundredths) / 100; }
 
 INSTANTIATE_TEST_SUITE_P(
     Sliders, OpacityTest,

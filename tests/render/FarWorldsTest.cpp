@@ -4,6 +4,7 @@
 #include <string>
 #include <tuple>
 
+#include "NamedCases.h"
 #include "RecordingRender.h"
 #include "RenderSupport.h"
 
@@ -21,7 +22,7 @@ struct FarInputCase {
   PF_LRect outputRect;
   A_long inputX, inputY, inputWidth, inputHeight;
 };
-void PrintTo(const FarInputCase& c, std::ostream* out) { *out << c.name; }
+using pelund::test::PrintTo;
 
 class FarInputTest : public EffectTest, public ::testing::WithParamInterface<std::tuple<FarInputCase, A_long>> {};
 
@@ -82,7 +83,6 @@ struct HugeOriginalCase {
   PF_EffectWorld original;
   PF_LRect srcRect, dstRect;  // the part of the original drawn, and where in the output
 };
-void PrintTo(const HugeOriginalCase& c, std::ostream* out) { *out << c.name; }
 
 class HugeOriginalTest : public EffectTest,
                          public ::testing::WithParamInterface<std::tuple<HugeOriginalCase, A_long>> {};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Faults.h"
+#include "NamedCases.h"
 #include "RenderSupport.h"
 
 namespace render_test {
@@ -112,7 +113,7 @@ struct UiFaultCase {
   bool refresh;
   bool referenceLeft;  // a missing effect suite leaves nothing to dispose of it with
 };
-void PrintTo(const UiFaultCase& c, std::ostream* out) { *out << c.name; }
+using pelund::test::PrintTo;
 
 class UiFaultTest : public ParamsUiTest, public ::testing::WithParamInterface<UiFaultCase> {};
 

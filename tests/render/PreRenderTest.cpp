@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedCases.h"
 #include "RenderSupport.h"
 
 namespace render_test {
@@ -65,7 +66,7 @@ struct InfoCase {
   A_long expectMode, expectPlacement;
   bool expectRgbOnly;
 };
-void PrintTo(const InfoCase& c, std::ostream* out) { *out << c.name; }
+using pelund::test::PrintTo;
 
 class RecordTest : public EffectTest, public ::testing::WithParamInterface<InfoCase> {};
 
@@ -117,7 +118,6 @@ struct ScaleCase {
   PF_RationalScale x, y;
   A_long width, height;
 };
-void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
 
 class DownsampleTest : public EffectTest, public ::testing::WithParamInterface<ScaleCase> {};
 
@@ -151,8 +151,6 @@ struct ExtentCase {
   PF_LRect expectResult, expectMax;
   bool expectExtraPixels;
 };
-
-void PrintTo(const ExtentCase& c, std::ostream* out) { *out << c.name; }
 
 class ExtentTest : public EffectTest, public ::testing::WithParamInterface<ExtentCase> {};
 
@@ -223,7 +221,6 @@ struct FaultCase {
   bool layerRequested;
   bool extentWritten;
 };
-void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 class PreRenderFaultTest : public EffectTest, public ::testing::WithParamInterface<FaultCase> {};
 

@@ -13,6 +13,7 @@
 
 #include "FrameDriver.h"
 #include "Host.h"
+#include "NamedCases.h"
 #include "PelundPlugin.h"
 #include "StrictHostTest.h"
 
@@ -33,19 +34,14 @@ using simhost::Rgba;
 constexpr PF_Err ERR_E = 1001;
 constexpr PF_Err ERR_F = 1002;
 
-constexpr PF_Fixed PercentFixed(A_long percent) { return percent * 65536; }
+constexpr PF_Fixed PercentFixed(A_long percent) { return FixedFromLong(percent); }
 
 inline PF_LRect Extent(const Image& image) { return simhost::ExtentOf(image); }
 
 // "8bit", "16bit", "32bit", for test names.
 inline std::string DepthName(Depth depth) { return std::to_string(static_cast<int>(depth)) + "bit"; }
 
-// The test name of a case that carries its own.
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
-
+using pelund::test::CaseName;
 // Deterministic, varied straight-alpha pixels; opaque when asked.
 inline Image Pattern(Depth depth, int width, int height, int originX, int originY, int seed, bool opaque) {
   Image image(depth, width, height, originX, originY);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Faults.h"
+#include "NamedCases.h"
 #include "RenderSupport.h"
 
 namespace render_test {
@@ -28,7 +29,7 @@ struct PlacementCase {
   PF_LRect baseSource, baseDest, overlaySource;
   A_long destX, destY;
 };
-void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
+using pelund::test::PrintTo;
 
 class PlacementTest : public EffectTest, public ::testing::WithParamInterface<PlacementCase> {};
 
@@ -123,7 +124,6 @@ struct TransparentCase {
   bool originalPixels;
   A_long placement;
 };
-void PrintTo(const TransparentCase& c, std::ostream* out) { *out << c.name; }
 
 class TransparentTest : public EffectTest, public ::testing::WithParamInterface<std::tuple<TransparentCase, Depth>> {};
 
@@ -176,7 +176,6 @@ struct RenderFaultCase {
   std::vector<std::string> ops;  // the calls of RENDER_OPS, in order
   Output output;
 };
-void PrintTo(const RenderFaultCase& c, std::ostream* out) { *out << c.name; }
 
 class RenderFaultTest : public EffectTest, public ::testing::WithParamInterface<RenderFaultCase> {};
 

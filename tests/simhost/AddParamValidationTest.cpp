@@ -4,11 +4,12 @@
 #include <string>
 
 #include "HostFixture.h"
+#include "NamedCases.h"
 
 namespace simhost {
 namespace {
 
-constexpr PF_Fixed ONE = 65536;
+constexpr PF_Fixed ONE = FIXED_ONE;
 
 PF_ParamDef Slider() {
   PF_ParamDef def{};
@@ -48,7 +49,7 @@ struct Rejected {
   const char* reason;
 };
 
-void PrintTo(const Rejected& rejected, std::ostream* out) { *out << rejected.name; }
+using pelund::test::PrintTo;
 
 class AddParamRejectionTest : public HostFixture, public ::testing::WithParamInterface<Rejected> {};
 

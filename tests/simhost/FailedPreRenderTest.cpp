@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Host.h"
+#include "NamedCases.h"
 
 namespace simhost {
 namespace {
@@ -32,7 +33,7 @@ struct FailedPreRender {
   std::vector<void*> expectedDeletions;
 };
 
-void PrintTo(const FailedPreRender& c, std::ostream* out) { *out << c.name; }
+using pelund::test::PrintTo;
 
 class FailedPreRenderTest : public ::testing::TestWithParam<FailedPreRender> {
  protected:

@@ -5,6 +5,7 @@
 
 #include "HandleStore.h"
 #include "HostFixture.h"
+#include "NamedCases.h"
 
 namespace simhost {
 namespace {
@@ -36,7 +37,7 @@ struct Misuse {
   const char* error;
 };
 
-void PrintTo(const Misuse& misuse, std::ostream* out) { *out << misuse.name; }
+using pelund::test::PrintTo;
 
 class HandleMisuseTest : public HostFixture, public ::testing::WithParamInterface<Misuse> {};
 
@@ -183,8 +184,6 @@ struct SuiteFault {
   SPErr second;
 };
 
-void PrintTo(const SuiteFault& fault, std::ostream* out) { *out << fault.name; }
-
 class SuiteFaultTest : public HostFixture, public ::testing::WithParamInterface<SuiteFault> {};
 
 TEST_P(SuiteFaultTest, AcquiresFailAsArmed) {
@@ -229,8 +228,6 @@ struct SuiteMisuse {
   std::function<void(const SPBasicSuite&)> act;
   const char* error;
 };
-
-void PrintTo(const SuiteMisuse& misuse, std::ostream* out) { *out << misuse.name; }
 
 class SuiteMisuseTest : public HostFixture, public ::testing::WithParamInterface<SuiteMisuse> {};
 
@@ -307,8 +304,6 @@ struct CheckoutMisuse {
   std::function<void(PF_InData&)> act;
   const char* error;
 };
-
-void PrintTo(const CheckoutMisuse& misuse, std::ostream* out) { *out << misuse.name; }
 
 class CheckoutMisuseTest : public CheckoutTest, public ::testing::WithParamInterface<CheckoutMisuse> {};
 

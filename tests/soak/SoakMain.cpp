@@ -57,7 +57,7 @@ bool RunFrame(simhost::Host& host, long frame, const simhost::Frame& scene, std:
 
 int main(int argc, char** argv) {
   const long frames = argc > 1 ? std::atol(argv[1]) : 1000000;
-  simhost::Host host{PELUND_PLUGIN_PATH};
+  simhost::Host host{PELUND_PLUGIN_PATH, PELUND_ENTRY_POINT_NAME};
   if (host.globalSetup().err != PF_Err_NONE || host.paramsSetup().err != PF_Err_NONE) {
     std::fprintf(stderr, "soak: effect setup failed\n%s", host.report().c_str());
     return 1;

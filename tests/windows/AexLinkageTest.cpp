@@ -22,18 +22,18 @@ std::string Lower(std::string text) {
 using AexLinkage = BuiltAexTest<>;
 
 TEST_F(AexLinkage, IsA64BitDll) {
-  const pe::PeFile aex = LoadBuiltAex();
+  const PeFile aex = LoadBuiltAex();
   EXPECT_EQ(aex.machine(), 0x8664);  // AMD64
   EXPECT_NE(aex.characteristics() & 0x2000, 0) << "not a DLL";
 }
 
 TEST_F(AexLinkage, ExportsTheEntryPointAloneIntoCode) {
-  const pe::PeFile aex = LoadBuiltAex();
-  const pe::ExportTable table = pe::ReadExports(aex);
+  const PeFile aex = LoadBuiltAex();
+  const ExportTable table = ReadExports(aex);
   EXPECT_EQ(table.dllName, "PelundComposite.aex");
   ASSERT_EQ(table.exports.size(), 1U);
   EXPECT_EQ(table.exports[0].name, PELUND_ENTRY_POINT_NAME);
-  const pe::Section* section = aex.sectionAt(table.exports[0].rva);
+  const PeSection* section = aex.sectionAt(table.exports[0].rva);
   ASSERT_NE(section, nullptr);
   EXPECT_NE(section->characteristics & pe::SECTION_EXECUTABLE, 0U) << section->name;
 }
@@ -41,9 +41,9 @@ TEST_F(AexLinkage, ExportsTheEntryPointAloneIntoCode) {
 TEST_F(AexLinkage, ImportsFromSystemDllsOnly) {
   // The compiler's runtime DLLs (libstdc++, libgcc, winpthread) must not appear.
   const std::set<std::string> system{"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "ntdll.dll"};
-  const auto dlls = pe::ReadImports(LoadBuiltAex());
+  const auto dlls = ReadImports(LoadBuiltAex());
   ASSERT_FALSE(dlls.empty());
-  for (const pe::ImportedDll& dll : dlls) {
+  for (const ImportedDll& dll : dlls) {
     SCOPED_TRACE(dll.name);
     EXPECT_TRUE(system.contains(Lower(dll.name)));
     EXPECT_FALSE(dll.functions.empty());

@@ -1,10 +1,9 @@
-// The PIPL resource of the built .aex, byte for byte, and its agreement with what the
-// plug-in itself reports in global setup.
+// The PIPL resource of the built .aex, byte for byte, and its code descriptor. Its agreement
+// with global setup is held with the macOS bundle's, in tests/macos/PropertyListTest.cpp.
 #include <gtest/gtest.h>
 
 #include "BuiltAex.h"
 #include "Bytes.h"
-#include "Host.h"
 #include "PeExports.h"
 
 namespace pelund {
@@ -101,20 +100,8 @@ TEST_F(AexPipl, InformationFlagsFillIsNotCounted) {
   EXPECT_EQ(ROWS.at(EINF_ROW + 1).offset - ROWS.at(EINF_ROW).offset, PROPERTY_HEADER_SIZE + 4);
 }
 
-// The host trusts the list before it loads any code, so it must say what the code says.
-TEST_F(AexPipl, VersionAndFlagsAreWhatGlobalSetupReports) {
-  simhost::Host host(PELUND_PLUGIN_PATH);
-  const simhost::CommandResult setup = host.globalSetup();
-  ASSERT_EQ(setup.err, PF_Err_NONE) << host.report();
-  host.finish();
-
-  EXPECT_EQ(propertyNumber(6), setup.out.my_version);
-  EXPECT_EQ(propertyNumber(8), static_cast<uint32_t>(setup.out.out_flags));
-  EXPECT_EQ(propertyNumber(9), static_cast<uint32_t>(setup.out.out_flags2));
-}
-
 TEST_F(AexPipl, CodeDescriptorNamesTheExportedFunction) {
-  const auto exports = pe::ReadExports(LoadBuiltAex()).exports;
+  const auto exports = ReadExports(LoadBuiltAex()).exports;
   ASSERT_EQ(exports.size(), 1U);
   constexpr size_t CODE_DESCRIPTOR_ROW = 3;
   EXPECT_EQ(pipl().chars(ROWS.at(CODE_DESCRIPTOR_ROW).offset + PROPERTY_HEADER_SIZE, exports[0].name.size() + 1),

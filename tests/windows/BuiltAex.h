@@ -22,9 +22,9 @@ class BuiltAexTest : public Base {
   }
 };
 
-inline pe::PeFile LoadBuiltAex() { return pe::PeFile::load(PELUND_WINDOWS_AEX); }
+inline PeFile LoadBuiltAex() { return PeFile::load(PELUND_WINDOWS_AEX); }
 
 // The one resource of that type and id; fails the test when there is not exactly one.
-pe::Resource OnlyResource(const pe::PeFile& file, const pe::ResourceKey& type, uint16_t id);
+PeResource OnlyResource(const PeFile& file, const PeResourceKey& type, uint16_t id);
 
 }  // namespace pelund

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "BuiltAex.h"
+#include "NamedCases.h"
 #include "PeExports.h"
 #include "PeImports.h"
 #include "ThrowsMentioning.h"
@@ -28,7 +29,7 @@ uint32_t PeHeader(const std::vector<uint8_t>& bytes) { return LittleU32(bytes, 0
 uint32_t OptionalHeader(const std::vector<uint8_t>& bytes) { return PeHeader(bytes) + 24; }
 
 // File offset of the first entry of the directory reached by following first entries `depth` levels down.
-uint32_t FirstEntry(const pe::PeFile& file, int depth) {
+uint32_t FirstEntry(const PeFile& file, int depth) {
   const uint32_t root = file.directory(pe::RESOURCE_DIRECTORY).rva;
   uint32_t directory = root;
   for (int level = 0; level < depth; ++level) directory = root + (file.u32At(directory + 20, "") & ~HIGH_BIT);
@@ -37,7 +38,7 @@ uint32_t FirstEntry(const pe::PeFile& file, int depth) {
 
 struct Damage {
   const char* name;
-  std::function<void(std::vector<uint8_t>&, const pe::PeFile&)> apply;
+  std::function<void(std::vector<uint8_t>&, const PeFile&)> apply;
   const char* expected;
 };
 
@@ -55,65 +56,64 @@ const Damage DAMAGES[] = {
      "section table needs 480 bytes"},
     {"SectionDataCut", [](auto& bytes, auto&) { bytes.resize(bytes.size() - 1); }, "raw data of section"},
     {"TooManyResourceTypes",
-     [](auto& bytes, const pe::PeFile& file) {
+     [](auto& bytes, const PeFile& file) {
        bytes[file.fileOffset(file.directory(pe::RESOURCE_DIRECTORY).rva, 16, "") + 14] = 0xFF;
      },
      "past the end of section .rsrc"},
     {"LanguageEntryIsADirectory",
-     [](auto& bytes, const pe::PeFile& file) { PutU32(bytes, FirstEntry(file, 2) + 4, HIGH_BIT); },
+     [](auto& bytes, const PeFile& file) { PutU32(bytes, FirstEntry(file, 2) + 4, HIGH_BIT); },
      "nests deeper than type, id and language"},
     {"IdDirectoryLoopsToTheRoot",
-     [](auto& bytes, const pe::PeFile& file) { PutU32(bytes, FirstEntry(file, 1) + 4, HIGH_BIT); },
+     [](auto& bytes, const PeFile& file) { PutU32(bytes, FirstEntry(file, 1) + 4, HIGH_BIT); },
      "directory at resource offset 0 is reached twice"},
     // Shared subdirectories multiply: N entries on each level would give N^3 resources.
     {"TypesShareAnIdDirectory",
-     [](auto& bytes, const pe::PeFile& file) {
+     [](auto& bytes, const PeFile& file) {
        PutU32(bytes, FirstEntry(file, 0) + 8 + 4, LittleU32(bytes, FirstEntry(file, 0) + 4));
      },
      "is reached twice"},
-    {"DataAboveLanguage", [](auto& bytes, const pe::PeFile& file) { PutU32(bytes, FirstEntry(file, 0) + 4, 0); },
+    {"DataAboveLanguage", [](auto& bytes, const PeFile& file) { PutU32(bytes, FirstEntry(file, 0) + 4, 0); },
      "is data above the language level"},
     {"ResourceDataNowhere",
-     [](auto& bytes, const pe::PeFile& file) {
+     [](auto& bytes, const PeFile& file) {
        const uint32_t root = file.directory(pe::RESOURCE_DIRECTORY).rva;
        PutU32(bytes, file.fileOffset(root + LittleU32(bytes, FirstEntry(file, 2) + 4), 4, ""), 0xFFFFFF00);
      },
      "lies in no section's data"},
     {"ExportOrdinalOutOfRange",
-     [](auto& bytes, const pe::PeFile& file) {
+     [](auto& bytes, const PeFile& file) {
        const uint32_t directory = file.directory(pe::EXPORT_DIRECTORY).rva;
        bytes[file.fileOffset(file.u32At(directory + 36, ""), 2, "")] = 5;
      },
      "export name 0 refers to address 5 of 1"},
     {"ImportNameNowhere",
-     [](auto& bytes, const pe::PeFile& file) {
+     [](auto& bytes, const PeFile& file) {
        PutU32(bytes, file.fileOffset(file.directory(pe::IMPORT_DIRECTORY).rva + 12, 4, ""), 0x7FFFFFF0);
      },
      "name of import descriptor 0 at RVA 0x7ffffff0 lies in no section's data"},
 };
 
-void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
+using pelund::test::PrintTo;
 
 class PeReaderDamage : public BuiltAexTest<testing::TestWithParam<Damage>> {};
 
 TEST_P(PeReaderDamage, NamesTheFileAndTheFault) {
-  const pe::PeFile intact = LoadBuiltAex();
+  const PeFile intact = LoadBuiltAex();
   std::vector<uint8_t> bytes = intact.bytes();
   GetParam().apply(bytes, intact);
   const auto readAll = [&] {
-    const pe::PeFile damaged(DAMAGED_NAME, bytes);
-    pe::ReadResources(damaged);
-    pe::ReadExports(damaged);
-    pe::ReadImports(damaged);
+    const PeFile damaged(DAMAGED_NAME, bytes);
+    ReadResources(damaged);
+    ReadExports(damaged);
+    ReadImports(damaged);
   };
   EXPECT_THAT(readAll, ThrowsMentioning<FormatError>(std::string(DAMAGED_NAME) + ": ", GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachDamage, PeReaderDamage, testing::ValuesIn(DAMAGES),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachDamage, PeReaderDamage, testing::ValuesIn(DAMAGES), pelund::test::CaseName<Damage>);
 
 TEST(PeReader, MissingFileIsNamed) {
-  EXPECT_THAT([] { pe::PeFile::load("/nonexistent/PelundComposite.aex"); },
+  EXPECT_THAT([] { PeFile::load("/nonexistent/PelundComposite.aex"); },
               ThrowsMentioning<FormatError>("/nonexistent/PelundComposite.aex: cannot be opened: No such file"));
 }
 

@@ -2,6 +2,7 @@
 // with four-character codes in their natural order.
 #include <gtest/gtest.h>
 
+#include "NamedCases.h"
 #include "PelundProperties.h"
 #include "PropertyList.h"
 #include "ThrowsMentioning.h"
@@ -37,7 +38,7 @@ std::string Text(const std::vector<uint8_t>& bytes, size_t offset, size_t count)
   return ByteReader("encoded", bytes).chars(offset, count);
 }
 
-void PrintTo(const Encoding& encoding, std::ostream* out) { *out << encoding.name; }
+using pelund::test::PrintTo;
 
 class PropertyListEncoding : public testing::TestWithParam<Encoding> {};
 
@@ -52,7 +53,7 @@ TEST_P(PropertyListEncoding, KeepsOneLayoutInEitherByteOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPlatform, PropertyListEncoding, testing::ValuesIn(ENCODINGS),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         pelund::test::CaseName<Encoding>);
 
 TEST(PropertyList, BigEndianNumbersAndPairsSwapWithinTheirWidth) {
   const std::vector<Property> properties{

@@ -1,9 +1,9 @@
 #include "PeExports.h"
 
-namespace pelund::pe {
+namespace pelund {
 
 ExportTable ReadExports(const PeFile& file) {
-  const uint32_t directory = file.directory(EXPORT_DIRECTORY).rva;
+  const uint32_t directory = file.directory(pe::EXPORT_DIRECTORY).rva;
   if (directory == 0) return {};
   const std::string what = "export directory";
   file.fileOffset(directory, 40, what);
@@ -33,4 +33,4 @@ ExportTable ReadExports(const PeFile& file) {
   return table;
 }
 
-}  // namespace pelund::pe
+}  // namespace pelund

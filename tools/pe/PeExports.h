@@ -7,7 +7,7 @@
 
 #include "PeFile.h"
 
-namespace pelund::pe {
+namespace pelund {
 
 struct Export {
   std::string name;  // empty for an export by ordinal only
@@ -23,4 +23,4 @@ struct ExportTable {
 // Empty when the file has no export directory.
 ExportTable ReadExports(const PeFile& file);
 
-}  // namespace pelund::pe
+}  // namespace pelund

@@ -5,7 +5,7 @@
 
 #include "Files.h"
 
-namespace pelund::pe {
+namespace pelund {
 namespace {
 
 constexpr ByteOrder LE = ByteOrder::LITTLE;
@@ -36,13 +36,13 @@ PeFile::PeFile(std::string name, std::vector<uint8_t> bytes)
   if (reader_.u32(pe, LE) != PE_SIGNATURE) fail("no PE signature at offset " + Hex(pe));
 
   const size_t fileHeader = size_t{pe} + 4;
-  reader_.require(fileHeader, FILE_HEADER_SIZE, "file header");
+  reader_.require(fileHeader, pe::FILE_HEADER_SIZE, "file header");
   machine_ = reader_.u16(fileHeader, LE);
   const uint16_t sectionCount = reader_.u16(fileHeader + 2, LE);
   const uint16_t optionalSize = reader_.u16(fileHeader + 16, LE);
   characteristics_ = reader_.u16(fileHeader + 18, LE);
 
-  const size_t optional = fileHeader + FILE_HEADER_SIZE;
+  const size_t optional = fileHeader + pe::FILE_HEADER_SIZE;
   reader_.require(optional, optionalSize, "optional header");
   const uint16_t magic = reader_.u16(optional, LE);
   if (magic != PE32_PLUS_MAGIC) fail("optional header magic " + Hex(magic) + " is not PE32+ (64-bit)");
@@ -58,10 +58,10 @@ PeFile::PeFile(std::string name, std::vector<uint8_t> bytes)
   }
 
   const size_t sectionTable = optional + optionalSize;
-  reader_.require(sectionTable, size_t{SECTION_HEADER_SIZE} * sectionCount, "section table");
+  reader_.require(sectionTable, size_t{pe::SECTION_HEADER_SIZE} * sectionCount, "section table");
   for (uint16_t i = 0; i < sectionCount; ++i) {
-    const size_t header = sectionTable + size_t{SECTION_HEADER_SIZE} * i;
-    Section section;
+    const size_t header = sectionTable + size_t{pe::SECTION_HEADER_SIZE} * i;
+    PeSection section;
     const std::string rawName = reader_.chars(header, 8);
     section.name = rawName.substr(0, rawName.find('\0'));
     section.virtualSize = reader_.u32(header + 8, LE);
@@ -74,19 +74,19 @@ PeFile::PeFile(std::string name, std::vector<uint8_t> bytes)
   }
 }
 
-DataDirectory PeFile::directory(DirectoryIndex index) const {
+DataDirectory PeFile::directory(pe::DirectoryIndex index) const {
   return index < directories_.size() ? directories_[index] : DataDirectory{};
 }
 
-const Section* PeFile::sectionAt(uint32_t rva) const {
-  for (const Section& section : sections_) {
+const PeSection* PeFile::sectionAt(uint32_t rva) const {
+  for (const PeSection& section : sections_) {
     if (rva >= section.virtualAddress && rva - section.virtualAddress < section.rawSize) return &section;
   }
   return nullptr;
 }
 
 uint32_t PeFile::fileOffset(uint32_t rva, uint32_t size, const std::string& what) const {
-  const Section* section = sectionAt(rva);
+  const PeSection* section = sectionAt(rva);
   if (section == nullptr) fail(what + " at RVA " + Hex(rva) + " lies in no section's data");
   const uint64_t inSection = rva - section->virtualAddress;
   if (inSection + size > section->rawSize) {
@@ -115,7 +115,7 @@ std::vector<uint8_t> PeFile::bytesAt(uint32_t rva, uint32_t size, const std::str
 
 std::string PeFile::cStringAt(uint32_t rva, const std::string& what) const {
   const uint32_t start = fileOffset(rva, 1, what);
-  const Section* section = sectionAt(rva);
+  const PeSection* section = sectionAt(rva);
   const size_t end = size_t{section->rawOffset} + section->rawSize;
   for (size_t at = start; at < end; ++at) {
     if (bytes_[at] == 0) return reader_.chars(start, at - start);
@@ -123,4 +123,4 @@ std::string PeFile::cStringAt(uint32_t rva, const std::string& what) const {
   fail(what + " at RVA " + Hex(rva) + " has no terminating zero in section " + section->name);
 }
 
-}  // namespace pelund::pe
+}  // namespace pelund

@@ -11,16 +11,14 @@
 #include "Bytes.h"
 #include "PeFormat.h"
 
-namespace pelund::pe {
-
-enum DirectoryIndex : uint32_t { EXPORT_DIRECTORY = 0, IMPORT_DIRECTORY = 1, RESOURCE_DIRECTORY = 2 };
+namespace pelund {
 
 struct DataDirectory {
   uint32_t rva = 0;
   uint32_t size = 0;
 };
 
-struct Section {
+struct PeSection {
   std::string name;
   uint32_t virtualAddress = 0;
   uint32_t virtualSize = 0;
@@ -44,12 +42,12 @@ class PeFile {
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   uint16_t machine() const { return machine_; }
   uint16_t characteristics() const { return characteristics_; }
-  const std::vector<Section>& sections() const { return sections_; }
+  const std::vector<PeSection>& sections() const { return sections_; }
   // An absent directory reads as zero.
-  DataDirectory directory(DirectoryIndex index) const;
+  DataDirectory directory(pe::DirectoryIndex index) const;
 
   // The section whose raw data holds `rva`, or null.
-  const Section* sectionAt(uint32_t rva) const;
+  const PeSection* sectionAt(uint32_t rva) const;
   // File offset of `size` bytes at `rva`, all inside one section's raw data; `what` names
   // the structure for the error otherwise.
   uint32_t fileOffset(uint32_t rva, uint32_t size, const std::string& what) const;
@@ -67,7 +65,7 @@ class PeFile {
   uint16_t machine_ = 0;
   uint16_t characteristics_ = 0;
   std::vector<DataDirectory> directories_;
-  std::vector<Section> sections_;
+  std::vector<PeSection> sections_;
 };
 
-}  // namespace pelund::pe
+}  // namespace pelund

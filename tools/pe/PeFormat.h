@@ -6,6 +6,9 @@
 
 namespace pelund::pe {
 
+// The data directories this reader looks up, by their index in the optional header.
+enum DirectoryIndex : uint32_t { EXPORT_DIRECTORY = 0, IMPORT_DIRECTORY = 1, RESOURCE_DIRECTORY = 2 };
+
 inline constexpr uint16_t MACHINE_AMD64 = 0x8664;
 inline constexpr uint32_t FILE_HEADER_SIZE = 20;
 inline constexpr uint32_t SECTION_HEADER_SIZE = 40;

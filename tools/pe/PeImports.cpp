@@ -1,6 +1,6 @@
 #include "PeImports.h"
 
-namespace pelund::pe {
+namespace pelund {
 namespace {
 
 constexpr uint32_t DESCRIPTOR_SIZE = 20;
@@ -10,7 +10,7 @@ constexpr uint64_t BY_ORDINAL = 1ull << 63;
 
 std::vector<ImportedDll> ReadImports(const PeFile& file) {
   std::vector<ImportedDll> dlls;
-  const uint32_t directory = file.directory(IMPORT_DIRECTORY).rva;
+  const uint32_t directory = file.directory(pe::IMPORT_DIRECTORY).rva;
   if (directory == 0) return dlls;
   for (uint32_t descriptor = directory;; descriptor += DESCRIPTOR_SIZE) {
     const std::string what = "import descriptor " + std::to_string(dlls.size());
@@ -32,4 +32,4 @@ std::vector<ImportedDll> ReadImports(const PeFile& file) {
   }
 }
 
-}  // namespace pelund::pe
+}  // namespace pelund

@@ -7,7 +7,7 @@
 
 #include "PeFile.h"
 
-namespace pelund::pe {
+namespace pelund {
 
 struct ImportedDll {
   std::string name;
@@ -17,4 +17,4 @@ struct ImportedDll {
 // Empty when the file has no import directory.
 std::vector<ImportedDll> ReadImports(const PeFile& file);
 
-}  // namespace pelund::pe
+}  // namespace pelund

@@ -4,10 +4,10 @@
 #include <cctype>
 #include <set>
 
-namespace pelund::pe {
+namespace pelund {
 namespace {
 
-constexpr std::array<const char*, RESOURCE_LEVEL_COUNT> LEVEL_NAMES = {"type", "id", "language"};
+constexpr std::array<const char*, pe::RESOURCE_LEVEL_COUNT> LEVEL_NAMES = {"type", "id", "language"};
 
 void AppendUtf8(std::string& text, uint16_t unit) {
   if (unit < 0x80) {
@@ -24,9 +24,9 @@ void AppendUtf8(std::string& text, uint16_t unit) {
 
 class ResourceWalker {
  public:
-  explicit ResourceWalker(const PeFile& file) : file_(file), root_(file.directory(RESOURCE_DIRECTORY).rva) {}
+  explicit ResourceWalker(const PeFile& file) : file_(file), root_(file.directory(pe::RESOURCE_DIRECTORY).rva) {}
 
-  std::vector<Resource> walk() {
+  std::vector<PeResource> walk() {
     if (root_ != 0) directory(0, 0);
     return resources_;
   }
@@ -39,19 +39,19 @@ class ResourceWalker {
     visit(offset, where);
     const uint32_t rva = root_ + offset;
     const uint32_t entries = uint32_t{file_.u16At(rva + 12, where)} + file_.u16At(rva + 14, where);
-    file_.fileOffset(rva, RESOURCE_DIRECTORY_HEADER_SIZE + RESOURCE_DIRECTORY_ENTRY_SIZE * entries, where);
+    file_.fileOffset(rva, pe::RESOURCE_DIRECTORY_HEADER_SIZE + pe::RESOURCE_DIRECTORY_ENTRY_SIZE * entries, where);
     for (uint32_t i = 0; i < entries; ++i) {
-      const uint32_t entry = rva + RESOURCE_DIRECTORY_HEADER_SIZE + RESOURCE_DIRECTORY_ENTRY_SIZE * i;
+      const uint32_t entry = rva + pe::RESOURCE_DIRECTORY_HEADER_SIZE + pe::RESOURCE_DIRECTORY_ENTRY_SIZE * i;
       const uint32_t nameField = file_.u32At(entry, where);
       const uint32_t target = file_.u32At(entry + 4, where);
-      const bool isDirectory = (target & RESOURCE_ENTRY_IS_DIRECTORY) != 0;
-      if (isDirectory != (level + 1 < int{RESOURCE_LEVEL_COUNT})) {
+      const bool isDirectory = (target & pe::RESOURCE_ENTRY_IS_DIRECTORY) != 0;
+      if (isDirectory != (level + 1 < int{pe::RESOURCE_LEVEL_COUNT})) {
         file_.fail(where + ": entry " + std::to_string(i) +
                    (isDirectory ? " nests deeper than type, id and language" : " is data above the language level"));
       }
       keys_.at(level) = key(nameField, where);
       if (isDirectory) {
-        directory(target & ~RESOURCE_ENTRY_IS_DIRECTORY, level + 1);
+        directory(target & ~pe::RESOURCE_ENTRY_IS_DIRECTORY, level + 1);
       } else {
         data(target, where);
       }
@@ -63,9 +63,9 @@ class ResourceWalker {
     if (!visited_.insert(offset).second) file_.fail(what + " is reached twice");
   }
 
-  ResourceKey key(uint32_t field, const std::string& where) const {
-    if ((field & RESOURCE_NAME_IS_STRING) == 0) return static_cast<uint16_t>(field);
-    const uint32_t rva = root_ + (field & ~RESOURCE_NAME_IS_STRING);
+  PeResourceKey key(uint32_t field, const std::string& where) const {
+    if ((field & pe::RESOURCE_NAME_IS_STRING) == 0) return static_cast<uint16_t>(field);
+    const uint32_t rva = root_ + (field & ~pe::RESOURCE_NAME_IS_STRING);
     const uint16_t length = file_.u16At(rva, "name in " + where);
     std::string name;
     for (uint16_t i = 0; i < length; ++i) AppendUtf8(name, file_.u16At(rva + 2 + 2 * i, "name in " + where));
@@ -76,26 +76,26 @@ class ResourceWalker {
     const std::string what = "data entry at resource offset " + std::to_string(offset);
     visit(offset, what);
     const uint32_t entry = root_ + offset;
-    file_.fileOffset(entry, RESOURCE_DATA_ENTRY_SIZE, what);
+    file_.fileOffset(entry, pe::RESOURCE_DATA_ENTRY_SIZE, what);
     const auto* language = std::get_if<uint16_t>(&keys_[2]);
     if (language == nullptr) file_.fail(where + " names a language instead of numbering it");
-    Resource resource{keys_[0], keys_[1], *language, file_.u32At(entry, what), file_.u32At(entry + 8, what), {}};
+    PeResource resource{keys_[0], keys_[1], *language, file_.u32At(entry, what), file_.u32At(entry + 8, what), {}};
     resource.data = file_.bytesAt(resource.dataRva, file_.u32At(entry + 4, what), "resource data of " + what);
     resources_.push_back(std::move(resource));
   }
 
   const PeFile& file_;
   const uint32_t root_;
-  std::array<ResourceKey, RESOURCE_LEVEL_COUNT> keys_;
-  std::vector<Resource> resources_;
+  std::array<PeResourceKey, pe::RESOURCE_LEVEL_COUNT> keys_;
+  std::vector<PeResource> resources_;
   std::set<uint32_t> visited_;
 };
 
 }  // namespace
 
-std::vector<Resource> ReadResources(const PeFile& file) { return ResourceWalker(file).walk(); }
+std::vector<PeResource> ReadResources(const PeFile& file) { return ResourceWalker(file).walk(); }
 
-bool SameType(const ResourceKey& type, const ResourceKey& wanted) {
+bool SameResourceType(const PeResourceKey& type, const PeResourceKey& wanted) {
   const auto* name = std::get_if<std::string>(&type);
   const auto* wantedName = std::get_if<std::string>(&wanted);
   if (name == nullptr || wantedName == nullptr) return type == wanted;
@@ -109,4 +109,4 @@ bool SameType(const ResourceKey& type, const ResourceKey& wanted) {
   return true;
 }
 
-}  // namespace pelund::pe
+}  // namespace pelund

@@ -8,14 +8,14 @@
 
 #include "PeFile.h"
 
-namespace pelund::pe {
+namespace pelund {
 
 // A resource type or id: a name (UTF-8 here, UTF-16 in the file) or a number.
-using ResourceKey = std::variant<std::string, uint16_t>;
+using PeResourceKey = std::variant<std::string, uint16_t>;
 
-struct Resource {
-  ResourceKey type;
-  ResourceKey id;
+struct PeResource {
+  PeResourceKey type;
+  PeResourceKey id;
   uint16_t language = 0;
   uint32_t dataRva = 0;
   uint32_t codePage = 0;
@@ -23,9 +23,9 @@ struct Resource {
 };
 
 // In directory order; empty when the file has no resource directory.
-std::vector<Resource> ReadResources(const PeFile& file);
+std::vector<PeResource> ReadResources(const PeFile& file);
 
 // Resource type names match without regard to case.
-bool SameType(const ResourceKey& type, const ResourceKey& wanted);
+bool SameResourceType(const PeResourceKey& type, const PeResourceKey& wanted);
 
-}  // namespace pelund::pe
+}  // namespace pelund

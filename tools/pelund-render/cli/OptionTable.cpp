@@ -109,7 +109,24 @@ constexpr std::array EXIT_STATUSES = {
              "whose folder takes no files); nothing has been written"},
 };
 
-constexpr std::array SECTIONS = {
+// It states the largest image, so it is put together when the program starts.
+const std::string FILES_TEXT =
+    "PNG (8 or 16 bits), TIFF, OpenEXR, JPEG and whatever else OpenImageIO reads. Grey, grey-alpha "
+    "and RGB images become RGBA. Colour is straight (not premultiplied) alpha throughout, as in the "
+    "host's worlds; OpenEXR files hold premultiplied colour by convention, so it is divided out on "
+    "reading and multiplied in on writing: colour under zero alpha in an OpenEXR file cannot survive "
+    "that conversion and reads as black.\n\n"
+    "Outputs are written at the render depth or the nearest depth the format holds (PNG 8/16, TIFF "
+    "8/16/float, JPEG 8 without alpha, over black); OpenEXR outputs hold half floats unless an input "
+    "file holds 32-bit floats, whatever the render depth. OpenEXR and TIFF outputs carry the output's "
+    "origin. The host's 16-bit pixels run from 0 to 32768, not 65535, so 16-bit files pass through "
+    "that range and their values may change by one step. Images are at most " +
+    std::to_string(MAX_IMAGE_SIDE) +
+    " pixels wide and tall, as the host's layers.\n\n"
+    "Each output is written to a temporary file in its folder and renamed into place, so a failed run "
+    "leaves none behind; an output that is one of the inputs is refused.";
+
+const std::array SECTIONS = {
     SectionText{USAGE,
                 "Usage",
                 "  pelund-render --input FILE --original FILE -o FILE [settings]\n"
@@ -135,23 +152,7 @@ constexpr std::array SECTIONS = {
                 "one line per frame."},
     SectionText{SAMPLES, "Built-in samples", "", {}, ""},
     SectionText{INFORMATION, "Information", "", {}, ""},
-    SectionText{FILES,
-                "Files",
-                "PNG (8 or 16 bits), TIFF, OpenEXR, JPEG and whatever else OpenImageIO reads. Grey, grey-alpha "
-                "and RGB images become RGBA. Colour is straight (not premultiplied) alpha throughout, as in the "
-                "host's worlds; OpenEXR files hold premultiplied colour by convention, so it is divided out on "
-                "reading and multiplied in on writing: colour under zero alpha in an OpenEXR file cannot survive "
-                "that conversion and reads as black.\n\n"
-                "Outputs are written at the render depth or the nearest depth the format holds (PNG 8/16, TIFF "
-                "8/16/float, JPEG 8 without alpha, over black); OpenEXR outputs hold half floats unless an input "
-                "file holds 32-bit floats, whatever the render depth. OpenEXR and TIFF outputs carry the output's "
-                "origin. The host's 16-bit pixels run from 0 to 32768, not 65535, so 16-bit files pass through "
-                "that range and their values may change by one step. Images are at most 30000 pixels wide and "
-                "tall, as the host's layers.\n\n"
-                "Each output is written to a temporary file in its folder and renamed into place, so a failed run "
-                "leaves none behind; an output that is one of the inputs is refused.",
-                {},
-                ""},
+    SectionText{FILES, "Files", FILES_TEXT, {}, ""},
     SectionText{EXIT_STATUS, "Exit status", "", EXIT_STATUSES, ""},
 };
 

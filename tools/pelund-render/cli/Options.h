@@ -12,6 +12,8 @@ namespace pelund::render {
 
 // Keeps an origin plus an image's size inside the host's 32-bit coordinates.
 inline constexpr int MAX_ORIGIN = 1000000;
+// The host's largest layer, in either direction.
+inline constexpr int MAX_IMAGE_SIDE = 30000;
 
 struct Point {
   int x = 0;

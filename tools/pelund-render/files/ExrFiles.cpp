@@ -19,9 +19,8 @@
 
 #include "Errors.h"
 #include "FilePixels.h"
-#include "RowBlocks.h"
-#include "pixels/ParallelRows.h"
-#include "pixels/PixelTraits.h"
+#include "ParallelRows.h"
+#include "PixelTraits.h"
 
 namespace pelund::render {
 namespace {
@@ -110,8 +109,8 @@ Imf::FrameBuffer HostFrame(simhost::Image& image, const Imath::Box2i& window) {
 }
 
 void UnpremultiplyRows(simhost::Image& image) {
-  ForRowBlocks(image.height(), image.bytesPerRow(), [&](int first, int end) {
-    for (int y = first; y < end; ++y)
+  simhost::ForEachRowBlockRethrowing(0, 0, image.height(), image.width(), [&](std::int64_t first, std::int64_t end) {
+    for (auto y = static_cast<int>(first); y < end; ++y)
       for (PF_PixelFloat& pixel : image.row<PF_PixelFloat>(y))
         pixel = simhost::FromRgba<PF_PixelFloat>(Unpremultiplied(simhost::ToRgba(pixel)));
   });

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "Image.h"
 #include "ImageHeader.h"
-#include "pixels/Image.h"
 
 namespace pelund::render {
 

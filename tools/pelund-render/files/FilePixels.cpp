@@ -4,8 +4,8 @@
 
 #include <span>
 
-#include "RowBlocks.h"
-#include "pixels/PixelTraits.h"
+#include "ParallelRows.h"
+#include "PixelTraits.h"
 
 namespace pelund::render {
 namespace {
@@ -56,9 +56,9 @@ const ChannelType HALF_CHANNELS{sizeof(Imath::half), HalvesToFloats, FloatsToHal
 void HostPixelsFromFile(const std::byte* file, const FileLayout& layout, simhost::Image& image) {
   const auto values = static_cast<std::size_t>(layout.width) * layout.channels;
   const bool floats = layout.type.isFloat();
-  ForRowBlocks(layout.height, layout.bytesPerRow(), [&](int first, int end) {
+  simhost::ForEachRowBlockRethrowing(0, 0, layout.height, layout.width, [&](std::int64_t first, std::int64_t end) {
     std::vector<float> converted(floats ? 0 : values);
-    for (int y = first; y < end; ++y) {
+    for (auto y = static_cast<int>(first); y < end; ++y) {
       const std::byte* stored = file + layout.bytesPerRow() * static_cast<std::size_t>(y);
       const float* channels = reinterpret_cast<const float*>(stored);
       if (!floats) {
@@ -76,9 +76,9 @@ FileBytes FilePixelsFromHost(const simhost::Image& image, const FileLayout& layo
   FileBytes file(layout.bytesPerRow() * static_cast<std::size_t>(layout.height));
   const auto values = static_cast<std::size_t>(layout.width) * layout.channels;
   const bool floats = layout.type.isFloat();
-  ForRowBlocks(layout.height, layout.bytesPerRow(), [&](int first, int end) {
+  simhost::ForEachRowBlockRethrowing(0, 0, layout.height, layout.width, [&](std::int64_t first, std::int64_t end) {
     std::vector<float> converted(floats ? 0 : values);
-    for (int y = first; y < end; ++y) {
+    for (auto y = static_cast<int>(first); y < end; ++y) {
       std::byte* stored = file.data() + layout.bytesPerRow() * static_cast<std::size_t>(y);
       float* channels = floats ? reinterpret_cast<float*>(stored) : converted.data();
       simhost::WithPixelType(image.depth(), [&]<class Pixel>(simhost::PixelTag<Pixel>) {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "pixels/Image.h"
+#include "Image.h"
 
 namespace pelund::render {
 

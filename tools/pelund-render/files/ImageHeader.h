@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
+#include "Image.h"
 #include "Options.h"
-#include "pixels/Image.h"
 
 namespace pelund::render {
 
@@ -31,9 +31,6 @@ enum class ExrChannels { HALF, FLOAT };
 inline simhost::Depth DeeperOf(simhost::Depth a, simhost::Depth b) {
   return static_cast<int>(a) >= static_cast<int>(b) ? a : b;
 }
-
-// The host's largest layer, in either direction.
-inline constexpr int MAX_IMAGE_SIDE = 30000;
 
 // Throws BadInput naming option, the file and its size when either side is beyond
 // MAX_IMAGE_SIDE or the origin beyond MAX_ORIGIN.

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "Image.h"
 #include "ImageHeader.h"
-#include "pixels/Image.h"
 
 namespace pelund::render {
 

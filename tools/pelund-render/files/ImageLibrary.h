@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Image.h"
 #include "ImageHeader.h"
-#include "pixels/Image.h"
 
 namespace pelund::render {
 

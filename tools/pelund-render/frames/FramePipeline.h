@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Image.h"
 #include "ImageIo.h"
-#include "pixels/Image.h"
 
 namespace pelund::render {
 

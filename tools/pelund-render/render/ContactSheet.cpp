@@ -5,9 +5,9 @@
 
 #include "ContactSheetLayout.h"
 #include "Errors.h"
-#include "RowBlocks.h"
+#include "ParallelRows.h"
+#include "PixelTraits.h"
 #include "TextLabel.h"
-#include "pixels/PixelTraits.h"
 
 namespace pelund::render {
 namespace {
@@ -27,9 +27,9 @@ simhost::Rgba Over(simhost::Rgba top, simhost::Rgba bottom) {
 
 // Row by row across threads; sheet and tile share a depth, so without a backdrop a row is a copy.
 void PlaceTile(simhost::Image& sheet, const simhost::Image& tile, int left, int top, Backdrop backdrop) {
-  ForRowBlocks(tile.height(), tile.bytesPerRow(), [&](int first, int end) {
+  simhost::ForEachRowBlockRethrowing(0, 0, tile.height(), tile.width(), [&](std::int64_t first, std::int64_t end) {
     simhost::WithPixelType(tile.depth(), [&]<class Pixel>(simhost::PixelTag<Pixel>) {
-      for (int y = first; y < end; ++y) {
+      for (auto y = static_cast<int>(first); y < end; ++y) {
         const std::span<const Pixel> from = tile.row<Pixel>(y);
         const std::span<Pixel> to = sheet.row<Pixel>(top + y).subspan(static_cast<size_t>(left), from.size());
         if (backdrop == Backdrop::NONE) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Image.h"
 #include "Options.h"
-#include "pixels/Image.h"
 
 namespace pelund::render {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "RowBlocks.h"
-#include "pixels/PixelTraits.h"
+#include "ParallelRows.h"
+#include "PixelTraits.h"
 
 namespace pelund::render {
 namespace {
@@ -70,8 +70,8 @@ simhost::Image PlaceLayer(simhost::Image image, Point origin, int downsample, si
   const int width = (image.width() + downsample - 1) / downsample;
   const int height = (image.height() + downsample - 1) / downsample;
   simhost::Image placed(depth, width, height, FloorDiv(origin.x, downsample), FloorDiv(origin.y, downsample));
-  ForRowBlocks(height, placed.bytesPerRow(), [&](int first, int end) {
-    for (int y = first; y < end; ++y)
+  simhost::ForEachRowBlockRethrowing(0, 0, height, width, [&](std::int64_t first, std::int64_t end) {
+    for (auto y = static_cast<int>(first); y < end; ++y)
       simhost::WithPixelType(
           depth, [&]<class Pixel>(simhost::PixelTag<Pixel>) { FillRow(placed.row<Pixel>(y), image, y, downsample); });
   });

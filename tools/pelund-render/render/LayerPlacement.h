@@ -2,8 +2,8 @@
 // depth, at its place, and downsampled as the host would.
 #pragma once
 
+#include "Image.h"
 #include "Options.h"
-#include "pixels/Image.h"
 
 namespace pelund::render {
 

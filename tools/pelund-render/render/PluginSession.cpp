@@ -1,6 +1,5 @@
 #include "PluginSession.h"
 
-#include <cmath>
 #include <utility>
 
 #include "Errors.h"
@@ -28,11 +27,10 @@ std::string AboutText(const PF_OutData& out) {
   return text;
 }
 
-PF_Fixed FixedFromPercent(double percent) { return static_cast<PF_Fixed>(std::lround(percent * 65536.0)); }
-
 }  // namespace
 
-PluginSession::PluginSession(const std::filesystem::path& plugin) : host_(Existing(plugin).string()) {
+PluginSession::PluginSession(const std::filesystem::path& plugin)
+    : host_(Existing(plugin).string(), PELUND_ENTRY_POINT_NAME) {
   const simhost::CommandResult about = host_.about();
   Check(about.err, "About");
   about_ = AboutText(about.out);
@@ -62,12 +60,12 @@ void PluginSession::finish() {
 EffectSettings PluginSession::defaults() const {
   const auto& params = host_.params();
   return {params[PARAM_MODE].u.pd.dephault, params[PARAM_PLACEMENT].u.pd.dephault,
-          params[PARAM_OPACITY].u.fd.dephault / 65536.0, params[PARAM_RGB_ONLY].u.bd.dephault != 0};
+          DoubleFromFixed(params[PARAM_OPACITY].u.fd.dephault), params[PARAM_RGB_ONLY].u.bd.dephault != 0};
 }
 
 void PluginSession::apply(const EffectSettings& settings) {
   if (applied_ == settings) return;
-  host_.setParamValue(PARAM_OPACITY, FixedFromPercent(settings.opacityPercent));
+  host_.setParamValue(PARAM_OPACITY, FixedFromDouble(settings.opacityPercent));
   host_.setParamValue(PARAM_MODE, settings.modeItem);
   host_.setParamValue(PARAM_PLACEMENT, settings.placementItem);
   host_.setParamValue(PARAM_RGB_ONLY, settings.rgbOnly ? 1 : 0);

@@ -3,7 +3,7 @@
 // for the luma mattes, and colour kept under zero alpha.
 #pragma once
 
-#include "pixels/Image.h"
+#include "Image.h"
 
 namespace pelund::render {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ImageLibrary.h"
-#include "pixels/PixelTraits.h"
+#include "PixelTraits.h"
 
 namespace pelund::render {
 

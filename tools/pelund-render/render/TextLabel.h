@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "pixels/Image.h"
+#include "Image.h"
 
 namespace pelund::render {
 

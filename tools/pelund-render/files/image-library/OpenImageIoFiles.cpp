@@ -12,7 +12,7 @@
 
 #include "Errors.h"
 #include "FilePixels.h"
-#include "pixels/ParallelRows.h"
+#include "ParallelRows.h"
 
 namespace pelund::render {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pixels/Image.h"
+#include "Image.h"
 
 namespace pelund::render {
 

@@ -1,6 +1,6 @@
 // How ForEachRowBlock shares an area's rows among threads: every row once, never more threads
-// than the caller allows, small areas on the calling thread alone, and a call that finishes
-// while another host's call holds every pool thread.
+// than the caller allows, small areas on the calling thread alone, a call that finishes while
+// another host's call holds every pool thread, and a block's exception carried to the caller.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +9,12 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "NamedCases.h"
 #include "ParallelRows.h"
 
 #if defined(__linux__)
@@ -27,7 +30,7 @@ struct SplitCase {
   bool callerOnly;  // too little work to hand to another thread
 };
 
-void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
+using pelund::test::PrintTo;
 
 const SplitCase SPLIT_CASES[] = {
     {"FrameOnAllWorkers", 0, 0, 2160, 3840, false},
@@ -71,15 +74,15 @@ Observed Split(const SplitCase& c) {
   return seen;
 }
 
-class RowBlocks : public ::testing::TestWithParam<SplitCase> {};
+class RowBlockSplit : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(RowBlocks, EveryRowComesOnce) {
+TEST_P(RowBlockSplit, EveryRowComesOnce) {
   const Observed seen = Split(GetParam());
   EXPECT_EQ(seen.rowsOutside, 0);
   EXPECT_TRUE(std::all_of(seen.timesEachRow.begin(), seen.timesEachRow.end(), [](int n) { return n == 1; }));
 }
 
-TEST_P(RowBlocks, NoMoreThreadsThanAllowed) {
+TEST_P(RowBlockSplit, NoMoreThreadsThanAllowed) {
   const SplitCase& c = GetParam();
   const int allowed = c.workers > 0 ? c.workers : simhost::AllRowWorkers();
   const Observed seen = Split(c);
@@ -90,8 +93,7 @@ TEST_P(RowBlocks, NoMoreThreadsThanAllowed) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Areas, RowBlocks, ::testing::ValuesIn(SPLIT_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Areas, RowBlockSplit, ::testing::ValuesIn(SPLIT_CASES), pelund::test::CaseName<SplitCase>);
 
 // Host A's blocks wait until B's call is done, holding every pool thread that joins them; B's
 // caller must then run B's blocks itself rather than wait for a pool thread.
@@ -130,6 +132,57 @@ TEST(RowBlocksOfTwoHosts, ACallFinishesWhileAnotherHoldsEveryPoolThread) {
   ASSERT_TRUE(finished) << "host B's call waited for pool threads that host A held";
   EXPECT_EQ(hostB.get(), HEIGHT);
 }
+
+// Which blocks throw: the first, the last or every one.
+enum class Throwing { FIRST, LAST, EVERY };
+
+struct RethrowCase {
+  const char* name;
+  SplitCase area;
+  Throwing throwing;
+};
+
+const RethrowCase RETHROW_CASES[] = {
+    {"FirstBlockOfAFrame", SPLIT_CASES[0], Throwing::FIRST},
+    {"LastBlockOfAFrame", SPLIT_CASES[0], Throwing::LAST},
+    {"EveryBlockOfAFrame", SPLIT_CASES[0], Throwing::EVERY},
+    {"AreaOnTheCallerAlone", SPLIT_CASES[5], Throwing::EVERY},
+};
+
+class RowBlocksRethrowing : public ::testing::TestWithParam<RethrowCase> {};
+
+// The caller sees the block's own exception, whichever thread ran it, and only once.
+TEST_P(RowBlocksRethrowing, TheCallerCatchesWhatABlockThrew) {
+  const RethrowCase& c = GetParam();
+  std::atomic<int> blocks{0};
+  const auto body = [&](std::int64_t top, std::int64_t bottom) {
+    ++blocks;
+    const bool throws = c.throwing == Throwing::EVERY || (c.throwing == Throwing::FIRST && top == c.area.first) ||
+                        (c.throwing == Throwing::LAST && bottom == c.area.end);
+    if (throws) throw std::runtime_error("rows from " + std::to_string(top));
+  };
+  try {
+    simhost::ForEachRowBlockRethrowing(c.area.workers, c.area.first, c.area.end, c.area.width, body);
+    FAIL() << "no exception reached the caller after " << blocks.load() << " blocks";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("rows from ", 0), 0U) << e.what();
+  }
+}
+
+// After a block has thrown, the pool still serves calls, and every row of them.
+TEST_P(RowBlocksRethrowing, ThePoolServesTheNextCallInFull) {
+  const RethrowCase& c = GetParam();
+  EXPECT_THROW(simhost::ForEachRowBlockRethrowing(c.area.workers, c.area.first, c.area.end, c.area.width,
+                                                  [](std::int64_t, std::int64_t) { throw std::runtime_error("x"); }),
+               std::runtime_error);
+  std::atomic<std::int64_t> rows{0};
+  simhost::ForEachRowBlockRethrowing(c.area.workers, c.area.first, c.area.end, c.area.width,
+                                     [&](std::int64_t top, std::int64_t bottom) { rows += bottom - top; });
+  EXPECT_EQ(rows.load(), c.area.end - c.area.first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, RowBlocksRethrowing, ::testing::ValuesIn(RETHROW_CASES),
+                         pelund::test::CaseName<RethrowCase>);
 
 // Run under taskset or a container's CPU limit, "all" means the cores the process may use, not
 // the machine's.
