@@ -13,6 +13,7 @@
 #include "Errors.h"
 #include "FilePixels.h"
 #include "ParallelRows.h"
+#include "PngSettings.h"
 
 namespace pelund::render {
 namespace {
@@ -22,9 +23,6 @@ using OIIO::ImageInput;
 using OIIO::ImageOutput;
 using OIIO::ImageSpec;
 using OIIO::TypeDesc;
-
-constexpr int PNG_COMPRESSION_LEVEL = 1;
-constexpr int PNG_FILTER = 16;  // PNG_FILTER_SUB
 
 // libpng prints its own complaints to standard error; the tool's one-line message says the
 // same, so they are held back while files are read. Reads run side by side: the first to
@@ -130,12 +128,10 @@ TypeDesc FileTypeFor(std::string_view formatName, simhost::Depth depth, ExrChann
   return depth == simhost::Depth::U16 ? TypeDesc::UINT16 : TypeDesc::FLOAT;
 }
 
-// Deflate at zlib's fastest level with one fixed row filter: the default level with adaptive
-// filtering took seconds for a 4K frame, for files only a few percent smaller.
 void ChooseEncoding(std::string_view formatName, ImageSpec& layout) {
   if (formatName == "png") {
     layout.attribute("png:compressionLevel", PNG_COMPRESSION_LEVEL);
-    layout.attribute("png:filter", PNG_FILTER);
+    layout.attribute("png:filter", LibpngFilterFlag(PNG_FILTER_TYPE));
   }
   // PIZ, lossless like zip, encoded a grainy 4K frame in 40 % of zip's time into a smaller file.
   if (formatName == "openexr") layout.attribute("compression", "piz");
