@@ -32,6 +32,7 @@ using simhost::Depth;
 
 constexpr int PAIRS = 5;
 constexpr int MEMORY_PAIRS = 3;  // of an 8K frame, whose peak varies less than its time
+constexpr int SLOW_PEER_PAIRS = 3;
 constexpr int SMALL_FRAME_PAIRS = 15;
 constexpr int SEQUENCE_FRAMES = 100;
 constexpr int SCALING_CORES = 4;
@@ -251,7 +252,7 @@ class Bench {
     const Command oneOiiotool =
         *peers_.oiiotoolFrames(1, SEQUENCE_FRAMES, pattern(in, extension, "#"), pattern(orig, extension, "#"),
                                pattern("oiio", extension, "#"), exr, peers_.threads());
-    const auto runs = RunInTurns({{ours}, *farm, {oneOiiotool}}, PAIRS);
+    const auto runs = RunInTurns({{ours}, *farm}, PAIRS);
     auto fps = [](const std::vector<RunResult>& r) {
       return Fixed(SEQUENCE_FRAMES / Median(SecondsOf(r)), 1) + " fps";
     };
@@ -259,8 +260,12 @@ class Bench {
     const PairRatios farmRatios(RatiosByRound(SecondsOf(runs[1]), SecondsOf(runs[0])));
     PrintPairedRow(what + "a farm of " + std::to_string(farm->size()) + " single-threaded oiiotool processes",
                    fps(runs[0]), "farm " + fps(runs[1]), farmRatios, ">= 1.50", farmRatios.median >= 1.5);
-    PrintPairedReference(what + "one oiiotool on " + std::to_string(peers_.threads()) + " threads", fps(runs[0]),
-                         "oiiotool " + fps(runs[2]), PairRatios(RatiosByRound(SecondsOf(runs[2]), SecondsOf(runs[0]))));
+    // Fewer pairs for a reference whose peer takes a minute and more a sequence.
+    const auto single = RunInTurns({{ours}, {oneOiiotool}}, SLOW_PEER_PAIRS);
+    PrintPairedReference(what + "one oiiotool on " + std::to_string(peers_.threads()) + " threads, " +
+                             std::to_string(SLOW_PEER_PAIRS) + " pairs",
+                         fps(single[0]), "oiiotool " + fps(single[1]),
+                         PairRatios(RatiosByRound(SecondsOf(single[1]), SecondsOf(single[0]))));
   }
 
  private:
