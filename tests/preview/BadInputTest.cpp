@@ -149,6 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
             {"--input '{dir}/big.png'", "20000 x 20000", "512 MiB"}},
         BadInputCase{"MemoryLimitMalformed", Render({"--max-memory", "8Q"}), {"--max-memory '8Q'"}},
         BadInputCase{"MemoryLimitZero", Render({"--max-memory", "0"}), {"--max-memory '0'"}},
+        BadInputCase{"PngLevelBeyondZlibs", Render({"--png-compression", "10"}), {"--png-compression '10'", "0 to 9"}},
+        BadInputCase{"PngFilterUnknown",
+                     Render({"--png-compression", "1:diagonal"}),
+                     {"--png-compression '1:diagonal'", "paeth"}},
         BadInputCase{"OutputFolderTakesNoFiles",
                      {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/new.png",
                       "--contact-sheet", "/proc/pelund-sheet.png"},
@@ -179,7 +183,8 @@ constexpr bool UNDER_ADDRESS_SANITIZER = false;
 TEST(AllocationFailure, NamesTheStepAndTheFileInsteadOfBadAlloc) {
   if (UNDER_ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer reserves more address space than the cap allows";
   TempFolder folder;
-  WriteOversizedPng(folder / "big.png", 12000, 12000);
+  // Its image alone is larger than the cap.
+  WriteOversizedPng(folder / "big.png", 20000, 20000);
   WritePicture(folder / "orig.png", PatternPicture(8, 6, 1), 4, OIIO::TypeDesc::UINT8);
   // Past the memory check, so that the allocation itself fails under the cap.
   const ToolRun run =

@@ -22,6 +22,16 @@ struct Point {
 
 enum class Backdrop { CHECKER, NONE };
 
+// PNG's row filters; ADAPTIVE picks for each row the one whose bytes sum least as signed
+// values, as libpng's default does.
+enum class PngFilter { NONE, SUB, UP, AVERAGE, PAETH, ADAPTIVE };
+
+// How PNG outputs are deflated: a zlib level (0 to 9) and the row filter.
+struct PngCompression {
+  int level = 6;
+  PngFilter filter = PngFilter::ADAPTIVE;
+};
+
 struct Options {
   std::optional<std::string> input, original;  // file names or frame-number patterns
   std::optional<std::string> output, contactSheet;
@@ -36,6 +46,7 @@ struct Options {
   std::filesystem::path plugin;
   Backdrop backdrop = Backdrop::CHECKER;
   std::optional<std::uint64_t> maxMemoryBytes;  // per frame; default half the physical memory
+  PngCompression pngCompression;
   bool help = false;
   bool listModes = false;
   bool samples = false;

@@ -2,6 +2,10 @@
 
 #include <Imath/half.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <span>
 
 #include "ParallelRows.h"
@@ -18,6 +22,26 @@ void HalvesToFloats(const std::byte* stored, float* values, std::size_t count) {
 void FloatsToHalves(const float* values, std::byte* stored, std::size_t count) {
   auto* halves = reinterpret_cast<Imath::half*>(stored);
   for (std::size_t i = 0; i < count; ++i) halves[i] = Imath::half(values[i]);
+}
+
+template <class Integer>
+void IntegersToFloats(const std::byte* stored, float* values, std::size_t count) {
+  constexpr float SCALE = 1.0f / std::numeric_limits<Integer>::max();
+  for (std::size_t i = 0; i < count; ++i) {
+    Integer v;
+    std::memcpy(&v, stored + i * sizeof(Integer), sizeof(Integer));
+    values[i] = static_cast<float>(v) * SCALE;
+  }
+}
+
+template <class Integer>
+void FloatsToIntegers(const float* values, std::byte* stored, std::size_t count) {
+  constexpr auto MAX = static_cast<float>(std::numeric_limits<Integer>::max());
+  for (std::size_t i = 0; i < count; ++i) {
+    const float rounded = std::round(values[i] * MAX);
+    const auto v = static_cast<Integer>(rounded >= 0.0f ? std::min(rounded, MAX) : 0.0f);
+    std::memcpy(stored + i * sizeof(Integer), &v, sizeof(Integer));
+  }
 }
 
 simhost::Rgba Promote(const float* channels, const FileLayout& layout) {
@@ -52,40 +76,49 @@ void FloatsFromHostRow(std::span<const Pixel> row, const FileLayout& layout, flo
 }  // namespace
 
 const ChannelType HALF_CHANNELS{sizeof(Imath::half), HalvesToFloats, FloatsToHalves};
+const ChannelType U8_CHANNELS{sizeof(std::uint8_t), IntegersToFloats<std::uint8_t>, FloatsToIntegers<std::uint8_t>};
+const ChannelType U16_CHANNELS{sizeof(std::uint16_t), IntegersToFloats<std::uint16_t>, FloatsToIntegers<std::uint16_t>};
 
-void HostPixelsFromFile(const std::byte* file, const FileLayout& layout, simhost::Image& image) {
+void HostRowsFromFile(const std::byte* rows, const FileLayout& layout, simhost::Image& image, int first, int count) {
   const auto values = static_cast<std::size_t>(layout.width) * layout.channels;
   const bool floats = layout.type.isFloat();
-  simhost::ForEachRowBlockRethrowing(0, 0, layout.height, layout.width, [&](std::int64_t first, std::int64_t end) {
+  simhost::ForEachRowBlockRethrowing(0, 0, count, layout.width, [&](std::int64_t blockFirst, std::int64_t blockEnd) {
     std::vector<float> converted(floats ? 0 : values);
-    for (auto y = static_cast<int>(first); y < end; ++y) {
-      const std::byte* stored = file + layout.bytesPerRow() * static_cast<std::size_t>(y);
+    for (auto i = static_cast<int>(blockFirst); i < blockEnd; ++i) {
+      const std::byte* stored = rows + layout.bytesPerRow() * static_cast<std::size_t>(i);
       const float* channels = reinterpret_cast<const float*>(stored);
       if (!floats) {
         layout.type.toFloats(stored, converted.data(), values);
         channels = converted.data();
       }
       simhost::WithPixelType(image.depth(), [&]<class Pixel>(simhost::PixelTag<Pixel>) {
-        HostRowFromFloats(channels, layout, image.row<Pixel>(y));
+        HostRowFromFloats(channels, layout, image.row<Pixel>(first + i));
       });
     }
   });
 }
 
+void HostPixelsFromFile(const std::byte* file, const FileLayout& layout, simhost::Image& image) {
+  HostRowsFromFile(file, layout, image, 0, layout.height);
+}
+
+void FileRowFromHost(const simhost::Image& image, const FileLayout& layout, int y, std::byte* stored, float* scratch) {
+  const bool floats = layout.type.isFloat();
+  float* channels = floats ? reinterpret_cast<float*>(stored) : scratch;
+  simhost::WithPixelType(image.depth(), [&]<class Pixel>(simhost::PixelTag<Pixel>) {
+    FloatsFromHostRow(image.row<Pixel>(y), layout, channels);
+  });
+  if (!floats) layout.type.fromFloats(channels, stored, static_cast<std::size_t>(layout.width) * layout.channels);
+}
+
 FileBytes FilePixelsFromHost(const simhost::Image& image, const FileLayout& layout) {
   FileBytes file(layout.bytesPerRow() * static_cast<std::size_t>(layout.height));
   const auto values = static_cast<std::size_t>(layout.width) * layout.channels;
-  const bool floats = layout.type.isFloat();
   simhost::ForEachRowBlockRethrowing(0, 0, layout.height, layout.width, [&](std::int64_t first, std::int64_t end) {
-    std::vector<float> converted(floats ? 0 : values);
-    for (auto y = static_cast<int>(first); y < end; ++y) {
-      std::byte* stored = file.data() + layout.bytesPerRow() * static_cast<std::size_t>(y);
-      float* channels = floats ? reinterpret_cast<float*>(stored) : converted.data();
-      simhost::WithPixelType(image.depth(), [&]<class Pixel>(simhost::PixelTag<Pixel>) {
-        FloatsFromHostRow(image.row<Pixel>(y), layout, channels);
-      });
-      if (!floats) layout.type.fromFloats(channels, stored, values);
-    }
+    std::vector<float> scratch(layout.type.isFloat() ? 0 : values);
+    for (auto y = static_cast<int>(first); y < end; ++y)
+      FileRowFromHost(image, layout, y, file.data() + layout.bytesPerRow() * static_cast<std::size_t>(y),
+                      scratch.data());
   });
   return file;
 }

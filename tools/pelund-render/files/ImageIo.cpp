@@ -10,6 +10,7 @@
 #include "Errors.h"
 #include "ExrFiles.h"
 #include "ImageLibrary.h"
+#include "PngFiles.h"
 
 namespace pelund::render {
 namespace {
@@ -36,18 +37,20 @@ void WriteReplacing(const fs::path& file, const std::function<void(const fs::pat
 
 simhost::Image ReadImage(const fs::path& file, std::string_view option) {
   CheckReadable(file, option);
+  if (std::optional<simhost::Image> png = ReadPng(file, option)) return std::move(*png);
   if (std::optional<simhost::Image> plain = ReadPlainExr(file, option)) return std::move(*plain);
   return OpenImageIo().read(file, option);
 }
 
 ImageHeader CheckReadableImage(const fs::path& file, std::string_view option) {
   CheckReadable(file, option);
+  if (const std::optional<ImageHeader> png = PngHeader(file, option)) return *png;
   if (const std::optional<ImageHeader> plain = PlainExrHeader(file)) return *plain;
   return OpenImageIo().header(file, option);
 }
 
 void CheckWritableImage(const fs::path& file, std::string_view option) {
-  if (!NamesExr(file)) OpenImageIo().checkFormat(file, option);
+  if (!NamesExr(file) && !NamesPng(file)) OpenImageIo().checkFormat(file, option);
   std::error_code error;
   const fs::path folder = file.has_parent_path() ? file.parent_path() : ".";
   if (!fs::is_directory(folder, error))
@@ -65,10 +68,12 @@ ExrChannels ExrChannelsFor(simhost::Depth depth) {
   return depth == simhost::Depth::F32 ? ExrChannels::FLOAT : ExrChannels::HALF;
 }
 
-void WriteImage(const fs::path& file, const simhost::Image& image, ExrChannels exr) {
+void WriteImage(const fs::path& file, const simhost::Image& image, ExrChannels exr, const PngCompression& png) {
   WriteReplacing(file, [&](const fs::path& temporary) {
     try {
-      if (NamesExr(file)) {
+      if (NamesPng(file)) {
+        WritePng(temporary, image, png);
+      } else if (NamesExr(file)) {
         WriteExr(temporary, image, exr);
       } else {
         OpenImageIo().write(temporary, image, exr);

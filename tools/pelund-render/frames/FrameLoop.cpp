@@ -130,13 +130,14 @@ void RenderImages(const Options& options, PluginSession& session) {
         return renderer.single(files.contactSheet.empty() ? std::move(placed) : PlacedFrame(placed), files.frame,
                                settings);
       };
-      pipeline.write(files.output, NamingAllocationFailure(rendering("-o", files.output), render), files.exrChannels);
+      pipeline.write(files.output, NamingAllocationFailure(rendering("-o", files.output), render), files.exrChannels,
+                     options.pngCompression);
     }
     if (!files.contactSheet.empty())
       pipeline.write(files.contactSheet,
                      NamingAllocationFailure(rendering("--contact-sheet", files.contactSheet),
                                              [&] { return renderer.contactSheet(placed, files.frame, settings); }),
-                     files.exrChannels);
+                     files.exrChannels, options.pngCompression);
     pipeline.endFrame([&progress, &files] {
       if (progress) progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output);
     });
@@ -150,8 +151,8 @@ void RenderSamples(const Options& options, PluginSession& session, const fs::pat
   SampleLayers samples = MakeSampleLayers(depth);
   fs::create_directories(folder);
   const fs::path inputFile = folder / "sample-input.png", originalFile = folder / "sample-original.png";
-  WriteImage(inputFile, samples.input, ExrChannelsFor(depth));
-  WriteImage(originalFile, samples.original, ExrChannelsFor(depth));
+  WriteImage(inputFile, samples.input, ExrChannelsFor(depth), options.pngCompression);
+  WriteImage(originalFile, samples.original, ExrChannelsFor(depth), options.pngCompression);
   std::cout << "Sample layers:\n  " << inputFile.string() << "  (effect input)\n  " << originalFile.string()
             << "  (original)\nContact sheets:\n";
   FrameRenderer renderer(options, session);
@@ -163,7 +164,7 @@ void RenderSamples(const Options& options, PluginSession& session, const fs::pat
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return c == ' ' ? '-' : static_cast<char>(std::tolower(c)); });
     const fs::path sheetFile = folder / ("contact-sheet-" + name + ".png");
-    WriteImage(sheetFile, renderer.contactSheet(placed, 0, settings), ExrChannelsFor(depth));
+    WriteImage(sheetFile, renderer.contactSheet(placed, 0, settings), ExrChannelsFor(depth), options.pngCompression);
     std::cout << "  " << sheetFile.string() << "  (original " << placement.text << ")\n";
   }
 }
