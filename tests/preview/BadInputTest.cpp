@@ -1,5 +1,6 @@
 // Bad input: a one-line message naming the culprit, the exit status scripts rely on, and
 // nothing written: the output that was there before is still there, byte for byte.
+#include <OpenImageIO/imageio.h>
 #include <unistd.h>
 
 #include "NamedCases.h"
@@ -201,6 +202,21 @@ TEST(AllocationFailure, NamesTheStepAndTheFileInsteadOfBadAlloc) {
 
 namespace preview_test {
 namespace {
+
+// The output covers what the plug-in negotiates, not the span of both layers at their origins.
+TEST(MemoryLimit, CountsTheExtentThePluginNegotiates) {
+  TempFolder folder;
+  WritePicture(folder / "in.png", PatternPicture(64, 48, 1), 4, OIIO::TypeDesc::UINT8);
+  WritePicture(folder / "orig.png", PatternPicture(64, 48, 2), 4, OIIO::TypeDesc::UINT8);
+  const ToolRun run =
+      RunTool({"--input", (folder / "in.png").string(), "--original", (folder / "orig.png").string(), "--input-origin",
+               "-1000000,-1000000", "-o", (folder / "out.png").string(), "--max-memory", "64M"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto output = OIIO::ImageInput::open((folder / "out.png").string());
+  ASSERT_TRUE(output) << OIIO::geterror();
+  EXPECT_EQ(output->spec().width, 64);
+  EXPECT_EQ(output->spec().height, 48);
+}
 
 TEST(MemoryLimit, DefaultsToHalfThePhysicalMemory) {
   const auto physical = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));

@@ -11,6 +11,7 @@
 
 #include "ContactSheet.h"
 #include "Errors.h"
+#include "FrameMemory.h"
 #include "FramePipeline.h"
 #include "FramePlan.h"
 #include "ImageIo.h"
@@ -108,7 +109,18 @@ EffectSettings ResolveSettings(const Options& options, const PluginSession& sess
 
 void RenderImages(const Options& options, PluginSession& session) {
   const EffectSettings settings = ResolveSettings(options, session);
-  const FramePlan plan = PlanFrames(options);
+  const FramePlan plan = PlanFrames(options, [&](const FrameShape& shape, int frame) {
+    const auto rect = [&](const ImageHeader& header, Point origin) {
+      const PlacedLayer placed = Placed(header, origin, shape.downsample);
+      return PF_LRect{static_cast<A_long>(placed.x.start), static_cast<A_long>(placed.y.start),
+                      static_cast<A_long>(placed.x.end), static_cast<A_long>(placed.y.end)};
+    };
+    const PF_LRect output =
+        session.negotiate(rect(shape.input, shape.inputOrigin), rect(shape.original, shape.originalOrigin), settings,
+                          {shape.downsample, shape.original.width, shape.original.height}, shape.renderDepth, frame);
+    return Extent{std::max<long long>(0, static_cast<long long>(output.right) - output.left),
+                  std::max<long long>(0, static_cast<long long>(output.bottom) - output.top)};
+  });
   FrameRenderer renderer(options, session);
   std::optional<ProgressReport> progress;
   if (plan.sequence) progress.emplace(static_cast<int>(plan.frames.size()));

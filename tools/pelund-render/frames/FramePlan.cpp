@@ -77,7 +77,7 @@ void CheckMemory(const Options& options, const FrameFiles& files, const FrameSha
   const std::uint64_t limit = MemoryLimit(options);
   if (memory.total() <= static_cast<double>(limit)) return;
   // Blames the larger layer, or the output when the layers' origins are what make it large.
-  const Extent extent = OutputExtent(shape);
+  const Extent extent = shape.output;
   const auto area = [](const ImageHeader& h) { return static_cast<double>(h.width) * h.height; };
   const auto sizeText = [](long long width, long long height) {
     return std::to_string(width) + " x " + std::to_string(height) + " pixels";
@@ -97,7 +97,7 @@ void CheckMemory(const Options& options, const FrameFiles& files, const FrameSha
 
 }  // namespace
 
-FramePlan PlanFrames(const Options& options) {
+FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate) {
   const FoundFrames found = FramesOf(options);
   for (const auto& [name, option] : {std::pair{options.output, "-o"}, {options.contactSheet, "--contact-sheet"}})
     if (name && found.frames.size() > 1 && !HasFrameNumber(*name, option))
@@ -123,7 +123,7 @@ FramePlan PlanFrames(const Options& options) {
     }
     const ImageHeader& input = headers.of(files.input, "--input");
     const ImageHeader& original = headers.of(files.original, "--original");
-    const FrameShape shape{
+    FrameShape shape{
         input,
         original,
         options.inputOrigin.value_or(input.origin),
@@ -131,7 +131,9 @@ FramePlan PlanFrames(const Options& options) {
         options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
         options.downsample,
         options.output.has_value(),
-        options.contactSheet ? SheetTiles() : 0};
+        options.contactSheet ? SheetTiles() : 0,
+        {}};
+    shape.output = negotiate(shape, files.frame);
     CheckMemory(options, files, shape);
   }
   // Only now: a refused plan's one line is the refusal.
