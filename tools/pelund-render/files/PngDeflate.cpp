@@ -28,41 +28,56 @@ unsigned char Paeth(int left, int up, int upLeft) {
   return static_cast<unsigned char>(toUp <= toUpLeft ? up : upLeft);
 }
 
-// out[0] is the filter byte, out[1..] the filtered row; above is zero for the first row.
+template <FilterByte FILTER>
+int Predicted(int left, int up, int upLeft) {
+  if constexpr (FILTER == SUB) return left;
+  if constexpr (FILTER == UP) return up;
+  if constexpr (FILTER == AVERAGE) return (left + up) / 2;
+  if constexpr (FILTER == PAETH) return Paeth(left, up, upLeft);
+  return 0;
+}
+
+// out[0] is the filter byte, out[1..] the filtered row; above is zero for the first row. The
+// first pixel has no left neighbour, so the loop is split there and each filter compiled apart.
+template <FilterByte FILTER>
+void FilterRowAs(const unsigned char* row, const unsigned char* above, std::size_t bytes, std::size_t bpp,
+                 unsigned char* out) {
+  out[0] = FILTER;
+  unsigned char* filtered = out + 1;
+  const std::size_t first = std::min(bpp, bytes);
+  for (std::size_t i = 0; i < first; ++i)
+    filtered[i] = static_cast<unsigned char>(row[i] - Predicted<FILTER>(0, above[i], 0));
+  for (std::size_t i = first; i < bytes; ++i)
+    filtered[i] = static_cast<unsigned char>(row[i] - Predicted<FILTER>(row[i - bpp], above[i], above[i - bpp]));
+}
+
 void FilterRow(FilterByte filter, const unsigned char* row, const unsigned char* above, std::size_t bytes, int bpp,
                unsigned char* out) {
-  out[0] = filter;
-  unsigned char* filtered = out + 1;
-  for (std::size_t i = 0; i < bytes; ++i) {
-    const int left = i >= static_cast<std::size_t>(bpp) ? row[i - bpp] : 0;
-    const int up = above[i];
-    const int upLeft = i >= static_cast<std::size_t>(bpp) ? above[i - bpp] : 0;
-    int predicted = 0;
-    switch (filter) {
-      case NONE:
-        predicted = 0;
-        break;
-      case SUB:
-        predicted = left;
-        break;
-      case UP:
-        predicted = up;
-        break;
-      case AVERAGE:
-        predicted = (left + up) / 2;
-        break;
-      case PAETH:
-        predicted = Paeth(left, up, upLeft);
-        break;
-    }
-    filtered[i] = static_cast<unsigned char>(row[i] - predicted);
+  const auto distance = static_cast<std::size_t>(bpp);
+  switch (filter) {
+    case NONE:
+      FilterRowAs<NONE>(row, above, bytes, distance, out);
+      break;
+    case SUB:
+      FilterRowAs<SUB>(row, above, bytes, distance, out);
+      break;
+    case UP:
+      FilterRowAs<UP>(row, above, bytes, distance, out);
+      break;
+    case AVERAGE:
+      FilterRowAs<AVERAGE>(row, above, bytes, distance, out);
+      break;
+    case PAETH:
+      FilterRowAs<PAETH>(row, above, bytes, distance, out);
+      break;
   }
 }
 
 // libpng's heuristic: the filter whose bytes, read as signed, sum least in magnitude.
 std::size_t SignedSum(const unsigned char* filtered, std::size_t bytes) {
   std::size_t sum = 0;
-  for (std::size_t i = 0; i < bytes; ++i) sum += filtered[i] < 128 ? filtered[i] : 256 - filtered[i];
+  for (std::size_t i = 0; i < bytes; ++i)
+    sum += static_cast<std::size_t>(std::abs(static_cast<signed char>(filtered[i])));
   return sum;
 }
 
