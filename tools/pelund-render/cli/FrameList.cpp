@@ -46,7 +46,7 @@ std::variant<Run, std::string> ParseRun(std::string_view part) {
 
 std::vector<int> ParseFrameList(std::string_view option, std::string_view text) {
   const auto bad = [&](const std::string& problem) {
-    return BadInput(std::string(option) + " '" + std::string(text) + "': " + problem);
+    return BadInput(Quoted(option, text) + ": " + problem);
   };
   std::vector<int> frames;
   std::set<int> seen;

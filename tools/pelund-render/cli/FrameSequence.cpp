@@ -21,7 +21,7 @@ struct FrameField {
 };
 
 BadInput BadPattern(std::string_view option, std::string_view pattern, std::string_view problem) {
-  return BadInput(std::string(option) + " '" + std::string(pattern) + "': " + std::string(problem));
+  return BadInput(Quoted(option, pattern) + ": " + std::string(problem));
 }
 
 // The printf field starting at the '%' at i.

@@ -36,7 +36,7 @@ std::optional<std::pair<std::string_view, std::string_view>> SplitOrigin(std::st
 }  // namespace
 
 BadInput BadValue(std::string_view option, std::string_view value, std::string_view problem) {
-  return BadInput(std::string(option) + " '" + std::string(value) + "': " + std::string(problem));
+  return BadInput(Quoted(option, value) + ": " + std::string(problem));
 }
 
 double ParseOpacity(std::string_view option, std::string_view text) {

@@ -7,7 +7,7 @@
 namespace pelund::render {
 
 void CheckImageBounds(const ImageHeader& header, const std::string& file, std::string_view option) {
-  const std::string named = std::string(option) + " '" + file + "'";
+  const std::string named = Quoted(option, file);
   if (header.width > MAX_IMAGE_SIDE || header.height > MAX_IMAGE_SIDE)
     throw BadInput(named + ": " + std::to_string(header.width) + " x " + std::to_string(header.height) +
                    " pixels; the host's layers are at most " + std::to_string(MAX_IMAGE_SIDE) +

@@ -118,7 +118,7 @@ void RenderImages(const Options& options, PluginSession& session) {
     std::optional<FrameSources> next;
     if (i + 1 < plan.frames.size()) next = FrameSources{plan.frames[i + 1].input, plan.frames[i + 1].original};
     const auto rendering = [&files](std::string_view option, const std::string& file) {
-      return "rendering frame " + std::to_string(files.frame) + " into " + std::string(option) + " '" + file + "'";
+      return "rendering frame " + std::to_string(files.frame) + " into " + Quoted(option, file);
     };
     DecodedFrame decoded = pipeline.read({files.input, files.original}, next);
     PlacedFrame placed = NamingAllocationFailure(
