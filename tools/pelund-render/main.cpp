@@ -63,6 +63,7 @@ int Run(const std::vector<std::string>& arguments) {
   if (options.listModes) {
     ListModes(session);
   } else if (options.samples) {
+    CheckSamplesFolder(options.outDir);
     std::cout << session.aboutText() << "\n(loaded from " << options.plugin.string() << ")\n";
     RenderSamples(options, session, options.outDir);
   } else {

@@ -144,6 +144,18 @@ void RenderImages(const Options& options, PluginSession& session) {
   pipeline.finish();
 }
 
+void CheckSamplesFolder(const fs::path& folder) {
+  std::error_code error;
+  for (fs::path part = fs::absolute(folder, error); !part.empty(); part = part.parent_path()) {
+    if (fs::exists(part, error)) {
+      if (!fs::is_directory(part, error))
+        throw BadInput(Quoted("--out-dir", folder) + ": " + QuotedName(part) + " is a file, not a folder");
+      return;
+    }
+    if (part == part.parent_path()) return;
+  }
+}
+
 void RenderSamples(const Options& options, PluginSession& session, const fs::path& folder) {
   EffectSettings settings = ResolveSettings(options, session);
   const simhost::Depth depth = static_cast<simhost::Depth>(options.depth.value_or(8));

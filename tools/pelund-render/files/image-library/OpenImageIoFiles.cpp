@@ -163,7 +163,8 @@ class SinkProxy final : public OIIO::Filesystem::IOProxy {
     return sink_.write({static_cast<const std::byte*>(bytes), size}) ? size : 0;
   }
   size_t pwrite(const void* bytes, size_t size, int64_t offset) override {
-    return offset >= 0 && sink_.writeAt(static_cast<std::uint64_t>(offset), {static_cast<const std::byte*>(bytes), size})
+    return offset >= 0 &&
+                   sink_.writeAt(static_cast<std::uint64_t>(offset), {static_cast<const std::byte*>(bytes), size})
                ? size
                : 0;
   }
@@ -270,17 +271,16 @@ void CheckOpenImageIoFormat(const fs::path& file, std::string_view option) {
     std::string problem;
     try {
       WriteWithOpenImageIo(file, trial, simhost::Image(simhost::Depth::U8, 1, 1), ExrChannels::HALF);
-      if (trial.size() == 0) problem = "the " + formatName + " format writes nothing into a file";
     } catch (const WriteFailure& failure) {
       problem = "the " + formatName + " format cannot write here (" + std::string(failure.what()) + ")";
     }
+    if (trial.size() == 0) problem = "the " + formatName + " format writes nothing into a file";
     known = problems.emplace(formatName, problem).first;
   }
   if (!known->second.empty()) throw BadInput(Quoted(option, file) + ": " + known->second);
 }
 
-void WriteWithOpenImageIo(const fs::path& file, pelund::ByteSink& sink, const simhost::Image& image,
-                          ExrChannels exr) {
+void WriteWithOpenImageIo(const fs::path& file, pelund::ByteSink& sink, const simhost::Image& image, ExrChannels exr) {
   auto output = CreateWriter(file, "output");
   const std::string formatName = output->format_name();
   const bool keepAlpha = output->supports("alpha");
