@@ -1,5 +1,6 @@
 // Bad input: a one-line message naming the culprit, the exit status scripts rely on, and
 // nothing written: the output that was there before is still there, byte for byte.
+#include <OpenImageIO/imageio.h>
 #include <unistd.h>
 
 #include "NamedCases.h"
@@ -211,6 +212,88 @@ TEST(MemoryLimit, DefaultsToHalfThePhysicalMemory) {
   EXPECT_NE(run.err.find("(half the physical memory; --max-memory)"), std::string::npos) << run.err;
   EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"big.png"});
 }
+
+}  // namespace
+}  // namespace preview_test
+
+namespace preview_test {
+namespace {
+
+// A file of every format the tool reads, cut short: the reader must say the image is
+// damaged, not fill the missing rows in.
+struct StoredFormat {
+  std::string name, extension;
+  OIIO::TypeDesc type;
+  std::string compression;  // empty for the format's default
+  int tileSide = 0;         // 0 for scanlines or strips
+};
+
+struct CutFile {
+  std::string name;
+  StoredFormat format;
+  int percentKept = 0;
+};
+
+using pelund::test::PrintTo;
+
+// Noise, which no format compresses away: the last hundredth of each file holds pixels.
+void WriteStored(const fs::path& file, const StoredFormat& format) {
+  constexpr int WIDTH = 96, HEIGHT = 64;
+  std::vector<float> values(static_cast<std::size_t>(WIDTH) * HEIGHT * 3);
+  std::uint32_t state = 12345;
+  for (float& value : values) {
+    state = state * 1664525u + 1013904223u;
+    value = static_cast<float>(state >> 24) / 255.0f;
+  }
+  OIIO::ImageSpec layout(WIDTH, HEIGHT, 3, format.type);
+  if (!format.compression.empty()) layout.attribute("compression", format.compression);
+  layout.tile_width = layout.tile_height = format.tileSide;
+  const auto output = OIIO::ImageOutput::create(file.string());
+  ASSERT_TRUE(output && output->open(file.string(), layout) &&
+              output->write_image(OIIO::TypeDesc::FLOAT, values.data()) && output->close())
+      << OIIO::geterror();
+}
+
+class CutInput : public ::testing::TestWithParam<CutFile> {};
+
+TEST_P(CutInput, IsRefusedAsDamagedNamingTheFile) {
+  const CutFile& c = GetParam();
+  TempFolder folder;
+  const fs::path whole = folder / ("whole" + c.format.extension), cut = folder / ("cut" + c.format.extension);
+  WriteStored(whole, c.format);
+  const std::string bytes = FileBytes(whole);
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * c.percentKept / 100);
+  fs::remove(whole);
+  WritePicture(folder / "orig.png", PatternPicture(8, 6, 1), 4, OIIO::TypeDesc::UINT8);
+  const ToolRun run = RunTool(
+      {"--input", cut.string(), "--original", (folder / "orig.png").string(), "-o", (folder / "out.png").string()});
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_TRUE(run.err.starts_with("pelund-render: --input '" + cut.string() + "': ")) << run.err;
+  EXPECT_NE(run.err.find("damaged"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"cut" + c.format.extension, "orig.png"}));
+}
+
+std::vector<CutFile> CutFiles() {
+  const std::vector<StoredFormat> formats = {
+      {"Png", ".png", OIIO::TypeDesc::UINT8},
+      {"Png16", ".png", OIIO::TypeDesc::UINT16},
+      {"Jpeg", ".jpg", OIIO::TypeDesc::UINT8},
+      {"UncompressedTiff", ".tif", OIIO::TypeDesc::UINT8, "none"},
+      {"ZipTiff", ".tif", OIIO::TypeDesc::UINT16, "zip"},
+      {"FloatTiff", ".tif", OIIO::TypeDesc::FLOAT, "none"},
+      {"Exr", ".exr", OIIO::TypeDesc::HALF, "zip"},
+      {"UncompressedExr", ".exr", OIIO::TypeDesc::FLOAT, "none"},
+      {"TiledExr", ".exr", OIIO::TypeDesc::HALF, "piz", 32},
+  };
+  std::vector<CutFile> cuts;
+  for (const StoredFormat& format : formats)
+    for (int percent : {10, 50, 90, 99})
+      cuts.push_back({format.name + "KeptTo" + std::to_string(percent) + "Percent", format, percent});
+  return cuts;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CutInput, ::testing::ValuesIn(CutFiles()), pelund::test::CaseName<CutFile>);
 
 }  // namespace
 }  // namespace preview_test
