@@ -40,6 +40,12 @@ constexpr std::array ROWS = {
               "what reaches the effect from the effects above it", SetText<&Options::input>},
     OptionRow{"--original", "", "FILE", IMAGES, IMAGE, NONE, NOT_SAMPLES, "the layer's own pixels",
               SetText<&Options::original>},
+    OptionRow{"--input-layer", "", "NAME", IMAGES, NOTHING, NONE, NOT_SAMPLES,
+              "the OpenEXR layer to read from --input: its channels NAME.R, NAME.G, NAME.B and NAME.A, or "
+              "NAME.Y (default the channels without a layer's name: R, G, B, A or Y)",
+              SetText<&Options::inputLayer>},
+    OptionRow{"--original-layer", "", "NAME", IMAGES, NOTHING, NONE, NOT_SAMPLES, "the same for --original",
+              SetText<&Options::originalLayer>},
     OptionRow{"--input-origin", "", "X,Y", IMAGES, NOTHING, NONE, NOT_SAMPLES,
               "where the input's top-left pixel lies, also as +X+Y or -X-Y (default the file's own: "
               "OpenEXR data window, TIFF position, else 0,0)",

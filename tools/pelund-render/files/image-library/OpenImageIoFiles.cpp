@@ -193,8 +193,14 @@ simhost::Image ReadWithOpenImageIo(const fs::path& file, std::string_view option
 ImageHeader HeaderWithOpenImageIo(const fs::path& file, std::string_view option) {
   const SilencedStandardError quiet;
   const ImageSpec header = HeaderOf(*OpenForReading(file, option));
-  return {header.width,           header.height,       header.nchannels, static_cast<int>(header.format.size()),
-          DepthOf(header.format), {header.x, header.y}};
+  ImageHeader read;
+  read.width = header.width;
+  read.height = header.height;
+  read.channels = header.nchannels;
+  read.bytesPerChannel = static_cast<int>(header.format.size());
+  read.depth = DepthOf(header.format);
+  read.origin = {header.x, header.y};
+  return read;
 }
 
 void CheckOpenImageIoFormat(const fs::path& file, std::string_view option) { CreateWriter(file, option); }
