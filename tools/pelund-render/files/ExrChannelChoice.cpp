@@ -44,11 +44,11 @@ class Chooser {
 
   ExrChannelChoice choose() const {
     if (!layer_.empty() && layers_.count(layer_) == 0)
-      throw BadInput(named_ + ": no layer '" + layer_ + "' (its layers: " +
-                     Listed({layers_.begin(), layers_.end()}) + ")");
+      throw BadInput(named_ + ": no layer '" + layer_ + "' (its layers: " + Listed({layers_.begin(), layers_.end()}) +
+                     ")");
     if (present("RY") || present("BY"))
-      throw BadInput(named_ + ": luminance-chroma images (channels Y, RY, BY) are not supported; its channels: " +
-                     Listed(all_));
+      throw BadInput(named_ +
+                     ": luminance-chroma images (channels Y, RY, BY) are not supported; its channels: " + Listed(all_));
     ExrChannelChoice choice{full("R"), full("G"), full("B"), full("A")};
     if (present("R") || present("G") || present("B")) {
       take("R", choice);
@@ -63,8 +63,9 @@ class Chooser {
           layer_.empty() && !layers_.empty()
               ? "; give " + layerOption_ + " for one of its layers: " + Listed({layers_.begin(), layers_.end()})
               : "";
-      throw BadInput(named_ + ": no colour channel (R, G, B or Y" + (layer_.empty() ? "" : " of layer '" + layer_ + "'") +
-                     ") among its channels: " + Listed(all_) + hint);
+      throw BadInput(named_ + ": no colour channel (R, G, B or Y" +
+                     (layer_.empty() ? "" : " of layer '" + layer_ + "'") + ") among its channels: " + Listed(all_) +
+                     hint);
     }
     choice.hasAlpha = take("A", choice);
     return choice;

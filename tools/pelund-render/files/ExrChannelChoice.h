@@ -15,9 +15,9 @@ struct ExrChannelChoice {
   // Names to read by; a name the file lacks reads as its fill (colour 0, alpha 1).
   std::string red, green, blue, alpha;
   bool hasAlpha = false;
-  bool grey = false;  // red names the luminance, which green and blue repeat
-  int count = 0;                        // channels taken
-  int bytesPerChannel = 0;              // the widest of them
+  bool grey = false;        // red names the luminance, which green and blue repeat
+  int count = 0;            // channels taken
+  int bytesPerChannel = 0;  // the widest of them
 };
 
 // The channels of layer (empty: those without a layer's prefix). Throws BadInput naming option
