@@ -88,12 +88,14 @@ class ReadExr : public ::testing::TestWithParam<StoredExr> {
     return type == TypeDesc::HALF ? static_cast<float>(Imath::half(value)) : value;
   }
 
-  // Straight colour: the file's premultiplied colour divided by its alpha where that is above 0.
+  // Straight colour: the file's premultiplied colour divided by its alpha where that is above 0,
+  // transparent black where it is below.
   simhost::Rgba expected(int x, int y) const {
     const Takes& t = GetParam().takes;
     const auto take = [&](int channel, float fill) { return channel == NONE ? fill : stored(x, y, channel); };
     simhost::Rgba p{take(t.r, 0), take(t.g, 0), take(t.b, 0), take(t.a, 1)};
     if (t.a != NONE && p.a > 0) p = {p.r / p.a, p.g / p.a, p.b / p.a, p.a};
+    if (t.a != NONE && p.a < 0) p = {0, 0, 0, 0};
     return p;
   }
 };
@@ -263,6 +265,39 @@ std::vector<StoredExr> LibraryAgrees() {
 
 INSTANTIATE_TEST_SUITE_P(ChannelSets, ReadExrAsTheLibrary, ::testing::ValuesIn(LibraryAgrees()),
                          pelund::test::CaseName<StoredExr>);
+
+// Alpha below 0 reads as 0: colour held multiplied by it (OpenEXR) as transparent black, not
+// with its sign flipped; straight colour (TIFF) as it is.
+struct NegativeAlphaCase {
+  std::string name, extension;
+  simhost::Rgba stored, read;
+};
+
+class NegativeAlpha : public ::testing::TestWithParam<NegativeAlphaCase> {};
+
+TEST_P(NegativeAlpha, ReadsAsNoCoverage) {
+  const NegativeAlphaCase& c = GetParam();
+  const fs::path file =
+      fs::path(::testing::TempDir()) / ("pelund-alpha-" + c.name + "-" + std::to_string(getpid()) + c.extension);
+  OIIO::ImageSpec header(2, 1, 4, TypeDesc::FLOAT);
+  header.attribute("oiio:UnassociatedAlpha", 1);
+  const std::vector<float> values{c.stored.r, c.stored.g, c.stored.b, c.stored.a, 0.25f, 0.5f, 0.75f, 0.5f};
+  const auto output = OIIO::ImageOutput::create(file.string());
+  ASSERT_TRUE(output && output->open(file.string(), header) && output->write_image(TypeDesc::FLOAT, values.data()) &&
+              output->close());
+  const simhost::Image image = pelund::render::ReadImage(file, "--input");
+  fs::remove(file);
+  const simhost::Rgba got = image.get(0, 0);
+  EXPECT_TRUE(got.r == c.read.r && got.g == c.read.g && got.b == c.read.b && got.a == c.read.a)
+      << got.r << " " << got.g << " " << got.b << " " << got.a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NegativeAlpha,
+    ::testing::Values(NegativeAlphaCase{"Exr", ".exr", {0.5f, -0.25f, 2, -1}, {0, 0, 0, 0}},
+                      NegativeAlphaCase{"ExrBarelyBelowZero", ".exr", {0.5f, 0.5f, 0.5f, -1e-6f}, {0, 0, 0, 0}},
+                      NegativeAlphaCase{"FloatTiff", ".tif", {0.5f, -0.25f, 2, -1}, {0.5f, -0.25f, 2, 0}}),
+    pelund::test::CaseName<NegativeAlphaCase>);
 
 struct WrittenExr {
   std::string name;

@@ -30,7 +30,7 @@ simhost::Rgba Promote(const float* channels, const FileLayout& layout) {
   const bool grey = layout.channels <= 2;
   simhost::Rgba p{channels[0], channels[grey ? 0 : 1], channels[grey ? 0 : 2],
                   layout.alpha >= 0 ? channels[layout.alpha] : 1.0f};
-  return layout.premultiplied && layout.alpha >= 0 ? Unpremultiplied(p) : p;
+  return layout.premultiplied && layout.alpha >= 0 ? Unpremultiplied(p) : WithAlphaAtLeastZero(p);
 }
 
 template <class Pixel>
