@@ -79,7 +79,7 @@ void BlendInLinearLight(const kernels::TransferJob<Pixel>& job, kernels::RowKern
 
 template void BlendInLinearLight<PF_Pixel>(const kernels::TransferJob<PF_Pixel>&, kernels::RowKernel<PF_PixelFloat>,
                                            std::int64_t, std::int64_t);
-template void BlendInLinearLight<PF_Pixel16>(const kernels::TransferJob<PF_Pixel16>&,
-                                             kernels::RowKernel<PF_PixelFloat>, std::int64_t, std::int64_t);
+template void BlendInLinearLight<PF_Pixel16>(const kernels::TransferJob<PF_Pixel16>&, kernels::RowKernel<PF_PixelFloat>,
+                                             std::int64_t, std::int64_t);
 
 }  // namespace simhost

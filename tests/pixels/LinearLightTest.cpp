@@ -6,45 +6,21 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 
 #include "PixelTestSupport.h"
-#include "PixelTraits.h"
+#include "SrgbReference.h"
 
 using namespace pixeltest;
 using simhost::WorldStore;
 
 namespace {
 
-double Decode(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-double Encode(double v) { return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055; }
-
-struct Colour {
-  double r, g, b, a;
-};
-using Rgb = std::array<double, 3>;
-
-Rgb RgbOf(const Colour& c) { return {c.r, c.g, c.b}; }
-
-// How one mode composites a linear source pixel over a linear destination pixel at opacity o.
-using Reference = std::function<Colour(const Colour& s, const Colour& d, double o)>;
-
-// W3C source-over with the blend function B of the mode.
-Reference SourceOver(const std::function<Rgb(const Rgb& cb, const Rgb& cs)>& blend) {
-  return [blend](const Colour& s, const Colour& d, double o) {
-    const double a = s.a * o, ab = d.a, ao = a + ab * (1 - a);
-    const Rgb cs = RgbOf(s), cb = RgbOf(d), mixed = blend(cb, cs);
-    Rgb co{};
-    for (int k = 0; k < 3; ++k) co[k] = (a * (1 - ab) * cs[k] + a * ab * mixed[k] + (1 - a) * ab * cb[k]) / ao;
-    return Colour{co[0], co[1], co[2], ao};
-  };
-}
-
-Reference Separable(double (*channel)(double cb, double cs)) {
-  return SourceOver([channel](const Rgb& cb, const Rgb& cs) {
-    return Rgb{channel(cb[0], cs[0]), channel(cb[1], cs[1]), channel(cb[2], cs[2])};
-  });
-}
+using pelund::test::Colour;
+using pelund::test::InLinearLight;
+using pelund::test::Reference;
+using pelund::test::Rgb;
+using pelund::test::Separable;
+using pelund::test::SourceOver;
 
 double SoftLight(double cb, double cs) {
   if (cs <= 0.5) return cb - (1 - 2 * cs) * cb * (1 - cb);
@@ -119,7 +95,8 @@ using pelund::test::PrintTo;
 std::vector<DepthCase> AtEachIntegerDepth() {
   std::vector<DepthCase> cases;
   for (const LinearCase& c : BASE_CASES)
-    for (Depth depth : {Depth::U8, Depth::U16}) cases.push_back({std::string(c.name) + "_" + DepthName(depth), c, depth});
+    for (Depth depth : {Depth::U8, Depth::U16})
+      cases.push_back({std::string(c.name) + "_" + DepthName(depth), c, depth});
   return cases;
 }
 
@@ -143,8 +120,8 @@ Image Blended(const DepthCase& c, bool linear) {
   WorldStore store;
   store.setBlendsInLinearLight(linear);
   PF_EffectWorld* dst = store.createFrom(Pixel(c.depth, c.base.dst));
-  EXPECT_EQ(TransferWhole(store, store.createFrom(Pixel(c.depth, c.base.src)), CompositeMode(c.base.xfer, c.base.opacity),
-                          dst),
+  EXPECT_EQ(TransferWhole(store, store.createFrom(Pixel(c.depth, c.base.src)),
+                          CompositeMode(c.base.xfer, c.base.opacity), dst),
             PF_Err_NONE);
   return store.toImage(*dst);
 }
@@ -156,10 +133,9 @@ TEST_P(LinearLightSetting, MatchesTheCompositeOfDecodedColours) {
   const double white = WhiteOf(c.depth);
   // From the levels as stored, which the depth may have rounded.
   const Rgba s = Pixel(c.depth, c.base.src).get(0, 0), d = Pixel(c.depth, c.base.dst).get(0, 0);
-  const Colour out = c.base.reference({Decode(s.r), Decode(s.g), Decode(s.b), s.a},
-                                      {Decode(d.r), Decode(d.g), Decode(d.b), d.a}, c.base.opacity);
+  const Colour out = InLinearLight(c.base.reference, {s.r, s.g, s.b, s.a}, {d.r, d.g, d.b, d.a}, c.base.opacity);
   auto level = [&](double v) { return std::lround(std::clamp(v, 0.0, 1.0) * white); };
-  const std::array<long, 4> expected{level(Encode(out.r)), level(Encode(out.g)), level(Encode(out.b)), level(out.a)};
+  const std::array<long, 4> expected{level(out.r), level(out.g), level(out.b), level(out.a)};
   const std::array<long, 4> linear = LevelsOf(Blended(c, true)), plain = LevelsOf(Blended(c, false));
   long farthestPlain = 0;
   for (int k = 0; k < 4; ++k) {
@@ -171,7 +147,8 @@ TEST_P(LinearLightSetting, MatchesTheCompositeOfDecodedColours) {
   EXPECT_GT(farthestPlain, 1) << "the case does not tell linear light from the plain blend";
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, LinearLightSetting, ::testing::ValuesIn(AtEachIntegerDepth()), pelund::test::CaseName<DepthCase>);
+INSTANTIATE_TEST_SUITE_P(Modes, LinearLightSetting, ::testing::ValuesIn(AtEachIntegerDepth()),
+                         pelund::test::CaseName<DepthCase>);
 
 // Every level of a colour channel, each in a pixel of its own, alpha varied alongside.
 Image EveryLevel(Depth depth) {
@@ -192,8 +169,7 @@ class LinearLightSettingEachMode : public ::testing::TestWithParam<std::tuple<Na
     WorldStore store;
     store.setBlendsInLinearLight(linear);
     PF_EffectWorld* world = store.createFrom(dst);
-    EXPECT_EQ(TransferWhole(store, store.createFrom(src), CompositeMode(xfer(), opacity, rgbOnly), world),
-              PF_Err_NONE);
+    EXPECT_EQ(TransferWhole(store, store.createFrom(src), CompositeMode(xfer(), opacity, rgbOnly), world), PF_Err_NONE);
     store.checkGuards();
     return store.toImage(*world);
   }
