@@ -26,6 +26,7 @@ enum class Backdrop { CHECKER, NONE };
 
 struct Options {
   std::optional<std::string> input, original;  // file names or frame-number patterns
+  std::string inputLayer, originalLayer;       // OpenEXR layers to read; empty for the unprefixed channels
   std::optional<std::string> output, contactSheet;
   std::optional<std::string> mode, placement;
   std::optional<double> opacityPercent;
@@ -41,6 +42,7 @@ struct Options {
   bool help = false;
   bool listModes = false;
   bool samples = false;
+  bool linear = false;  // the host blends 8- and 16-bit colour in linear light
 };
 
 // Throws BadInput naming the option and what is wrong with it.
