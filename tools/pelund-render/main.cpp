@@ -9,6 +9,7 @@
 #include "ModeMenu.h"
 #include "Options.h"
 #include "PluginSession.h"
+#include "PreviewServer.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ int Run(const std::vector<std::string>& arguments) {
   PluginSession session(options.plugin);
   if (options.listModes) {
     ListModes(session);
+  } else if (options.serveDir) {
+    serve::Serve(options, session, defaultPlugin);
   } else if (options.samples) {
     std::cout << session.aboutText() << "\n(loaded from " << options.plugin.string() << ")\n";
     RenderSamples(options, session, options.outDir);

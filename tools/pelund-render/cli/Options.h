@@ -39,6 +39,9 @@ struct Options {
   bool help = false;
   bool listModes = false;
   bool samples = false;
+  std::optional<std::filesystem::path> serveDir;  // --serve: the folder the page's images come from
+  int port = 0;                                   // 0: a free one
+  std::string listen = "127.0.0.1";
 };
 
 // Throws BadInput naming the option and what is wrong with it.

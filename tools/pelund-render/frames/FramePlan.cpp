@@ -95,7 +95,29 @@ void CheckMemory(const Options& options, const FrameFiles& files, const FrameSha
                  " of working memory, more than the limit of " + limitText);
 }
 
+FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original) {
+  return {input,
+          original,
+          options.inputOrigin.value_or(input.origin),
+          options.originalOrigin.value_or(original.origin),
+          options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
+          options.downsample,
+          options.output.has_value(),
+          options.contactSheet ? SheetTiles() : 0};
+}
+
 }  // namespace
+
+FrameFiles PlanOneFrame(const Options& options, int frame) {
+  FrameFiles files{frame, FileForFrame(*options.input, frame, "--input"),
+                   FileForFrame(*options.original, frame, "--original"), "", ""};
+  Headers headers;
+  const ImageHeader& input = headers.of(files.input, "--input");
+  const ImageHeader& original = headers.of(files.original, "--original");
+  files.exrChannels = ExrChannelsFor(input, original);
+  CheckMemory(options, files, ShapeOf(options, input, original));
+  return files;
+}
 
 FramePlan PlanFrames(const Options& options) {
   const FoundFrames found = FramesOf(options);
@@ -121,18 +143,8 @@ FramePlan PlanFrames(const Options& options) {
       CheckWritableImage(*name, option);
       outputs.addOutput(option, *name);
     }
-    const ImageHeader& input = headers.of(files.input, "--input");
-    const ImageHeader& original = headers.of(files.original, "--original");
-    const FrameShape shape{
-        input,
-        original,
-        options.inputOrigin.value_or(input.origin),
-        options.originalOrigin.value_or(original.origin),
-        options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
-        options.downsample,
-        options.output.has_value(),
-        options.contactSheet ? SheetTiles() : 0};
-    CheckMemory(options, files, shape);
+    CheckMemory(options, files,
+                ShapeOf(options, headers.of(files.input, "--input"), headers.of(files.original, "--original")));
   }
   // Only now: a refused plan's one line is the refusal.
   if (!found.foundOnDisk.empty()) std::cerr << "pelund-render: " << found.foundOnDisk << "\n";
