@@ -20,8 +20,7 @@ struct ParamField {
   const char* field;  // the request field, named as the command line's option
 };
 constexpr std::array PARAM_FIELDS = {ParamField{PARAM_OPACITY, "opacity"}, ParamField{PARAM_MODE, "mode"},
-                                     ParamField{PARAM_PLACEMENT, "placement"},
-                                     ParamField{PARAM_RGB_ONLY, "rgb-only"}};
+                                     ParamField{PARAM_PLACEMENT, "placement"}, ParamField{PARAM_RGB_ONLY, "rgb-only"}};
 
 const char* FieldOf(PF_ParamIndex index) {
   for (const ParamField& row : PARAM_FIELDS)
@@ -50,7 +49,9 @@ std::string ControlsJson(const PluginSession& session, const Options& options) {
                         .add("text", JsonString(item.divider ? "" : item.text))
                         .add("divider", JsonBool(item.divider))
                         .text());
-        param.add("kind", JsonString("popup")).add("items", items.text()).add("default", std::to_string(def.u.pd.dephault));
+        param.add("kind", JsonString("popup"))
+            .add("items", items.text())
+            .add("default", std::to_string(def.u.pd.dephault));
         break;
       }
       case PF_Param_FIX_SLIDER:

@@ -24,9 +24,12 @@ void AppendRgba(std::string& out, const simhost::Image& image) {
 
 void AppendPixels(std::string& out, const simhost::Image& image) {
   switch (image.depth()) {
-    case simhost::Depth::U8: return AppendRgba<PF_Pixel>(out, image);
-    case simhost::Depth::U16: return AppendRgba<PF_Pixel16>(out, image);
-    case simhost::Depth::F32: return AppendRgba<PF_PixelFloat>(out, image);
+    case simhost::Depth::U8:
+      return AppendRgba<PF_Pixel>(out, image);
+    case simhost::Depth::U16:
+      return AppendRgba<PF_Pixel16>(out, image);
+    case simhost::Depth::F32:
+      return AppendRgba<PF_PixelFloat>(out, image);
   }
 }
 
@@ -37,7 +40,8 @@ std::string PixelBundle(JsonList header, std::span<const NamedImage> images) {
   std::size_t offset = 0;
   for (const NamedImage& named : images) {
     const simhost::Image& image = *named.image;
-    const std::size_t bytes = static_cast<std::size_t>(image.width()) * image.height() * simhost::PixelBytes(image.depth());
+    const std::size_t bytes =
+        static_cast<std::size_t>(image.width()) * image.height() * simhost::PixelBytes(image.depth());
     list.add(JsonObject()
                  .add("name", JsonString(named.name))
                  .add("width", std::to_string(image.width()))

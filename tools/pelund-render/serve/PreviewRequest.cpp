@@ -15,8 +15,9 @@ bool Listed(std::span<const char* const> names, const std::string& name) {
 }
 
 std::string ShellQuoted(const std::string& argument) {
-  const bool plain = !argument.empty() && argument.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                                     "0123456789-_./,:+=%@") == std::string::npos;
+  const bool plain = !argument.empty() && argument.find_first_not_of(
+                                              "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              "0123456789-_./,:+=%@") == std::string::npos;
   if (plain) return argument;
   std::string quoted = "'";
   for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -60,8 +61,9 @@ PreviewRequest ReadPreviewRequest(const std::multimap<std::string, std::string>&
     arguments.insert(arguments.end(), {"--mode", session.modeMenu().textOf(session.modeMenu().resolve(*mode, "mode"))});
   if (const auto opacity = take("opacity")) arguments.insert(arguments.end(), {"--opacity", *opacity});
   if (const auto placement = take("placement"))
-    arguments.insert(arguments.end(),
-                     {"--placement", session.placementMenu().textOf(session.placementMenu().resolve(*placement, "placement"))});
+    arguments.insert(
+        arguments.end(),
+        {"--placement", session.placementMenu().textOf(session.placementMenu().resolve(*placement, "placement"))});
   for (const char* setting : {"rgb-only", "depth", "downsample"})
     if (const auto value = take(setting)) arguments.insert(arguments.end(), {std::string("--") + setting, *value});
   if (const auto frame = take("frame")) {
@@ -72,7 +74,8 @@ PreviewRequest ReadPreviewRequest(const std::multimap<std::string, std::string>&
   }
   if (!request.sequence) request.frame = 0;
   arguments.insert(arguments.end(), server.fixed.begin(), server.fixed.end());
-  arguments.insert(arguments.end(), {"-o", folder.pathOf(take("output").value_or("pelund-preview.png"), "output").string()});
+  arguments.insert(arguments.end(),
+                   {"-o", folder.pathOf(take("output").value_or("pelund-preview.png"), "output").string()});
   request.options = ParseCommandLine(arguments, server.defaultPlugin);
   return request;
 }

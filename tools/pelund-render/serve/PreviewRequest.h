@@ -14,9 +14,9 @@ namespace pelund::render::serve {
 
 // The fields a render or save request may carry besides the access ones; frame is the
 // frame number of a sequence.
-inline constexpr const char* PREVIEW_FIELDS[] = {"input",   "original",  "input-origin", "original-origin",
-                                                 "mode",    "opacity",   "placement",    "rgb-only",
-                                                 "depth",   "downsample", "frame",       "output"};
+inline constexpr const char* PREVIEW_FIELDS[] = {"input", "original",   "input-origin", "original-origin",
+                                                 "mode",  "opacity",    "placement",    "rgb-only",
+                                                 "depth", "downsample", "frame",        "output"};
 // Fields of every request that are not the render's.
 inline constexpr const char* ACCESS_FIELDS[] = {"token", "client", "seq"};
 

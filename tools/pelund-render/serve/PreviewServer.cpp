@@ -1,5 +1,6 @@
 #include "PreviewServer.h"
 
+#include <httplib.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -9,8 +10,6 @@
 #include <map>
 #include <mutex>
 #include <thread>
-
-#include <httplib.h>
 
 #include "AccessRules.h"
 #include "ByteSize.h"
@@ -53,13 +52,20 @@ void Fail(Response& res, int status, const std::string& reason) {
 // For the library's own refusals, which come without a text.
 std::string Reason(int status) {
   switch (status) {
-    case 400: return "malformed request";
-    case 404: return "no such page";
-    case 405: return "method not allowed here";
-    case 413: return "request body too large";
-    case 414: return "request line too long";
-    case 416: return "range not satisfiable";
-    default: return "refused";
+    case 400:
+      return "malformed request";
+    case 404:
+      return "no such page";
+    case 405:
+      return "method not allowed here";
+    case 413:
+      return "request body too large";
+    case 414:
+      return "request line too long";
+    case 416:
+      return "range not satisfiable";
+    default:
+      return "refused";
   }
 }
 
@@ -246,8 +252,9 @@ void PreviewServer::State::route() {
                  for (const int frame : image.frames) frames.add(std::to_string(frame));
                  list.add(JsonObject().add("name", JsonString(image.name)).add("frames", frames.text()).text());
                }
-               res.set_content(JsonObject().add("folder", JsonString(folder.root().string())).add("files", list.text()).text(),
-                               "application/json");
+               res.set_content(
+                   JsonObject().add("folder", JsonString(folder.root().string())).add("files", list.text()).text(),
+                   "application/json");
              }));
   server.Get("/api/ui", guarded([this](const Request& req, Response& res) {
                const EffectSettings settings = ReadSettings(req.params, session);
@@ -257,9 +264,9 @@ void PreviewServer::State::route() {
   server.Get("/api/thumb", guarded([this](const Request& req, Response& res) {
                if (req.get_param_value_count("file") != 1) throw BadInput("field 'file': give it once");
                const std::string name = req.get_param_value("file");
-               const std::string file = FileForFrame(folder.pathOf(name, "file").string(),
-                                                     req.has_param("frame") ? ParseFrameField("frame", req.get_param_value("frame")) : 0,
-                                                     "file");
+               const std::string file = FileForFrame(
+                   folder.pathOf(name, "file").string(),
+                   req.has_param("frame") ? ParseFrameField("frame", req.get_param_value("frame")) : 0, "file");
                const ImageHeader header = CheckReadableImage(file, "file");
                CheckImageBounds(header, file, "file");
                folder.checkInside(file, "file");
@@ -281,7 +288,8 @@ void PreviewServer::State::route() {
                const std::lock_guard lock(sessionMutex);
                checkNewest(order);
                const auto start = std::chrono::steady_clock::now();
-               const simhost::Image result = RenderDecodedFrame(request.options, session, std::move(frame), request.frame, settings);
+               const simhost::Image result =
+                   RenderDecodedFrame(request.options, session, std::move(frame), request.frame, settings);
                const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
                const NamedImage images[] = {{"result", &result}};
                JsonList header = JsonObject()
@@ -310,7 +318,7 @@ PreviewServer::PreviewServer(const Options& options, PluginSession& session, con
     : state_(std::make_unique<State>(options, session, defaultPlugin, limits)) {
   httplib::Server& server = state_->server;
   server.new_task_queue = [limit = limits.openConnections] { return new ConnectionQueue(limit); };
-  server.set_payload_max_length(limits.uploadBytes);
+  server.set_payload_max_length(limits.bodyBytes);
   server.set_read_timeout(READ_TIMEOUT_SECONDS, 0);
   server.set_keep_alive_timeout(READ_TIMEOUT_SECONDS);
   server.set_default_headers({{"Cache-Control", "no-store"},

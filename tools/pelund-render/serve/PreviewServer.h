@@ -15,7 +15,7 @@ namespace pelund::render::serve {
 struct ServeLimits {
   int openConnections = 64;
   int requestsInFlight = 32;
-  std::size_t uploadBytes = std::size_t{512} << 20U;
+  std::size_t bodyBytes = std::size_t{64} << 10U;  // no request needs a body larger
 };
 
 class PreviewServer {

@@ -25,8 +25,12 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
+// The name as given, its control characters shown as '?' so the reason stays one printable line.
 BadInput Refused(std::string_view field, std::string_view name, std::string_view why) {
-  return BadInput(std::string(field) + " '" + std::string(name) + "': " + std::string(why));
+  std::string shown(name);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return BadInput(std::string(field) + " '" + shown + "': " + std::string(why));
 }
 
 // "a/b.0012.png" as ("a/b.", 4 digits, ".png") and 12, when the name ends in a frame number.
@@ -51,8 +55,9 @@ std::optional<FrameName> SplitFrameNumber(const std::string& name) {
 bool HasImageExtension(std::string_view name) {
   static constexpr std::array EXTENSIONS = {".png", ".tif", ".tiff", ".exr", ".jpg", ".jpeg"};
   const std::string lower = Lower(name);
-  return std::any_of(EXTENSIONS.begin(), EXTENSIONS.end(),
-                     [&](std::string_view extension) { return lower.ends_with(extension) && lower.size() > extension.size(); });
+  return std::any_of(EXTENSIONS.begin(), EXTENSIONS.end(), [&](std::string_view extension) {
+    return lower.ends_with(extension) && lower.size() > extension.size();
+  });
 }
 
 ServedFolder::ServedFolder(const fs::path& root) {
@@ -111,7 +116,8 @@ std::vector<ListedImage> ServedFolder::list() const {
   // Names that differ only in an equally long frame number are one sequence.
   std::map<std::tuple<std::string, std::size_t, std::string>, std::vector<int>> sequences;
   for (const std::string& name : names)
-    if (const auto split = SplitFrameNumber(name)) sequences[{split->prefix, split->digits, split->suffix}].push_back(split->frame);
+    if (const auto split = SplitFrameNumber(name))
+      sequences[{split->prefix, split->digits, split->suffix}].push_back(split->frame);
   std::vector<ListedImage> listed;
   std::set<std::tuple<std::string, std::size_t, std::string>> done;
   for (const std::string& name : names) {

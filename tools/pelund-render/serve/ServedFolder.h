@@ -11,7 +11,7 @@ namespace pelund::render::serve {
 
 // An image file, or a sequence of them as a frame-number pattern with the frames on disk.
 struct ListedImage {
-  std::string name;  // relative, '/'-separated: "shots/a.png", "shots/b.%04d.exr"
+  std::string name;         // relative, '/'-separated: "shots/a.png", "shots/b.%04d.exr"
   std::vector<int> frames;  // empty for a single file
 };
 

@@ -11,6 +11,8 @@ const pelund = window.pelund = {
   controls: null, result: null, compare: null, layers: null, command: '',
   renders: 0, shown: 0, lastError: '', timings: [],
   resultBase64() { return bytesToBase64(pelund.result.bytes); },
+  // No render under way or waiting, for the main view and the comparison.
+  idle() { return mainRenderer.idle() && compareRenderer.idle(); },
 };
 
 function bytesToBase64(bytes) {
@@ -174,6 +176,7 @@ function makeRenderer(name, fieldsOf, shown) {
     if (pending) send();
   }
   return {
+    idle() { return !inFlight && !pending; },
     request() {
       changedAt = performance.now();
       pending = true;
@@ -189,6 +192,7 @@ const mainRenderer = makeRenderer('main', requestFields, (bundle, changedAt) => 
   pelund.result = image;
   pelund.command = bundle.command;
   draw($('result-canvas'), image);
+  if (pelund.shown === 0) fitView(image);
   showExtent(image);
   showUi(bundle.ui);
   $('command').textContent = bundle.command;
@@ -324,6 +328,16 @@ function applyView() {
   $('stage').style.transform = `translate(${view.x}px, ${view.y}px) scale(${view.scale})`;
 }
 
+// The whole image in the view, at most at its own size.
+function fitView(image) {
+  const bounds = $('view').getBoundingClientRect();
+  const MARGIN = 20;
+  view.scale = Math.min(1, (bounds.width - 2 * MARGIN) / image.width, (bounds.height - 2 * MARGIN) / image.height);
+  view.x = MARGIN - image.originX * view.scale;
+  view.y = MARGIN - image.originY * view.scale;
+  applyView();
+}
+
 function showExtent(image) {
   const box = $('extent');
   box.style.left = `${image.originX}px`;
@@ -425,7 +439,10 @@ async function start() {
   if (initial.depth) $('depth').value = initial.depth;
   $('downsample').value = initial.downsample;
   const modeParam = pelund.controls.params.find((p) => p.field === 'mode');
-  if (modeParam) $('compare-mode').replaceChildren(...$('mode').cloneNode(true).children);
+  if (modeParam) {
+    $('compare-mode').replaceChildren(...$('mode').cloneNode(true).children);
+    $('compare-mode').value = $('mode').value;
+  }
   for (const id of ['input', 'original', 'depth']) $(id).addEventListener('change', layersChanged);
   for (const id of ['input-origin', 'original-origin', 'downsample']) $(id).addEventListener('change', layersChanged);
   $('frame').addEventListener('input', () => { syncFrame(); loadLayers(); render(); });
