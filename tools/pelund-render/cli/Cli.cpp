@@ -62,6 +62,7 @@ void CheckScopes(const Options& o, const std::vector<const OptionRow*>& given) {
 void CheckCombination(const Options& o, const std::vector<const OptionRow*>& given) {
   if (o.help || o.listModes) return;
   CheckScopes(o, given);
+  if (o.linear && o.depth == 32) throw BadInput("--linear: not with --depth 32; float pixels are linear light already");
   if (o.samples) return;
   if (o.serveDir) {
     for (const auto& [given, name] : {std::pair{o.input.has_value(), "--input"},

@@ -24,6 +24,7 @@ enum class Backdrop { CHECKER, NONE };
 
 struct Options {
   std::optional<std::string> input, original;  // file names or frame-number patterns
+  std::string inputLayer, originalLayer;       // OpenEXR layers to read; empty for the unprefixed channels
   std::optional<std::string> output, contactSheet;
   std::optional<std::string> mode, placement;
   std::optional<double> opacityPercent;
@@ -39,6 +40,7 @@ struct Options {
   bool help = false;
   bool listModes = false;
   bool samples = false;
+  bool linear = false;                            // the host blends 8- and 16-bit colour in linear light
   std::optional<std::filesystem::path> serveDir;  // --serve: the folder the page's images come from
   int port = 0;                                   // 0: a free one
   std::string listen = "127.0.0.1";

@@ -28,11 +28,11 @@ std::string DepthText(simhost::Depth depth) {
   return depth == simhost::Depth::F32 ? "32-bit float" : std::to_string(static_cast<int>(depth)) + "-bit";
 }
 
-std::string Title(const PluginSession& session, const EffectSettings& settings, simhost::Depth depth) {
+std::string Title(const PluginSession& session, const EffectSettings& settings, simhost::Depth depth, bool linear) {
   std::ostringstream title;
   title << PELUND_EFFECT_NAME << "   |   Original: " << session.placementMenu().textOf(settings.placementItem)
         << "   |   Opacity " << settings.opacityPercent << "%   |   RGB Only " << (settings.rgbOnly ? "on" : "off")
-        << "   |   " << DepthText(depth);
+        << "   |   " << DepthText(depth) << (linear ? "   |   linear light" : "");
   return title.str();
 }
 
@@ -86,7 +86,8 @@ class FrameRenderer {
       withMode.modeItem = item.number;
       tiles.push_back({item.text, session_.render(frame.layers, withMode, frame.scale, time)});
     }
-    return BuildContactSheet(tiles, Title(session_, settings, frame.layers.input.depth()), options_.backdrop);
+    return BuildContactSheet(tiles, Title(session_, settings, frame.layers.input.depth(), options_.linear),
+                             options_.backdrop);
   }
 
  private:
@@ -124,7 +125,7 @@ void RenderImages(const Options& options, PluginSession& session) {
   FrameRenderer renderer(options, session);
   std::optional<ProgressReport> progress;
   if (plan.sequence) progress.emplace(static_cast<int>(plan.frames.size()));
-  FramePipeline pipeline;
+  FramePipeline pipeline({options.inputLayer, options.originalLayer});
   for (std::size_t i = 0; i < plan.frames.size(); ++i) {
     const FrameFiles& files = plan.frames[i];
     std::optional<FrameSources> next;

@@ -51,6 +51,8 @@ class PluginSession {
   const std::vector<PF_ParamDef>& declaredParams() const { return host_.params(); }
   // A parameter's UI flags as the plug-in's parameter UI update leaves them under settings.
   PF_ParamUIFlags uiFlags(const EffectSettings& settings, PF_ParamIndex index);
+  // The host's project setting: 8- and 16-bit blends in linear light (off by default).
+  void setBlendsInLinearLight(bool on) { host_.setBlendsInLinearLight(on); }
 
   // Sets the parameters as a user would, sends the parameter UI update, renders one frame at
   // host time `frame`. The result is placed at the extent the plug-in negotiated.

@@ -18,11 +18,13 @@ class LayerCache {
   explicit LayerCache(std::size_t files) : files_(files) {}
 
   // As ReadImage gives it; the caller shares it with the cache and must not change it.
-  std::shared_ptr<simhost::Image> get(const std::filesystem::path& file, std::string_view option);
+  std::shared_ptr<simhost::Image> get(const std::filesystem::path& file, std::string_view option,
+                                      const std::string& layer = {});
 
  private:
   struct Entry {
     std::filesystem::path file;
+    std::string layer;  // of an OpenEXR file
     std::filesystem::file_time_type time;
     std::uintmax_t size;
     std::shared_ptr<simhost::Image> image;

@@ -55,7 +55,7 @@ PreviewRequest ReadPreviewRequest(const std::multimap<std::string, std::string>&
     arguments.insert(arguments.end(), {std::string("--") + layer, folder.pathOf(*name, layer).string()});
     request.sequence = request.sequence || HasFrameNumber(*name, layer);
   }
-  for (const char* origin : {"input-origin", "original-origin"})
+  for (const char* origin : {"input-origin", "original-origin", "input-layer", "original-layer"})
     if (const auto value = take(origin)) arguments.insert(arguments.end(), {std::string("--") + origin, *value});
   if (const auto mode = take("mode"))
     arguments.insert(arguments.end(), {"--mode", session.modeMenu().textOf(session.modeMenu().resolve(*mode, "mode"))});

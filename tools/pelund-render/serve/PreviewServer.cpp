@@ -96,6 +96,7 @@ class ConnectionQueue : public httplib::TaskQueue {
 std::vector<std::string> FixedArguments(const Options& options, const std::filesystem::path& defaultPlugin) {
   std::vector<std::string> fixed;
   if (options.plugin != defaultPlugin) fixed.insert(fixed.end(), {"--plugin", options.plugin.string()});
+  if (options.linear) fixed.emplace_back("--linear");
   if (options.maxMemoryBytes) fixed.insert(fixed.end(), {"--max-memory", std::to_string(*options.maxMemoryBytes)});
   return fixed;
 }
@@ -194,7 +195,8 @@ DecodedFrame PreviewServer::State::decode(const PreviewRequest& request) {
   const FrameFiles files = PlanOneFrame(request.options, request.frame);
   folder.checkInside(files.input, "input");
   folder.checkInside(files.original, "original");
-  return {cache.get(files.input, "--input"), cache.get(files.original, "--original")};
+  return {cache.get(files.input, "--input", request.options.inputLayer),
+          cache.get(files.original, "--original", request.options.originalLayer)};
 }
 
 void PreviewServer::State::checkAccess() {

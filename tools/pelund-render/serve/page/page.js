@@ -133,7 +133,7 @@ function effectFields() {
 
 function layerFields() {
   const fields = {input: $('input').value, original: $('original').value};
-  for (const id of ['input-origin', 'original-origin']) if ($(id).value.trim()) fields[id] = $(id).value.trim();
+  for (const id of ['input-origin', 'original-origin', 'input-layer', 'original-layer']) if ($(id).value.trim()) fields[id] = $(id).value.trim();
   if ($('depth').value) fields.depth = $('depth').value;
   if ($('downsample').value !== '1') fields.downsample = $('downsample').value;
   if (!$('frame-row').hidden) fields.frame = $('frame').dataset.number;
@@ -444,7 +444,7 @@ async function start() {
     $('compare-mode').value = $('mode').value;
   }
   for (const id of ['input', 'original', 'depth']) $(id).addEventListener('change', layersChanged);
-  for (const id of ['input-origin', 'original-origin', 'downsample']) $(id).addEventListener('change', layersChanged);
+  for (const id of ['input-origin', 'original-origin', 'input-layer', 'original-layer', 'downsample']) $(id).addEventListener('change', layersChanged);
   $('frame').addEventListener('input', () => { syncFrame(); loadLayers(); render(); });
   $('compare-with').addEventListener('change', compareChanged);
   $('compare-mode').addEventListener('change', () => compareRenderer.request());
