@@ -11,24 +11,11 @@ import sys
 import time
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 import serve_support as support
 
 ARTIFACTS = os.environ["PELUND_ARTIFACTS"]
-
-
-def start_browser():
-    """Debian's Chromium through Debian's chromedriver; any failure to start is the test's failure."""
-    options = webdriver.ChromeOptions()
-    options.binary_location = os.environ.get("PELUND_CHROMIUM", "/usr/bin/chromium")
-    for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                     "--window-size=1400,900"]:
-        options.add_argument(argument)
-    service = Service(os.environ.get("PELUND_CHROMEDRIVER", "/usr/bin/chromedriver"))
-    return webdriver.Chrome(service=service, options=options)
 
 
 class LivePreviewInBrowser(unittest.TestCase):
@@ -37,7 +24,7 @@ class LivePreviewInBrowser(unittest.TestCase):
         cls.folder = support.sample_folder()
         os.mkdir(os.path.join(cls.folder, "saved"))
         cls.server = support.Server(cls.folder)
-        cls.browser = start_browser()
+        cls.browser = support.start_browser()
         cls.browser.get(cls.server.address)
         cls.wait = WebDriverWait(cls.browser, 20)
         cls.wait.until(lambda b: b.execute_script("return !!(window.pelund && pelund.controls)"))

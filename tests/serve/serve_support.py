@@ -129,3 +129,16 @@ def write_png(path, width, height, rgba=None):
 
 def remove_folder(folder):
     shutil.rmtree(folder, ignore_errors=True)
+
+
+def start_browser():
+    """Debian's Chromium, headless, through Debian's chromedriver; a failure to start is raised."""
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    options = webdriver.ChromeOptions()
+    options.binary_location = os.environ.get("PELUND_CHROMIUM", "/usr/bin/chromium")
+    for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                     "--window-size=1400,900"]:
+        options.add_argument(argument)
+    service = Service(os.environ.get("PELUND_CHROMEDRIVER", "/usr/bin/chromedriver"))
+    return webdriver.Chrome(service=service, options=options)
