@@ -354,14 +354,18 @@ void Serve(const Options& options, PluginSession& session, const std::filesystem
   pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
   PreviewServer server(options, session, defaultPlugin);
   std::cout << "pelund-render: serving " << server.pageAddress() << " (Ctrl-C stops)" << std::endl;
-  std::thread waiter([&server, stopping] {
-    int signal = 0;
-    sigwait(&stopping, &signal);
-    server.stop();
+  std::atomic<bool> served{false};
+  std::thread waiter([&server, &served, stopping] {
+    constexpr long WAKE_NS = 200'000'000;
+    const timespec wake{0, WAKE_NS};
+    while (!served.load())
+      if (sigtimedwait(&stopping, nullptr, &wake) > 0) {
+        server.stop();
+        return;
+      }
   });
   server.run();
-  // The server stopped by itself: the waiter is woken as a signal would.
-  pthread_kill(waiter.native_handle(), SIGTERM);
+  served.store(true);
   waiter.join();
 }
 

@@ -80,7 +80,7 @@ fs::path ServedFolder::pathOf(std::string_view name, std::string_view field) con
   for (const fs::path& part : relative)
     if (part == "..") throw Refused(field, name, "'..' is refused; names stay inside the served folder");
   if (!HasImageExtension(name)) throw Refused(field, name, "not an image name (.png, .tif, .tiff, .exr, .jpg, .jpeg)");
-  const fs::path full = root_ / relative;
+  fs::path full = root_ / relative;
   // The parts that exist, links followed, must stay inside; a frame pattern's file may not exist.
   std::error_code error;
   const fs::path resolved = fs::weakly_canonical(full, error);
