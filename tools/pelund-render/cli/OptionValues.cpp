@@ -81,4 +81,18 @@ Backdrop ParseBackdrop(std::string_view option, std::string_view text) {
   throw BadValue(option, text, "expected checker or none");
 }
 
+int ParsePort(std::string_view option, std::string_view text) {
+  constexpr int LAST_PORT = 65535;
+  const auto value = ParseNumber<int>(text);
+  if (!value || *value < 0 || *value > LAST_PORT) throw BadValue(option, text, "expected a port from 0 to 65535");
+  return *value;
+}
+
+std::string ParseListenAddress(std::string_view option, std::string_view text) {
+  const bool addressCharacters =
+      !text.empty() && text.find_first_not_of("0123456789abcdefABCDEF.:") == std::string_view::npos;
+  if (!addressCharacters) throw BadValue(option, text, "expected a numeric address, as 127.0.0.1 or ::1");
+  return std::string(text);
+}
+
 }  // namespace pelund::render

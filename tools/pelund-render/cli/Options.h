@@ -42,7 +42,10 @@ struct Options {
   bool help = false;
   bool listModes = false;
   bool samples = false;
-  bool linear = false;  // the host blends 8- and 16-bit colour in linear light
+  bool linear = false;                            // the host blends 8- and 16-bit colour in linear light
+  std::optional<std::filesystem::path> serveDir;  // --serve: the folder the page's images come from
+  int port = 0;                                   // 0: a free one
+  std::string listen = "127.0.0.1";
 };
 
 // Throws BadInput naming the option and what is wrong with it.
