@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AtomicWrite.h"
 #include "Errors.h"
 #include "ImageIo.h"
 #include "ImageLibrary.h"
@@ -219,7 +220,9 @@ TEST_P(WritePng, DecodesToTheImageLibrarysValues) {
       image.set(x, y, {level(7), level(13), level(29), static_cast<float>((x + 2 * y) % 5) / 4.0f});
     }
   pelund::render::WriteImage(file("tool"), image, ExrChannels::HALF, c.compression);
-  pelund::render::OpenImageIo().write(file("library"), image, ExrChannels::HALF);
+  pelund::AtomicFile libraryFile(file("library"));
+  pelund::render::OpenImageIo().write(file("library"), libraryFile, image, ExrChannels::HALF);
+  libraryFile.commit();
   const Decoded ours = Decode(file("tool")), library = Decode(file("library"));
   EXPECT_EQ(ours.header.format, library.header.format);
   EXPECT_EQ(ours.header.nchannels, library.header.nchannels);

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "Errors.h"
@@ -84,13 +84,13 @@ class PngInput {
   }
 
   ImageHeader header() const {
-    const int bytes = decoding_.sixteen ? 2 : 1;
-    return {static_cast<int>(header_.width),
-            static_cast<int>(header_.height),
-            decoding_.channels,
-            bytes,
-            decoding_.sixteen ? simhost::Depth::U16 : simhost::Depth::U8,
-            {0, 0}};
+    ImageHeader header;
+    header.width = static_cast<int>(header_.width);
+    header.height = static_cast<int>(header_.height);
+    header.channels = decoding_.channels;
+    header.bytesPerChannel = decoding_.sixteen ? 2 : 1;
+    header.depth = decoding_.sixteen ? simhost::Depth::U16 : simhost::Depth::U8;
+    return header;
   }
 
   simhost::Image read() {
@@ -150,13 +150,14 @@ std::optional<PngInput> OpenPng(const fs::path& file, std::string_view option) {
   return std::optional<PngInput>(std::in_place, std::move(opened), file, option);
 }
 
-// Writes whole or throws WriteFailure with the system's reason.
+void BigEndian(std::uint32_t value, unsigned char* out) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+// Chunks into the sink; the sink keeps the system's reason for a failed write.
 class PngOutput {
  public:
-  explicit PngOutput(const fs::path& file) : file_(std::fopen(file.c_str(), "wb")) {
-    if (!file_) fail();
-    put(SIGNATURE.data(), SIGNATURE.size());
-  }
+  explicit PngOutput(pelund::ByteSink& sink) : sink_(sink) { put(SIGNATURE.data(), SIGNATURE.size()); }
 
   void chunk(const char (&type)[5], const unsigned char* data, std::size_t size) {
     std::array<unsigned char, 8> start{};
@@ -172,21 +173,12 @@ class PngOutput {
     put(end.data(), end.size());
   }
 
-  void close() {
-    if (std::fclose(file_.release()) != 0) fail();
-  }
-
-  static void BigEndian(std::uint32_t value, unsigned char* out) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
-  }
-
  private:
   void put(const unsigned char* data, std::size_t size) {
-    if (size > 0 && std::fwrite(data, 1, size, file_.get()) != size) fail();
+    if (!sink_.write(std::as_bytes(std::span(data, size)))) throw WriteFailure("the write failed");
   }
-  [[noreturn]] static void fail() { throw WriteFailure(std::strerror(errno)); }
 
-  OpenFile file_;
+  pelund::ByteSink& sink_;
 };
 
 }  // namespace
@@ -210,7 +202,7 @@ bool NamesPng(const fs::path& file) {
   return extension == ".png";
 }
 
-void WritePng(const fs::path& file, const simhost::Image& image, const PngCompression& compression) {
+void WritePng(pelund::ByteSink& sink, const simhost::Image& image, const PngCompression& compression) {
   const bool sixteen = image.depth() != simhost::Depth::U8;
   const FileLayout layout{image.width(), image.height(), 4, sixteen ? U16_CHANNELS : U8_CHANNELS, 3, false};
   const PngRows rows{image.height(), layout.bytesPerRow(), sixteen ? 8 : 4,
@@ -224,15 +216,14 @@ void WritePng(const fs::path& file, const simhost::Image& image, const PngCompre
   const std::vector<std::vector<unsigned char>> stream = DeflatePngRows(rows, compression);
   constexpr unsigned char RGBA = 6;
   std::array<unsigned char, 13> header{};
-  PngOutput::BigEndian(static_cast<std::uint32_t>(image.width()), header.data());
-  PngOutput::BigEndian(static_cast<std::uint32_t>(image.height()), header.data() + 4);
+  BigEndian(static_cast<std::uint32_t>(image.width()), header.data());
+  BigEndian(static_cast<std::uint32_t>(image.height()), header.data() + 4);
   header[8] = sixteen ? 16 : 8;
   header[9] = RGBA;
-  PngOutput output(file);
+  PngOutput output(sink);
   output.chunk("IHDR", header.data(), header.size());
   for (const std::vector<unsigned char>& piece : stream) output.chunk("IDAT", piece.data(), piece.size());
   output.chunk("IEND", nullptr, 0);
-  output.close();
 }
 
 }  // namespace pelund::render

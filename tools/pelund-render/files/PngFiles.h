@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "AtomicWrite.h"
 #include "Image.h"
 #include "ImageHeader.h"
 #include "Options.h"
@@ -24,8 +25,8 @@ std::optional<simhost::Image> ReadPng(const std::filesystem::path& file, std::st
 // Whether an output of this name is a PNG file, by its extension.
 bool NamesPng(const std::filesystem::path& file);
 
-// RGBA, 8 bits for an 8-bit image and 16 for deeper ones, straight alpha. Throws WriteFailure
-// when the file cannot be written.
-void WritePng(const std::filesystem::path& file, const simhost::Image& image, const PngCompression& compression);
+// RGBA, 8 bits for an 8-bit image and 16 for deeper ones, straight alpha, into sink. Throws
+// WriteFailure when the sink refuses a write.
+void WritePng(pelund::ByteSink& sink, const simhost::Image& image, const PngCompression& compression);
 
 }  // namespace pelund::render

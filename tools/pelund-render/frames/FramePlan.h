@@ -30,4 +30,8 @@ struct FramePlan {
 using NegotiateOutput = std::function<Extent(const FrameShape& shape, int frame)>;
 FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate);
 
+// One frame's inputs vetted as PlanFrames vets them, and the memory it would take; its outputs
+// are neither named nor checked.
+FrameFiles PlanOneFrame(const Options& options, int frame, const NegotiateOutput& negotiate);
+
 }  // namespace pelund::render
