@@ -40,6 +40,12 @@ constexpr std::array ROWS = {
               "what reaches the effect from the effects above it", SetText<&Options::input>},
     OptionRow{"--original", "", "FILE", IMAGES, IMAGE, NONE, NOT_SAMPLES, "the layer's own pixels",
               SetText<&Options::original>},
+    OptionRow{"--input-layer", "", "NAME", IMAGES, NOTHING, NONE, NOT_SAMPLES,
+              "the OpenEXR layer to read from --input: its channels NAME.R, NAME.G, NAME.B and NAME.A, or "
+              "NAME.Y (default the channels without a layer's name: R, G, B, A or Y)",
+              SetText<&Options::inputLayer>},
+    OptionRow{"--original-layer", "", "NAME", IMAGES, NOTHING, NONE, NOT_SAMPLES, "the same for --original",
+              SetText<&Options::originalLayer>},
     OptionRow{"--input-origin", "", "X,Y", IMAGES, NOTHING, NONE, NOT_SAMPLES,
               "where the input's top-left pixel lies, also as +X+Y or -X-Y (default the file's own: "
               "OpenEXR data window, TIFF position, else 0,0)",
@@ -122,7 +128,11 @@ const std::string FILES_TEXT =
     "and RGB images become RGBA. Colour is straight (not premultiplied) alpha throughout, as in the "
     "host's worlds; OpenEXR files hold premultiplied colour by convention, so it is divided out on "
     "reading and multiplied in on writing: colour under zero alpha in an OpenEXR file cannot survive "
-    "that conversion and reads as black.\n\n"
+    "that conversion and reads as black. Alpha below 0, which only float files hold, reads as 0: an "
+    "OpenEXR pixel with such an alpha reads as transparent black, another file's keeps its colour. "
+    "OpenEXR channels are taken by name: R, G, B and A, or Y (grey) and A; other channels (Z, depth, "
+    "ids) are left out, and a layer's (diffuse.R) are read only with --input-layer or --original-layer. "
+    "Deep and luminance-chroma (Y, RY, BY) images are refused.\n\n"
     "Outputs are written at the render depth or the nearest depth the format holds (PNG 8/16, TIFF "
     "8/16/float, JPEG 8 without alpha, over black); OpenEXR outputs hold half floats unless an input "
     "file holds 32-bit floats, whatever the render depth. OpenEXR and TIFF outputs carry the output's "

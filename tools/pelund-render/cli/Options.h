@@ -24,6 +24,7 @@ enum class Backdrop { CHECKER, NONE };
 
 struct Options {
   std::optional<std::string> input, original;  // file names or frame-number patterns
+  std::string inputLayer, originalLayer;       // OpenEXR layers to read; empty for the unprefixed channels
   std::optional<std::string> output, contactSheet;
   std::optional<std::string> mode, placement;
   std::optional<double> opacityPercent;

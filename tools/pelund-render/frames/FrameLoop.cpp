@@ -113,7 +113,7 @@ void RenderImages(const Options& options, PluginSession& session) {
   FrameRenderer renderer(options, session);
   std::optional<ProgressReport> progress;
   if (plan.sequence) progress.emplace(static_cast<int>(plan.frames.size()));
-  FramePipeline pipeline;
+  FramePipeline pipeline({options.inputLayer, options.originalLayer});
   for (std::size_t i = 0; i < plan.frames.size(); ++i) {
     const FrameFiles& files = plan.frames[i];
     std::optional<FrameSources> next;
