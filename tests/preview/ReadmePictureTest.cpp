@@ -8,7 +8,7 @@
 namespace preview_test {
 namespace {
 
-constexpr char PICTURE[] = "docs/images/first-preview.png";
+constexpr char PICTURE[] = "docs/first-preview.png";
 constexpr char TOOL[] = "dist/bin/pelund-render";
 constexpr char SAMPLES[] = "dist/preview/";
 
