@@ -4,9 +4,8 @@
 #include <ImfHeader.h>
 #include <ImfInputFile.h>
 
+#include <array>
 #include <stdexcept>
-
-#include "PngSettings.h"
 
 namespace pelund::bench {
 
@@ -31,9 +30,16 @@ std::string CompressionName(Imf::Compression compression) {
   }
 }
 
-std::string Png(const std::string& flag, int value) { return flag + std::to_string(value); }
+// Filter types as the PNG format numbers them, NONE to PAETH; ADAPTIVE chooses per row.
+int FilterType(render::PngFilter filter) { return static_cast<int>(filter); }
+bool Adaptive(const render::PngCompression& png) { return png.filter == render::PngFilter::ADAPTIVE; }
 
 }  // namespace
+
+std::string PngCompressionText(const render::PngCompression& compression) {
+  constexpr std::array NAMES{"none", "sub", "up", "average", "paeth", "adaptive"};
+  return std::to_string(compression.level) + ":" + NAMES.at(static_cast<std::size_t>(compression.filter));
+}
 
 ExrSettings ExrSettingsOf(const std::filesystem::path& file) {
   const Imf::InputFile exr(file.c_str());
@@ -69,25 +75,29 @@ Command PeerCommands::exrCodecFloor(const std::string& input, const std::string&
 
 // vips composite2 BASE OVERLAY: the original is the base, the input blended over it.
 std::optional<Command> PeerCommands::vips(const std::string& input, const std::string& original,
-                                          const std::string& output, Encoding encoding) const {
+                                          const std::string& output,
+                                          const std::optional<render::PngCompression>& png) const {
   if (!vips_) return std::nullopt;
-  const std::string saved = encoding == Encoding::PEER_DEFAULTS
-                                ? output
-                                : output + "[compression=" + std::to_string(render::PNG_COMPRESSION_LEVEL) +
-                                      ",filter=" + render::PNG_FILTER_NAMES.at(render::PNG_FILTER_TYPE) + "]";
+  constexpr std::array FILTERS{"none", "sub", "up", "avg", "paeth", "all"};
+  const std::string saved = png ? output + "[compression=" + std::to_string(png->level) +
+                                      ",filter=" + FILTERS.at(static_cast<std::size_t>(png->filter)) + "]"
+                                : output;
   return Command{
       {*vips_, "composite2", original, input, saved, "over"}, {"VIPS_CONCURRENCY=" + std::to_string(threads())}, {}};
 }
 
-// convert DESTINATION SOURCE -composite: the source over the destination.
+// convert DESTINATION SOURCE -composite: the source over the destination. ImageMagick numbers
+// the filters as PNG does, 5 for adaptive.
 std::optional<Command> PeerCommands::convert(const std::string& input, const std::string& original,
-                                             const std::string& output, Encoding encoding) const {
+                                             const std::string& output,
+                                             const std::optional<render::PngCompression>& png) const {
   if (!convert_) return std::nullopt;
   std::vector<std::string> arguments{*convert_, "-limit", "thread",    std::to_string(threads()),
                                      original,  input,    "-composite"};
-  if (encoding == Encoding::THE_TOOLS) {
-    arguments.insert(arguments.end(), {"-define", Png("png:compression-level=", render::PNG_COMPRESSION_LEVEL),
-                                       "-define", Png("png:compression-filter=", render::PNG_FILTER_TYPE)});
+  if (png) {
+    const int filter = Adaptive(*png) ? 5 : FilterType(png->filter);
+    arguments.insert(arguments.end(), {"-define", "png:compression-level=" + std::to_string(png->level), "-define",
+                                       "png:compression-filter=" + std::to_string(filter)});
   }
   arguments.push_back(output);
   return Command{arguments, {}, {}};
@@ -95,15 +105,16 @@ std::optional<Command> PeerCommands::convert(const std::string& input, const std
 
 std::optional<Command> PeerCommands::oiiotool(const std::string& input, const std::string& original,
                                               const std::string& output, const std::optional<ExrSettings>& exr,
-                                              int threads) const {
+                                              int threads, const std::optional<render::PngCompression>& png) const {
   if (!oiiotool_) return std::nullopt;
   std::vector<std::string> arguments{*oiiotool_, "--threads", std::to_string(threads), input, original, "--over"};
   if (exr) {
     arguments.insert(arguments.end(), {"-d", exr->pixelType, "--compression", exr->compression});
-  } else {
-    arguments.insert(arguments.end(),
-                     {"--attrib", "png:compressionLevel", std::to_string(render::PNG_COMPRESSION_LEVEL), "--attrib",
-                      "png:filter", std::to_string(render::LibpngFilterFlag(render::PNG_FILTER_TYPE))});
+  } else if (png) {
+    // libpng's flags: PNG_FILTER_NONE is 8, each next type the next bit; all five for adaptive.
+    const int flags = Adaptive(*png) ? 0xF8 : 8 << FilterType(png->filter);
+    arguments.insert(arguments.end(), {"--attrib", "png:compressionLevel", std::to_string(png->level), "--attrib",
+                                       "png:filter", std::to_string(flags)});
   }
   arguments.insert(arguments.end(), {"-o", output});
   return Command{arguments, {}, {}};
@@ -112,7 +123,7 @@ std::optional<Command> PeerCommands::oiiotool(const std::string& input, const st
 std::optional<Command> PeerCommands::oiiotoolFrames(int first, int last, const std::string& input,
                                                     const std::string& original, const std::string& output,
                                                     const std::optional<ExrSettings>& exr, int threads) const {
-  std::optional<Command> command = oiiotool(input, original, output, exr, threads);
+  std::optional<Command> command = oiiotool(input, original, output, exr, threads, DEFAULT_PNG);
   if (command) {
     const std::vector<std::string> frames{"--frames", std::to_string(first) + "-" + std::to_string(last)};
     command->arguments.insert(command->arguments.begin() + 1, frames.begin(), frames.end());

@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "CommandTiming.h"
+#include "Options.h"
 
 namespace pelund::bench {
 
-// How a peer writes its output: at its own defaults or with the tool's settings.
-enum class Encoding { PEER_DEFAULTS, THE_TOOLS };
+// What the tool writes without --png-compression, and the fastest setting the benchmark times;
+// the text of either as --png-compression takes it.
+inline constexpr render::PngCompression DEFAULT_PNG{};
+inline constexpr render::PngCompression FASTEST_PNG{1, render::PngFilter::SUB};
+std::string PngCompressionText(const render::PngCompression& compression);
 
 // What an OpenEXR file holds, read from its header, so that peers write what the tool wrote.
 struct ExrSettings {
@@ -36,14 +40,17 @@ class PeerCommands {
   Command exrCodecFloor(const std::string& input, const std::string& original, const std::string& output,
                         const ExrSettings& settings) const;
 
-  // Empty where the program is not installed.
+  // Empty where the program is not installed; without png, the peer writes PNG at its own defaults.
   std::optional<Command> vips(const std::string& input, const std::string& original, const std::string& output,
-                              Encoding encoding) const;
+                              const std::optional<render::PngCompression>& png) const;
   std::optional<Command> convert(const std::string& input, const std::string& original, const std::string& output,
-                                 Encoding encoding) const;
+                                 const std::optional<render::PngCompression>& png) const;
+  // For a PNG output, png gives the settings (oiiotool's own defaults without); for OpenEXR, exr.
   std::optional<Command> oiiotool(const std::string& input, const std::string& original, const std::string& output,
-                                  const std::optional<ExrSettings>& exr, int threads) const;
-  // A sequence in frames [first, last], file names with oiiotool's # for the frame number.
+                                  const std::optional<ExrSettings>& exr, int threads,
+                                  const std::optional<render::PngCompression>& png) const;
+  // A sequence in frames [first, last], file names with oiiotool's # for the frame number, PNG
+  // written as the tool writes it by default.
   std::optional<Command> oiiotoolFrames(int first, int last, const std::string& input, const std::string& original,
                                         const std::string& output, const std::optional<ExrSettings>& exr,
                                         int threads) const;

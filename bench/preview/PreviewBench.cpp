@@ -22,7 +22,6 @@
 #include "LayerPlacement.h"
 #include "PeerCommands.h"
 #include "PluginSession.h"
-#include "PngSettings.h"
 
 namespace {
 
@@ -129,18 +128,22 @@ class Bench {
     const auto [input, original] = layers("4k", "png", Depth::U8, 3840, 2160);
     PrintPhases("4K PNG frame", MeasurePhases(session_, input, original, file("phases", "png")));
     const std::string ours = file("ours", "png"), imDefaults = file("im-defaults", "png");
-    std::vector<Job> jobs{{peers_.ours(input, original, ours)}};
+    const std::vector<std::string> fastest{"--png-compression", PngCompressionText(FASTEST_PNG)};
+    std::vector<Job> jobs{{peers_.ours(input, original, ours)},
+                          {peers_.ours(input, original, file("fast", "png"), fastest)}};
     auto add = [&](const std::optional<Command>& command) {
       if (!command) return std::optional<std::size_t>{};
       jobs.push_back({*command});
       return std::optional<std::size_t>{jobs.size() - 1};
     };
-    const auto im = add(peers_.convert(input, original, imDefaults, Encoding::PEER_DEFAULTS));
-    const auto vips = add(peers_.vips(input, original, file("vips", "png"), Encoding::THE_TOOLS));
-    const auto oiio = add(peers_.oiiotool(input, original, file("oiio", "png"), std::nullopt, peers_.threads()));
-    const auto imSame = add(peers_.convert(input, original, file("im-same", "png"), Encoding::THE_TOOLS));
+    const auto im = add(peers_.convert(input, original, imDefaults, std::nullopt));
+    const auto oiio =
+        add(peers_.oiiotool(input, original, file("oiio", "png"), std::nullopt, peers_.threads(), DEFAULT_PNG));
+    const auto vips = add(peers_.vips(input, original, file("vips", "png"), FASTEST_PNG));
+    const auto imFast = add(peers_.convert(input, original, file("im-fast", "png"), FASTEST_PNG));
     const auto runs = RunInTurns(jobs, PAIRS);
-    const std::string defaults = "4K PNG frame at the tool's defaults vs ImageMagick's -composite at its own";
+    const std::string defaults = "4K PNG frame at the tool's defaults (" + PngCompressionText(DEFAULT_PNG) +
+                                 ") vs ImageMagick's -composite at its own";
     if (im) {
       TimeRow(defaults + ", time", runs[0], "convert", runs[*im], 0.25);
       const auto ourBytes = static_cast<double>(fs::file_size(ours));
@@ -150,21 +153,22 @@ class Bench {
     } else {
       MissingPeer(defaults, "convert");
     }
-    const std::string same = "4K PNG frame at zlib level " + std::to_string(pelund::render::PNG_COMPRESSION_LEVEL) +
-                             " and the " + pelund::render::PNG_FILTER_NAMES.at(pelund::render::PNG_FILTER_TYPE) +
-                             " filter (the tool's own), vs ";
-    if (vips) {
-      TimeRow(same + "vips composite2 writing the same", runs[0], "vips", runs[*vips], 0.6);
-    } else {
-      MissingPeer(same + "vips composite2", "vips");
-    }
     if (oiio) {
-      TimeRow(same + "oiiotool --over writing the same", runs[0], "oiiotool", runs[*oiio], 0);
+      TimeRow("4K PNG frame at the tool's defaults vs oiiotool --over writing the same", runs[0], "oiiotool",
+              runs[*oiio], 0);
       PeakRow("4K PNG frame, peak resident memory vs oiiotool --over", runs[0], "oiiotool", runs[*oiio]);
+    } else {
+      MissingPeer("4K PNG frame vs oiiotool --over", "oiiotool");
     }
-    if (imSame) {
-      TimeRow(same + "ImageMagick's -composite asked for the same (it writes rows unfiltered)", runs[0], "convert",
-              runs[*imSame], 0);
+    const std::string fast = "4K PNG frame at --png-compression " + PngCompressionText(FASTEST_PNG) + " vs ";
+    if (vips) {
+      TimeRow(fast + "vips composite2 writing the same", runs[1], "vips", runs[*vips], 0.6);
+    } else {
+      MissingPeer(fast + "vips composite2", "vips");
+    }
+    if (imFast) {
+      TimeRow(fast + "ImageMagick's -composite asked for the same (it writes the rows unfiltered)", runs[1], "convert",
+              runs[*imFast], 0);
     }
     scaling(input, original);
   }
@@ -172,7 +176,7 @@ class Bench {
   // A 1 x 1 frame: what starting the tool costs.
   void tinyFrame() {
     const auto [input, original] = layers("1x1", "png", Depth::U8, 1, 1);
-    const std::optional<Command> vips = peers_.vips(input, original, file("vips-1x1", "png"), Encoding::THE_TOOLS);
+    const std::optional<Command> vips = peers_.vips(input, original, file("vips-1x1", "png"), DEFAULT_PNG);
     const std::string goal = "1x1 PNG frame, under 30 ms, vs vips composite2 of the same";
     if (!vips) return MissingPeer(goal, "vips");
     const auto runs = RunInTurns({{peers_.ours(input, original, file("ours-1x1", "png"))}, {*vips}}, SMALL_FRAME_PAIRS);
@@ -191,7 +195,7 @@ class Bench {
     std::vector<Job> jobs{{peers_.ours(input, original, ours)},
                           {peers_.exrCodecFloor(input, original, file("floor", "exr"), settings)}};
     const std::optional<Command> oiio =
-        peers_.oiiotool(input, original, file("oiio", "exr"), settings, peers_.threads());
+        peers_.oiiotool(input, original, file("oiio", "exr"), settings, peers_.threads(), std::nullopt);
     if (oiio) jobs.push_back({*oiio});
     const auto runs = RunInTurns(jobs, PAIRS);
     TimeRow(what + " vs its codec floor (OpenEXR alone decoding both layers and encoding one, as many threads)",
@@ -212,7 +216,7 @@ class Bench {
         exr = ExrSettingsOf(ours);
       }
       const std::optional<Command> oiio =
-          peers_.oiiotool(input, original, file("oiio-8k", extension), exr, peers_.threads());
+          peers_.oiiotool(input, original, file("oiio-8k", extension), exr, peers_.threads(), DEFAULT_PNG);
       std::vector<Job> jobs{{peers_.ours(input, original, ours)}};
       if (oiio) jobs.push_back({*oiio});
       const auto runs = RunInTurns(jobs, MEMORY_PAIRS);

@@ -11,6 +11,7 @@
 #include "ModeAliases.h"
 #include "ModeMenu.h"
 #include "NamedCases.h"
+#include "OptionValues.h"
 #include "PopupMenu.h"
 #include "ProgressBar.h"
 #include "ThrowsMentioning.h"
@@ -92,26 +93,54 @@ TEST_P(FrameLists, GivesTheFramesInOrderOrIsRefusedNamingTheOption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, FrameLists,
-    ::testing::Values(FrameListCase{"OneFrame", "7", {7}}, FrameListCase{"Range", "1-4", {1, 2, 3, 4}},
-                      FrameListCase{"Step", "1-10x3", {1, 4, 7, 10}},
-                      FrameListCase{"StepMissesTheEnd", "1-6x2", {1, 3, 5}},
-                      FrameListCase{"Complement", "1-6y2", {2, 4, 6}},
-                      FrameListCase{"ListInGivenOrder", "9,1,3-4", {9, 1, 3, 4}},
-                      FrameListCase{"FrameZero", "0-1", {0, 1}},
-                      FrameListCase{"Reversed", "5-2", {}, "the last frame comes before the first"},
-                      FrameListCase{"Negative", "-3", {}, "no negative numbers"},
-                      FrameListCase{"StepZero", "1-5x0", {}, "a step of at least 1"},
-                      FrameListCase{"StepWithoutRange", "5x2", {}, "a step needs a range"},
-                      FrameListCase{"Twice", "1-3,2", {}, "frame 2 comes twice"},
-                      FrameListCase{"EmptyPart", "1,,2", {}, "expected frames like"},
-                      FrameListCase{"Empty", "", {}, "expected frames like"},
-                      FrameListCase{"BeyondTheFrameCount", "0-2000000000", {}, "more than"}),
+    ::testing::Values(
+        FrameListCase{"OneFrame", "7", {7}}, FrameListCase{"Range", "1-4", {1, 2, 3, 4}},
+        FrameListCase{"Step", "1-10x3", {1, 4, 7, 10}}, FrameListCase{"StepMissesTheEnd", "1-6x2", {1, 3, 5}},
+        FrameListCase{"Complement", "1-6y2", {2, 4, 6}}, FrameListCase{"ListInGivenOrder", "9,1,3-4", {9, 1, 3, 4}},
+        FrameListCase{"FrameZero", "0-1", {0, 1}},
+        FrameListCase{"Reversed", "5-2", {}, "the last frame comes before the first"},
+        FrameListCase{"Negative", "-3", {}, "no negative numbers"},
+        FrameListCase{"StepZero", "1-5x0", {}, "a step of at least 1"},
+        FrameListCase{"StepWithoutRange", "5x2", {}, "a step needs a range"},
+        FrameListCase{"Twice", "1-3,2", {}, "frame 2 comes twice"},
+        FrameListCase{"EmptyPart", "1,,2", {}, "expected frames like"},
+        FrameListCase{"Empty", "", {}, "expected frames like"},
+        FrameListCase{"BeyondTheFrameCount", "0-2000000000", {}, "more than"},
+        FrameListCase{"StepAsLongAsTheRange", "1-2147483647x2147483647", {1}},
+        FrameListCase{"PartsWithLongSteps", "1-2147483647x2147483647,2-2147483647x2147483646,3", {1, 2, 3}},
+        FrameListCase{"ComplementOfALongStep", "1-2147483647y2147483647", {}, "more than"},
+        FrameListCase{"ComplementOfStepOneHoldsNone", "1-2147483647y1", {}, "holds no frames"},
+        FrameListCase{"ComplementOfASingleFrame", "4-4y2", {}, "holds no frames"}),
     CaseName<FrameListCase>);
 
 TEST(FrameLists, JoinsRunsOfConsecutiveFrames) {
   EXPECT_EQ(FrameListText({1, 2, 3, 5, 7, 8}), "1-3,5,7-8");
   EXPECT_EQ(FrameListText({4}), "4");
 }
+
+struct PngCompressionCase {
+  std::string name, text;
+  pelund::render::PngCompression expected;
+};
+
+class PngCompressions : public ::testing::TestWithParam<PngCompressionCase> {};
+
+TEST_P(PngCompressions, NameALevelAndPerhapsAFilter) {
+  const PngCompressionCase& c = GetParam();
+  const pelund::render::PngCompression parsed = ParsePngCompression("--png-compression", c.text);
+  EXPECT_EQ(parsed.level, c.expected.level);
+  EXPECT_EQ(parsed.filter, c.expected.filter);
+}
+
+using pelund::render::PngFilter;
+INSTANTIATE_TEST_SUITE_P(Settings, PngCompressions,
+                         ::testing::Values(PngCompressionCase{"LevelAlone", "9", {9, PngFilter::ADAPTIVE}},
+                                           PngCompressionCase{"Fastest", "1:sub", {1, PngFilter::SUB}},
+                                           PngCompressionCase{"Stored", "0:none", {0, PngFilter::NONE}},
+                                           PngCompressionCase{"Up", "3:up", {3, PngFilter::UP}},
+                                           PngCompressionCase{"Average", "4:average", {4, PngFilter::AVERAGE}},
+                                           PngCompressionCase{"Paeth", "7:paeth", {7, PngFilter::PAETH}}),
+                         CaseName<PngCompressionCase>);
 
 struct ByteSizeCase {
   std::string name, text;

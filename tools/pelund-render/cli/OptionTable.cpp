@@ -26,6 +26,11 @@ void SetParsed(Options& options, std::string_view option, std::string_view value
 }
 
 template <auto MEMBER>
+void SetFolderOrCurrent(Options& options, std::string_view /*option*/, std::string_view value) {
+  options.*MEMBER = std::filesystem::path(value.empty() ? "." : value);
+}
+
+template <auto MEMBER>
 void SetFlag(Options& options, std::string_view /*option*/, std::string_view /*value*/) {
   options.*MEMBER = true;
 }
@@ -40,6 +45,12 @@ constexpr std::array ROWS = {
               "what reaches the effect from the effects above it", SetText<&Options::input>},
     OptionRow{"--original", "", "FILE", IMAGES, IMAGE, NONE, NOT_SAMPLES, "the layer's own pixels",
               SetText<&Options::original>},
+    OptionRow{"--input-layer", "", "NAME", IMAGES, NOTHING, NONE, NOT_SAMPLES,
+              "the OpenEXR layer to read from --input: its channels NAME.R, NAME.G, NAME.B and NAME.A, or "
+              "NAME.Y (default the channels without a layer's name: R, G, B, A or Y)",
+              SetText<&Options::inputLayer>},
+    OptionRow{"--original-layer", "", "NAME", IMAGES, NOTHING, NONE, NOT_SAMPLES, "the same for --original",
+              SetText<&Options::originalLayer>},
     OptionRow{"--input-origin", "", "X,Y", IMAGES, NOTHING, NONE, NOT_SAMPLES,
               "where the input's top-left pixel lies, also as +X+Y or -X-Y (default the file's own: "
               "OpenEXR data window, TIFF position, else 0,0)",
@@ -54,6 +65,11 @@ constexpr std::array ROWS = {
               "what shows through transparent parts of a contact sheet's tiles (default checker; none "
               "keeps the rendered pixels and alpha)",
               SetParsed<&Options::backdrop, ParseBackdrop>},
+    OptionRow{"--png-compression", "", "LEVEL[:FILTER]", IMAGES, NOTHING, NONE, ANY,
+              "how PNG outputs are deflated: a zlib level from 0 (none) to 9 (smallest), and the row filter, "
+              "none, sub, up, average, paeth or adaptive (the one that suits each row best); 1:sub is fastest "
+              "(default 4:adaptive)",
+              SetParsed<&Options::pngCompression, ParsePngCompression>},
     OptionRow{"--max-memory", "", "SIZE", IMAGES, NOTHING, NONE, ANY,
               "refuse a frame that would need more working memory, as 512M or 8G (default half the "
               "machine's physical memory)",
@@ -77,6 +93,12 @@ constexpr std::array ROWS = {
     OptionRow{"--depth", "", "8|16|32", SETTINGS, WORDS, NONE, ANY,
               "render depth (default the deeper of the two inputs; 32 is float)",
               SetParsed<&Options::depth, ParseDepth>},
+    OptionRow{"--linear", "", "", SETTINGS, NOTHING, NONE, ANY,
+              "blend colours in linear light, as the host's project setting does: 8- and 16-bit layers are "
+              "taken as sRGB-encoded, decoded by the sRGB transfer function (IEC 61966-2-1) before each blend "
+              "and encoded again after; alpha is not encoded. Refused with --depth 32 and with float files "
+              "(OpenEXR, float TIFF), whose pixels are linear already",
+              SetFlag<&Options::linear>},
     OptionRow{"--downsample", "", "N", SETTINGS, NOTHING, NONE, ANY, "render at 1/N of full resolution (default 1)",
               SetParsed<&Options::downsample, ParseDownsample>},
     OptionRow{"--plugin", "", "FILE", SETTINGS, FILE, PLUGIN_FILE, ANY, "plug-in to load", SetPath<&Options::plugin>},
@@ -93,6 +115,17 @@ constexpr std::array ROWS = {
     OptionRow{"--out-dir", "", "DIR", SAMPLES, FOLDER, NONE, ONLY_SAMPLES,
               "where --samples writes (default pelund-samples in the current folder)", SetPath<&Options::outDir>},
 
+    OptionRow{"--serve", "", "[DIR]", SERVE, FOLDER, NONE, NOT_SAMPLES,
+              "serve a live preview page of the effect for the images in DIR (default the current folder); "
+              "prints the address to open, with its access token, and runs until interrupted",
+              SetFolderOrCurrent<&Options::serveDir>},
+    OptionRow{"--port", "", "N", SERVE, NOTHING, NONE, ONLY_SERVE, "the page's port (default 0, a free one)",
+              SetParsed<&Options::port, ParsePort>},
+    OptionRow{"--listen", "", "ADDR", SERVE, NOTHING, NONE, ONLY_SERVE,
+              "the address to serve on (default 127.0.0.1, this machine alone); any other lets other machines "
+              "that have the token drive the renders",
+              SetParsed<&Options::listen, ParseListenAddress>},
+
     OptionRow{"--help", "-h", "", INFORMATION, NOTHING, NONE, ANY,
               "this text, with the defaults of the plug-in that --plugin names", SetFlag<&Options::help>},
     OptionRow{"--list-modes", "", "", INFORMATION, NOTHING, NONE, ANY,
@@ -105,7 +138,8 @@ constexpr std::array EXIT_STATUSES = {
     TermText{"1", "the plug-in or the host failed, or an output could not be written"},
     TermText{"2",
              "bad usage or input (unknown option, missing or unreadable file, unknown mode, opacity outside "
-             "0 to 100, malformed frame list or origin, an image too large, an output that is an input or "
+             "0 to 100, malformed frame list or origin, an image too large, --linear with float layers, an output that "
+             "is an input or "
              "whose folder takes no files); nothing has been written"},
 };
 
@@ -115,7 +149,11 @@ const std::string FILES_TEXT =
     "and RGB images become RGBA. Colour is straight (not premultiplied) alpha throughout, as in the "
     "host's worlds; OpenEXR files hold premultiplied colour by convention, so it is divided out on "
     "reading and multiplied in on writing: colour under zero alpha in an OpenEXR file cannot survive "
-    "that conversion and reads as black.\n\n"
+    "that conversion and reads as black. Alpha below 0, which only float files hold, reads as 0: an "
+    "OpenEXR pixel with such an alpha reads as transparent black, another file's keeps its colour. "
+    "OpenEXR channels are taken by name: R, G, B and A, or Y (grey) and A; other channels (Z, depth, "
+    "ids) are left out, and a layer's (diffuse.R) are read only with --input-layer or --original-layer. "
+    "Deep and luminance-chroma (Y, RY, BY) images are refused.\n\n"
     "Outputs are written at the render depth or the nearest depth the format holds (PNG 8/16, TIFF "
     "8/16/float, JPEG 8 without alpha, over black); OpenEXR outputs hold half floats unless an input "
     "file holds 32-bit floats, whatever the render depth. OpenEXR and TIFF outputs carry the output's "
@@ -135,6 +173,7 @@ const std::array SECTIONS = {
                 "                -o out.####.exr\n"
                 "  pelund-render --samples [--out-dir DIR] [--opacity P] [--rgb-only on|off]\n"
                 "                [--depth D] [--downsample N]\n"
+                "  pelund-render --serve [DIR] [--port N] [--listen ADDR]\n"
                 "  pelund-render --list-modes | --help\n\n"
                 "Renders frame by frame with the plug-in's own commands (global setup, parameter setup, "
                 "parameter UI update, smart pre-render, smart render, global setdown).",
@@ -151,6 +190,13 @@ const std::array SECTIONS = {
                 "On a terminal a bar shows frames done, time taken, frames per second and time left; otherwise "
                 "one line per frame."},
     SectionText{SAMPLES, "Built-in samples", "", {}, ""},
+    SectionText{SERVE,
+                "Live preview",
+                "The page's controls are the plug-in's own, as its parameter setup declares them; each change is "
+                "rendered by the plug-in as a command line would render it, and the page shows that command "
+                "line. Save writes the result as -o does.",
+                {},
+                ""},
     SectionText{INFORMATION, "Information", "", {}, ""},
     SectionText{FILES, "Files", FILES_TEXT, {}, ""},
     SectionText{EXIT_STATUS, "Exit status", "", EXIT_STATUSES, ""},

@@ -27,9 +27,14 @@ struct DecodedFrame {
   std::shared_ptr<simhost::Image> input, original;
 };
 
+// The OpenEXR layer each option reads, empty for none; a file read as two layers is two images.
+struct SourceLayers {
+  std::string input, original;
+};
+
 class FramePipeline {
  public:
-  FramePipeline() = default;
+  explicit FramePipeline(SourceLayers layers = {}) : layers_(std::move(layers)) {}
   // Waits for the writes under way, reporting the frames they complete.
   ~FramePipeline();
   FramePipeline(const FramePipeline&) = delete;
@@ -39,7 +44,7 @@ class FramePipeline {
   // ReadImage does, once the frames before are written.
   DecodedFrame read(const FrameSources& files, const std::optional<FrameSources>& next);
   // Encodes image into file behind the caller's back, as WriteImage does.
-  void write(std::string file, simhost::Image image, ExrChannels exr);
+  void write(std::string file, simhost::Image image, ExrChannels exr, PngCompression png = {});
   // Ends the frame; report runs on the caller's thread, in frame order, once its files are written.
   // Throws the first failure of the frames it finds written.
   void endFrame(std::function<void()> report);
@@ -54,8 +59,11 @@ class FramePipeline {
 
   void completeOldestFrame();
 
-  std::map<std::string, std::shared_ptr<simhost::Image>> kept_;  // for the next frame, by file
-  std::vector<std::future<void>> frameWrites_;                   // of the frame under way
+  using Source = std::pair<std::string, std::string>;  // a file and its layer
+
+  SourceLayers layers_;
+  std::map<Source, std::shared_ptr<simhost::Image>> kept_;  // for the next frame
+  std::vector<std::future<void>> frameWrites_;              // of the frame under way
   std::deque<Writing> writing_;
 };
 

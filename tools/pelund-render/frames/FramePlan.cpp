@@ -36,13 +36,7 @@ FoundFrames FramesOf(const Options& options) {
   for (const auto& [pattern, option] : {std::pair{*options.input, "--input"}, {*options.original, "--original"}}) {
     if (!HasFrameNumber(pattern, option)) continue;
     std::vector<int> found = FramesOnDisk(pattern, option);
-    if (found.empty()) {
-      std::error_code error;
-      const std::string hint = std::filesystem::exists(pattern, error)
-                                   ? " (a file of that very name exists: %, # and @ stand for frame numbers)"
-                                   : "";
-      throw BadInput(Quoted(option, pattern) + ": no frames of this pattern on disk; give --frames" + hint);
-    }
+    if (found.empty()) throw BadInput(Quoted(option, pattern) + ": no frames of this pattern on disk; give --frames");
     std::string said = "frames " + FrameListText(found) + " of " + Quoted(option, pattern) + " found on disk";
     return {std::move(found), true, std::move(said)};
   }
@@ -50,20 +44,25 @@ FoundFrames FramesOf(const Options& options) {
 }
 
 // Headers read once per file: a name without a frame number is the same file every frame.
+// Each option reads its own layer, so a file both give may be two headers.
 class Headers {
  public:
+  explicit Headers(const Options& options) : options_(options) {}
+
   const ImageHeader& of(const std::string& file, std::string_view option) {
-    auto known = headers_.find(file);
+    const std::string& layer = option == "--input" ? options_.inputLayer : options_.originalLayer;
+    auto known = headers_.find({file, std::string(option)});
     if (known == headers_.end()) {
-      ImageHeader header = CheckReadableImage(file, option);
+      ImageHeader header = CheckReadableImage(file, option, layer);
       CheckImageBounds(header, file, option);
-      known = headers_.emplace(file, header).first;
+      known = headers_.emplace(std::pair{file, std::string(option)}, header).first;
     }
     return known->second;
   }
 
  private:
-  std::map<std::string, ImageHeader> headers_;
+  const Options& options_;
+  std::map<std::pair<std::string, std::string>, ImageHeader> headers_;
 };
 
 std::uint64_t MemoryLimit(const Options& options) {
@@ -72,20 +71,33 @@ std::uint64_t MemoryLimit(const Options& options) {
   return physical > 0 ? physical / 2 : UINT64_MAX;
 }
 
+// Float files hold linear light: decoding them as sRGB would darken them twice.
+void CheckLinear(const Options& options, const std::string& file, std::string_view option, const ImageHeader& header) {
+  if (options.linear && header.depth == simhost::Depth::F32)
+    throw BadInput("--linear: " + Quoted(option, file) +
+                   " holds floating-point pixels, which are linear light already; --linear is for 8- and 16-bit "
+                   "sRGB-encoded layers");
+}
+
 void CheckMemory(const Options& options, const FrameFiles& files, const FrameShape& shape) {
   const FrameMemory memory = EstimateFrameMemory(shape);
   const std::uint64_t limit = MemoryLimit(options);
   if (memory.total() <= static_cast<double>(limit)) return;
   // Blames the larger layer, or the output when the layers' origins are what make it large.
-  const Extent extent = OutputExtent(shape);
+  const Extent extent = shape.output;
   const auto area = [](const ImageHeader& h) { return static_cast<double>(h.width) * h.height; };
   const auto sizeText = [](long long width, long long height) {
     return std::to_string(width) + " x " + std::to_string(height) + " pixels";
   };
-  std::string culprit =
-      memory.input >= memory.original
-          ? Quoted("--input", files.input) + " (" + sizeText(shape.input.width, shape.input.height)
-          : Quoted("--original", files.original) + " (" + sizeText(shape.original.width, shape.original.height);
+  // Tiles are named: a damaged header's huge tiles make a small image need much.
+  const auto layerText = [&](const ImageHeader& h) {
+    return sizeText(h.width, h.height) +
+           (h.tileWidth > 0 ? " in tiles of " + std::to_string(h.tileWidth) + " x " + std::to_string(h.tileHeight)
+                            : "");
+  };
+  std::string culprit = memory.input >= memory.original
+                            ? Quoted("--input", files.input) + " (" + layerText(shape.input)
+                            : Quoted("--original", files.original) + " (" + layerText(shape.original);
   if (static_cast<double>(extent.width) * static_cast<double>(extent.height) > area(shape.input) + area(shape.original))
     culprit = (files.output.empty() ? Quoted("--contact-sheet", files.contactSheet) : Quoted("-o", files.output)) +
               " (" + sizeText(extent.width, extent.height) + ", the layers at their origins";
@@ -95,15 +107,43 @@ void CheckMemory(const Options& options, const FrameFiles& files, const FrameSha
                  " of working memory, more than the limit of " + limitText);
 }
 
+FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original,
+                   const NegotiateOutput& negotiate, int frame) {
+  FrameShape shape{input,
+                   original,
+                   options.inputOrigin.value_or(input.origin),
+                   options.originalOrigin.value_or(original.origin),
+                   options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
+                   options.downsample,
+                   options.output.has_value(),
+                   options.contactSheet ? SheetTiles() : 0,
+                   {}};
+  shape.output = negotiate(shape, frame);
+  return shape;
+}
+
 }  // namespace
 
-FramePlan PlanFrames(const Options& options) {
+FrameFiles PlanOneFrame(const Options& options, int frame, const NegotiateOutput& negotiate) {
+  FrameFiles files{frame, FileForFrame(*options.input, frame, "--input"),
+                   FileForFrame(*options.original, frame, "--original"), "", ""};
+  Headers headers(options);
+  const ImageHeader& input = headers.of(files.input, "--input");
+  const ImageHeader& original = headers.of(files.original, "--original");
+  CheckLinear(options, files.input, "--input", input);
+  CheckLinear(options, files.original, "--original", original);
+  files.exrChannels = ExrChannelsFor(input, original);
+  CheckMemory(options, files, ShapeOf(options, input, original, negotiate, frame));
+  return files;
+}
+
+FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate) {
   const FoundFrames found = FramesOf(options);
   for (const auto& [name, option] : {std::pair{options.output, "-o"}, {options.contactSheet, "--contact-sheet"}})
     if (name && found.frames.size() > 1 && !HasFrameNumber(*name, option))
       throw BadInput(Quoted(option, *name) + ": several frames need %d, %04d, # or @ for the frame number");
   FramePlan plan{{}, found.sequence};
-  Headers headers;
+  Headers headers(options);
   OutputChecks outputs;
   for (int frame : found.frames) {
     FrameFiles files{frame, FileForFrame(*options.input, frame, "--input"),
@@ -123,16 +163,9 @@ FramePlan PlanFrames(const Options& options) {
     }
     const ImageHeader& input = headers.of(files.input, "--input");
     const ImageHeader& original = headers.of(files.original, "--original");
-    const FrameShape shape{
-        input,
-        original,
-        options.inputOrigin.value_or(input.origin),
-        options.originalOrigin.value_or(original.origin),
-        options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
-        options.downsample,
-        options.output.has_value(),
-        options.contactSheet ? SheetTiles() : 0};
-    CheckMemory(options, files, shape);
+    CheckLinear(options, files.input, "--input", input);
+    CheckLinear(options, files.original, "--original", original);
+    CheckMemory(options, files, ShapeOf(options, input, original, negotiate, files.frame));
   }
   // Only now: a refused plan's one line is the refusal.
   if (!found.foundOnDisk.empty()) std::cerr << "pelund-render: " << found.foundOnDisk << "\n";
