@@ -163,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{
             "OriginBeyondCoordinates", Render({"--input-origin", "2147483600,0"}), {"--input-origin '2147483600,0'"}},
         BadInputCase{"RgbOnlyNeitherOnNorOff", Render({"--rgb-only", "yes"}), {"--rgb-only 'yes'"}},
+        BadInputCase{"ExrTypeUnknown", Render({"--exr-type", "double"}), {"--exr-type 'double'", "half or float"}},
         BadInputCase{"DepthNotOffered", Render({"--depth", "12"}), {"--depth '12'"}},
         BadInputCase{"PlacementUnknown", Render({"--placement", "top"}), {"\"On Top\""}},
         BadInputCase{"UnknownOption", Render({"--colour", "red"}), {"--colour"}},

@@ -20,5 +20,6 @@ int ParseDownsample(std::string_view option, std::string_view text);
 // "X,Y" or oiiotool's "+X+Y", "-X+Y" and so on.
 Point ParseOrigin(std::string_view option, std::string_view text);
 Backdrop ParseBackdrop(std::string_view option, std::string_view text);
+ExrChannels ParseExrType(std::string_view option, std::string_view text);
 
 }  // namespace pelund::render

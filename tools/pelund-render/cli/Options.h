@@ -22,6 +22,11 @@ struct Point {
 
 enum class Backdrop { CHECKER, NONE };
 
+// The channel type of an OpenEXR output, which the image's depth does not decide: a half-float
+// file renders at 32 bits, and written back as float it would take twice the bytes for no
+// more precision.
+enum class ExrChannels { HALF, FLOAT };
+
 struct Options {
   std::optional<std::string> input, original;  // file names or frame-number patterns
   std::string inputLayer, originalLayer;       // OpenEXR layers to read; empty for the unprefixed channels
@@ -36,6 +41,7 @@ struct Options {
   std::filesystem::path outDir = "pelund-samples";   // of --samples
   std::filesystem::path plugin;
   Backdrop backdrop = Backdrop::CHECKER;
+  std::optional<ExrChannels> exrType;           // of OpenEXR outputs; without it, from the inputs
   std::optional<std::uint64_t> maxMemoryBytes;  // per frame; default half the physical memory
   bool help = false;
   bool listModes = false;

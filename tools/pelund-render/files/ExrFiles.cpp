@@ -239,16 +239,17 @@ bool NamesExr(const fs::path& file) {
   return extension == ".exr";
 }
 
-void WriteExr(const fs::path& file, const simhost::Image& image, ExrChannels exr) {
+void WriteExr(const fs::path& file, const simhost::Image& image, const ExrOutput& exr) {
   UseEveryCore();
   const Window window{image.originX(), image.originY(), image.width(), image.height()};
-  const FileLayout layout{window.width, window.height, 4, exr == ExrChannels::HALF ? HALF_CHANNELS : FLOAT_CHANNELS, 3,
-                          true};
+  const FileLayout layout{
+      window.width, window.height, 4, exr.channels == ExrChannels::HALF ? HALF_CHANNELS : FLOAT_CHANNELS, 3, true};
   const FileBytes stored = FilePixelsFromHost(image, layout);
   try {
-    // The display window at 0,0 and the data window at the origin, as the image library
-    // writes them.
-    const Imath::Box2i display({0, 0}, {window.width - 1, window.height - 1});
+    // The data window at the origin; the display window at 0,0 unless one is kept, as the
+    // image library writes them.
+    const Rectangle shown = exr.displayWindow.value_or(Rectangle{0, 0, window.width, window.height});
+    const Imath::Box2i display({shown.x, shown.y}, {shown.x + shown.width - 1, shown.y + shown.height - 1});
     const Imath::Box2i data({window.x, window.y}, {window.x + window.width - 1, window.y + window.height - 1});
     Imf::Header header(display, data);
     // PIZ, lossless like zip, encoded a grainy 4K frame in 40 % of zip's time into a smaller file.

@@ -28,8 +28,9 @@ simhost::Image ReadExr(const std::filesystem::path& file, std::string_view optio
 // Whether an output of this name is an OpenEXR file, by its extension.
 bool NamesExr(const std::filesystem::path& file);
 
-// RGBA of the channel type given, PIZ-compressed, the image's origin as the data window.
-// Throws WriteFailure when OpenEXR cannot write the file.
-void WriteExr(const std::filesystem::path& file, const simhost::Image& image, ExrChannels exr);
+// RGBA of the channel type given, PIZ-compressed, the image's origin as the data window and
+// the display window given (else 0,0 and the image's size). Throws WriteFailure when OpenEXR
+// cannot write the file.
+void WriteExr(const std::filesystem::path& file, const simhost::Image& image, const ExrOutput& exr);
 
 }  // namespace pelund::render

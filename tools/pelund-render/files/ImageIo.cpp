@@ -74,7 +74,7 @@ ExrChannels ExrChannelsFor(simhost::Depth depth) {
   return depth == simhost::Depth::F32 ? ExrChannels::FLOAT : ExrChannels::HALF;
 }
 
-void WriteImage(const fs::path& file, const simhost::Image& image, ExrChannels exr) {
+void WriteImage(const fs::path& file, const simhost::Image& image, const ExrOutput& exr) {
   WriteReplacing(file, [&](const fs::path& temporary) {
     try {
       if (NamesExr(file)) {

@@ -26,7 +26,7 @@ class ImageLibrary {
   virtual void checkFormat(const std::filesystem::path& file, std::string_view option) = 0;
   // As WriteImage, straight into file, in the format its extension names; throws
   // WriteFailure when it cannot.
-  virtual void write(const std::filesystem::path& file, const simhost::Image& image, ExrChannels exr) = 0;
+  virtual void write(const std::filesystem::path& file, const simhost::Image& image, const ExrOutput& exr) = 0;
   // A width x height label of background with text centred in it, at fontSize or smaller
   // where it would not fit; straight alpha, row by row. Throws RenderFailure when the font
   // cannot be loaded.

@@ -62,7 +62,7 @@ DecodedFrame FramePipeline::read(const FrameSources& files, const std::optional<
   }
 }
 
-void FramePipeline::write(std::string file, simhost::Image image, ExrChannels exr) {
+void FramePipeline::write(std::string file, simhost::Image image, ExrOutput exr) {
   frameWrites_.push_back(std::async(std::launch::async, [file = std::move(file), image = std::move(image), exr] {
     NamingAllocationFailure("writing '" + file + "'", [&] { WriteImage(file, image, exr); });
   }));

@@ -71,6 +71,14 @@ class Headers {
   std::map<std::pair<std::string, std::string>, ImageHeader> headers_;
 };
 
+// The input's display window at the render scale, as its data window is placed.
+std::optional<Rectangle> DisplayWindowAtScale(const std::optional<Rectangle>& window, int downsample) {
+  if (!window) return std::nullopt;
+  const auto floorDiv = [downsample](long long value) { return value / downsample - (value % downsample < 0 ? 1 : 0); };
+  return Rectangle{static_cast<int>(floorDiv(window->x)), static_cast<int>(floorDiv(window->y)),
+                   (window->width + downsample - 1) / downsample, (window->height + downsample - 1) / downsample};
+}
+
 std::uint64_t MemoryLimit(const Options& options) {
   if (options.maxMemoryBytes) return *options.maxMemoryBytes;
   const std::uint64_t physical = PhysicalMemoryBytes();
@@ -116,9 +124,15 @@ FramePlan PlanFrames(const Options& options) {
   Headers headers(options);
   OutputChecks outputs;
   for (int frame : found.frames) {
-    FrameFiles files{frame, FileForFrame(*options.input, frame, "--input"),
-                     FileForFrame(*options.original, frame, "--original"), "", ""};
-    files.exrChannels = ExrChannelsFor(headers.of(files.input, "--input"), headers.of(files.original, "--original"));
+    FrameFiles files{frame,
+                     FileForFrame(*options.input, frame, "--input"),
+                     FileForFrame(*options.original, frame, "--original"),
+                     "",
+                     "",
+                     {}};
+    const ImageHeader& input = headers.of(files.input, "--input");
+    files.exr = {options.exrType.value_or(ExrChannelsFor(input, headers.of(files.original, "--original"))),
+                 DisplayWindowAtScale(input.displayWindow, options.downsample)};
     outputs.addInput("--input", files.input);
     outputs.addInput("--original", files.original);
     plan.frames.push_back(files);

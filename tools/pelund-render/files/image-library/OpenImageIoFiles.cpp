@@ -205,11 +205,11 @@ ImageHeader HeaderWithOpenImageIo(const fs::path& file, std::string_view option)
 
 void CheckOpenImageIoFormat(const fs::path& file, std::string_view option) { CreateWriter(file, option); }
 
-void WriteWithOpenImageIo(const fs::path& file, const simhost::Image& image, ExrChannels exr) {
+void WriteWithOpenImageIo(const fs::path& file, const simhost::Image& image, const ExrOutput& exr) {
   auto output = CreateWriter(file, "output");
   const std::string formatName = output->format_name();
   const bool keepAlpha = output->supports("alpha");
-  const TypeDesc fileType = FileTypeFor(formatName, image.depth(), exr);
+  const TypeDesc fileType = FileTypeFor(formatName, image.depth(), exr.channels);
   const FileLayout layout{image.width(),           image.height(),     keepAlpha ? 4 : 3,
                           ChannelTypeOf(fileType), keepAlpha ? 3 : -1, PremultipliedByConvention(formatName)};
   ImageSpec header(layout.width, layout.height, layout.channels, fileType);
@@ -219,6 +219,12 @@ void WriteWithOpenImageIo(const fs::path& file, const simhost::Image& image, Exr
     const int lowest = formatName == "tiff" ? 0 : std::numeric_limits<int>::min();
     header.x = std::max(image.originX(), lowest);
     header.y = std::max(image.originY(), lowest);
+  }
+  if (formatName == "openexr" && exr.displayWindow) {
+    header.full_x = exr.displayWindow->x;
+    header.full_y = exr.displayWindow->y;
+    header.full_width = exr.displayWindow->width;
+    header.full_height = exr.displayWindow->height;
   }
   ChooseEncoding(formatName, header);
   const FileBytes stored = FilePixelsFromHost(image, layout);

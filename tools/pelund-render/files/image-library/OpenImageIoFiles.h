@@ -18,6 +18,6 @@ void ConfigureOpenImageIo();
 simhost::Image ReadWithOpenImageIo(const std::filesystem::path& file, std::string_view option);
 ImageHeader HeaderWithOpenImageIo(const std::filesystem::path& file, std::string_view option);
 void CheckOpenImageIoFormat(const std::filesystem::path& file, std::string_view option);
-void WriteWithOpenImageIo(const std::filesystem::path& file, const simhost::Image& image, ExrChannels exr);
+void WriteWithOpenImageIo(const std::filesystem::path& file, const simhost::Image& image, const ExrOutput& exr);
 
 }  // namespace pelund::render

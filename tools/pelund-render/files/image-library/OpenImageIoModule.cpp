@@ -20,7 +20,7 @@ class OpenImageIoLibrary final : public ImageLibrary {
     ConfigureOpenImageIo();
     CheckOpenImageIoFormat(file, option);
   }
-  void write(const std::filesystem::path& file, const simhost::Image& image, ExrChannels exr) override {
+  void write(const std::filesystem::path& file, const simhost::Image& image, const ExrOutput& exr) override {
     ConfigureOpenImageIo();
     WriteWithOpenImageIo(file, image, exr);
   }
