@@ -98,6 +98,7 @@ class BadInput : public ::testing::TestWithParam<BadInputCase> {
     std::ofstream(folder_ / "out.png", std::ios::binary) << "the earlier render";
     fs::create_symlink(folder_ / "orig.png", folder_ / "link-to-orig.png");
     fs::create_hard_link(folder_ / "seq.3.png", folder_ / "hard-link-to-seq.3.png");
+    WritePicture(folder_ / "float.exr", picture, 4, OIIO::TypeDesc::HALF, true);
     WriteOversizedPng(folder_ / "wide.png", 100000, 8);
     WriteOversizedPng(folder_ / "tall.png", 8, 30001);
     WriteOversizedPng(folder_ / "big.png", 20000, 20000);
@@ -165,6 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"RgbOnlyNeitherOnNorOff", Render({"--rgb-only", "yes"}), {"--rgb-only 'yes'"}},
         BadInputCase{"ExrTypeUnknown", Render({"--exr-type", "double"}), {"--exr-type 'double'", "half or float"}},
         BadInputCase{"DepthNotOffered", Render({"--depth", "12"}), {"--depth '12'"}},
+        BadInputCase{"LinearAtFloatDepth", Render({"--linear", "--depth", "32"}), {"--linear", "--depth 32"}},
+        BadInputCase{"LinearWithAFloatFile",
+                     {"--input", "{dir}/in.png", "--original", "{dir}/float.exr", "-o", "{dir}/out.png", "--linear"},
+                     {"--linear", "--original '{dir}/float.exr'", "linear light already"}},
+        BadInputCase{"LinearSamplesAtFloatDepth",
+                     {"--samples", "--out-dir", "{dir}/samples", "--linear", "--depth", "32"},
+                     {"--linear", "--depth 32"}},
         BadInputCase{"PlacementUnknown", Render({"--placement", "top"}), {"\"On Top\""}},
         BadInputCase{"UnknownOption", Render({"--colour", "red"}), {"--colour"}},
         BadInputCase{"OptionWithoutValue", Render({"--mode"}), {"--mode"}},

@@ -60,6 +60,7 @@ int Run(const std::vector<std::string>& arguments) {
     return EXIT_OK;
   }
   PluginSession session(options.plugin);
+  session.setBlendsInLinearLight(options.linear);
   if (options.listModes) {
     ListModes(session);
   } else if (options.samples) {

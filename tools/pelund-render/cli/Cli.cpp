@@ -61,6 +61,7 @@ void CheckScopes(const Options& o, const std::vector<const OptionRow*>& given) {
 void CheckCombination(const Options& o, const std::vector<const OptionRow*>& given) {
   if (o.help || o.listModes) return;
   CheckScopes(o, given);
+  if (o.linear && o.depth == 32) throw BadInput("--linear: not with --depth 32; float pixels are linear light already");
   if (o.samples) return;
   if (!o.input && !o.original)
     throw BadInput("--input and --original: missing; give both, or --samples for the built-in samples");

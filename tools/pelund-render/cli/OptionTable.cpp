@@ -86,6 +86,12 @@ constexpr std::array ROWS = {
     OptionRow{"--depth", "", "8|16|32", SETTINGS, WORDS, NONE, ANY,
               "render depth (default the deeper of the two inputs; 32 is float)",
               SetParsed<&Options::depth, ParseDepth>},
+    OptionRow{"--linear", "", "", SETTINGS, NOTHING, NONE, ANY,
+              "blend colours in linear light, as the host's project setting does: 8- and 16-bit layers are "
+              "taken as sRGB-encoded, decoded by the sRGB transfer function (IEC 61966-2-1) before each blend "
+              "and encoded again after; alpha is not encoded. Refused with --depth 32 and with float files "
+              "(OpenEXR, float TIFF), whose pixels are linear already",
+              SetFlag<&Options::linear>},
     OptionRow{"--downsample", "", "N", SETTINGS, NOTHING, NONE, ANY, "render at 1/N of full resolution (default 1)",
               SetParsed<&Options::downsample, ParseDownsample>},
     OptionRow{"--plugin", "", "FILE", SETTINGS, FILE, PLUGIN_FILE, ANY, "plug-in to load", SetPath<&Options::plugin>},
@@ -114,7 +120,8 @@ constexpr std::array EXIT_STATUSES = {
     TermText{"1", "the plug-in or the host failed, or an output could not be written"},
     TermText{"2",
              "bad usage or input (unknown option, missing or unreadable file, unknown mode, opacity outside "
-             "0 to 100, malformed frame list or origin, an image too large, an output that is an input or "
+             "0 to 100, malformed frame list or origin, an image too large, --linear with float layers, an output that "
+             "is an input or "
              "whose folder takes no files); nothing has been written"},
 };
 

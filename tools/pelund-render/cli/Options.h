@@ -46,6 +46,7 @@ struct Options {
   bool help = false;
   bool listModes = false;
   bool samples = false;
+  bool linear = false;  // the host blends 8- and 16-bit colour in linear light
 };
 
 // Throws BadInput naming the option and what is wrong with it.

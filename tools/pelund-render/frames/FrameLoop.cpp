@@ -28,11 +28,11 @@ std::string DepthText(simhost::Depth depth) {
   return depth == simhost::Depth::F32 ? "32-bit float" : std::to_string(static_cast<int>(depth)) + "-bit";
 }
 
-std::string Title(const PluginSession& session, const EffectSettings& settings, simhost::Depth depth) {
+std::string Title(const PluginSession& session, const EffectSettings& settings, simhost::Depth depth, bool linear) {
   std::ostringstream title;
   title << PELUND_EFFECT_NAME << "   |   Original: " << session.placementMenu().textOf(settings.placementItem)
         << "   |   Opacity " << settings.opacityPercent << "%   |   RGB Only " << (settings.rgbOnly ? "on" : "off")
-        << "   |   " << DepthText(depth);
+        << "   |   " << DepthText(depth) << (linear ? "   |   linear light" : "");
   return title.str();
 }
 
@@ -84,7 +84,8 @@ class FrameRenderer {
       withMode.modeItem = item.number;
       tiles.push_back({item.text, session_.render(frame.layers, withMode, frame.scale, time)});
     }
-    return BuildContactSheet(tiles, Title(session_, settings, frame.layers.input.depth()), options_.backdrop);
+    return BuildContactSheet(tiles, Title(session_, settings, frame.layers.input.depth(), options_.linear),
+                             options_.backdrop);
   }
 
  private:

@@ -85,6 +85,14 @@ std::uint64_t MemoryLimit(const Options& options) {
   return physical > 0 ? physical / 2 : UINT64_MAX;
 }
 
+// Float files hold linear light: decoding them as sRGB would darken them twice.
+void CheckLinear(const Options& options, const std::string& file, std::string_view option, const ImageHeader& header) {
+  if (options.linear && header.depth == simhost::Depth::F32)
+    throw BadInput("--linear: " + Quoted(option, file) +
+                   " holds floating-point pixels, which are linear light already; --linear is for 8- and 16-bit "
+                   "sRGB-encoded layers");
+}
+
 void CheckMemory(const Options& options, const FrameFiles& files, const FrameShape& shape) {
   const FrameMemory memory = EstimateFrameMemory(shape);
   const std::uint64_t limit = MemoryLimit(options);
@@ -147,6 +155,8 @@ FramePlan PlanFrames(const Options& options) {
     }
     const ImageHeader& input = headers.of(files.input, "--input");
     const ImageHeader& original = headers.of(files.original, "--original");
+    CheckLinear(options, files.input, "--input", input);
+    CheckLinear(options, files.original, "--original", original);
     const FrameShape shape{
         input,
         original,
