@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct WrittenExr {
   std::string name;
-  ExrChannels channels;
+  pelund::render::ExrOutput exr;
   int x = 0, y = 0;
 };
 
@@ -337,8 +337,8 @@ TEST_P(WriteExr, WritesWhatTheImageLibraryWrites) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
       image.set(x, y, {Value(x, y, 0), Value(x, y, 1), Value(x, y, 2), Value(x, y, 3)});
-  pelund::render::WriteImage(file("tool"), image, c.channels);
-  pelund::render::OpenImageIo().write(file("library"), image, c.channels);
+  pelund::render::WriteImage(file("tool"), image, c.exr);
+  pelund::render::OpenImageIo().write(file("library"), image, c.exr);
 
   const FileContents ours = Contents(file("tool")), library = Contents(file("library"));
   EXPECT_EQ(ours.header.format, library.header.format);
@@ -349,15 +349,21 @@ TEST_P(WriteExr, WritesWhatTheImageLibraryWrites) {
   EXPECT_EQ(ours.header.full_y, library.header.full_y);
   EXPECT_EQ(ours.header.full_width, library.header.full_width);
   EXPECT_EQ(ours.header.full_height, library.header.full_height);
+  const pelund::render::Rectangle display =
+      c.exr.displayWindow.value_or(pelund::render::Rectangle{0, 0, image.width(), image.height()});
+  EXPECT_EQ(std::vector<int>({ours.header.full_x, ours.header.full_y, ours.header.full_width, ours.header.full_height}),
+            std::vector<int>({display.x, display.y, display.width, display.height}));
   EXPECT_EQ(ours.header.get_string_attribute("compression"), library.header.get_string_attribute("compression"));
   EXPECT_TRUE(ours.stored == library.stored) << "the pixels differ";
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, WriteExr,
-                         ::testing::Values(WrittenExr{"Half", ExrChannels::HALF},
-                                           WrittenExr{"Float", ExrChannels::FLOAT},
-                                           WrittenExr{"HalfAtNegativeOrigin", ExrChannels::HALF, -12, -3},
-                                           WrittenExr{"FloatAtPositiveOrigin", ExrChannels::FLOAT, 40, 17}),
-                         [](const ::testing::TestParamInfo<WrittenExr>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, WriteExr,
+    ::testing::Values(WrittenExr{"Half", ExrChannels::HALF}, WrittenExr{"Float", ExrChannels::FLOAT},
+                      WrittenExr{"HalfAtNegativeOrigin", ExrChannels::HALF, -12, -3},
+                      WrittenExr{"FloatAtPositiveOrigin", ExrChannels::FLOAT, 40, 17},
+                      WrittenExr{
+                          "HalfInADisplayWindow", {ExrChannels::HALF, pelund::render::Rectangle{-5, 2, 30, 20}}, 3, 4}),
+    [](const ::testing::TestParamInfo<WrittenExr>& info) { return info.param.name; });
 
 }  // namespace

@@ -75,13 +75,21 @@ TEST_P(LinearRender, FilesHoldTheCompositeOfDecodedColours) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinearRender,
     ::testing::Values(
-        LinearRenderCase{"InFrontHalfOpacity8Bit", TypeDesc::UINT8, {"--mode", "in front", "--opacity", "50"}, 0.5,
-                         IN_FRONT, STEP_8},
-        LinearRenderCase{"InFrontHalfOpacity16Bit", TypeDesc::UINT16, {"--mode", "in front", "--opacity", "50"}, 0.5,
-                         IN_FRONT, STEP_16},
+        LinearRenderCase{"InFrontHalfOpacity8Bit",
+                         TypeDesc::UINT8,
+                         {"--mode", "in front", "--opacity", "50"},
+                         0.5,
+                         IN_FRONT,
+                         STEP_8},
+        LinearRenderCase{"InFrontHalfOpacity16Bit",
+                         TypeDesc::UINT16,
+                         {"--mode", "in front", "--opacity", "50"},
+                         0.5,
+                         IN_FRONT,
+                         STEP_16},
         LinearRenderCase{"Multiply8Bit", TypeDesc::UINT8, {"--mode", "multiply"}, 1.0, MULTIPLY, STEP_8},
-        LinearRenderCase{"Multiply16Bit", TypeDesc::UINT16, {"--mode", "multiply", "--opacity", "80"}, 0.8, MULTIPLY,
-                         STEP_16}),
+        LinearRenderCase{
+            "Multiply16Bit", TypeDesc::UINT16, {"--mode", "multiply", "--opacity", "80"}, 0.8, MULTIPLY, STEP_16}),
     pelund::test::CaseName<LinearRenderCase>);
 
 }  // namespace
