@@ -266,6 +266,66 @@ std::vector<StoredExr> LibraryAgrees() {
 INSTANTIATE_TEST_SUITE_P(ChannelSets, ReadExrAsTheLibrary, ::testing::ValuesIn(LibraryAgrees()),
                          pelund::test::CaseName<StoredExr>);
 
+// A multi-part file, as renderers write one part a layer: the layer asked for is the part of
+// its name or the part whose channels carry it.
+struct PartCase {
+  std::string name, layer;
+  int part = 0;         // whose colour is read
+  std::string refusal;  // in the message when refused; empty when read
+};
+
+class MultiPartExr : public ::testing::TestWithParam<PartCase> {};
+
+TEST_P(MultiPartExr, ReadsThePartOfTheLayer) {
+  const PartCase& c = GetParam();
+  const fs::path file =
+      fs::path(::testing::TempDir()) / ("pelund-parts-" + c.name + "-" + std::to_string(getpid()) + ".exr");
+  struct Part {
+    std::string name;
+    std::vector<std::string> channels;
+  };
+  const std::vector<Part> parts = {
+      {"beauty", {"R", "G", "B", "A"}}, {"diffuse", {"R", "G", "B"}}, {"extra", {"spec.R", "spec.G", "spec.B", "Z"}}};
+  std::vector<OIIO::ImageSpec> specs;
+  for (const Part& part : parts) {
+    OIIO::ImageSpec& spec = specs.emplace_back(3, 2, static_cast<int>(part.channels.size()), TypeDesc::FLOAT);
+    spec.channelnames = part.channels;
+    spec.attribute("oiio:subimagename", part.name);
+  }
+  const auto output = OIIO::ImageOutput::create(file.string());
+  ASSERT_TRUE(output && output->open(file.string(), static_cast<int>(specs.size()), specs.data())) << OIIO::geterror();
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    if (p > 0) {
+      ASSERT_TRUE(output->open(file.string(), specs[p], OIIO::ImageOutput::AppendSubimage));
+    }
+    // Red tells the parts apart; every other channel holds 1.
+    std::vector<float> values(static_cast<std::size_t>(3 * 2) * parts[p].channels.size(), 1.0f);
+    for (std::size_t i = 0; i < values.size(); i += parts[p].channels.size())
+      values[i] = 0.25f * static_cast<float>(p + 1);
+    ASSERT_TRUE(output->write_image(TypeDesc::FLOAT, values.data())) << output->geterror();
+  }
+  ASSERT_TRUE(output->close());
+  try {
+    const simhost::Image image = pelund::render::ReadImage(file, "--original", c.layer);
+    fs::remove(file);
+    EXPECT_TRUE(c.refusal.empty()) << "read without complaint";
+    EXPECT_EQ(image.get(2, 1).r, 0.25f * static_cast<float>(c.part + 1));
+    EXPECT_EQ(image.get(2, 1).a, 1.0f);
+  } catch (const pelund::render::BadInput& refused) {
+    fs::remove(file);
+    EXPECT_FALSE(c.refusal.empty()) << refused.what();
+    EXPECT_NE(std::string(refused.what()).find(c.refusal), std::string::npos) << refused.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, MultiPartExr,
+                         ::testing::Values(PartCase{"WithoutALayerTheFirstPart", "", 0},
+                                           PartCase{"LayerNamingAPart", "diffuse", 1},
+                                           PartCase{"LayerOfChannelsInAPart", "spec", 2},
+                                           PartCase{"LayerNowhere", "shadow", 0,
+                                                    "no layer 'shadow' (its layers: beauty, diffuse, extra, spec)"}),
+                         pelund::test::CaseName<PartCase>);
+
 // Alpha below 0 reads as 0: colour held multiplied by it (OpenEXR) as transparent black, not
 // with its sign flipped; straight colour (TIFF) as it is.
 struct NegativeAlphaCase {

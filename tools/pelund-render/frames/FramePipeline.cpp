@@ -39,7 +39,8 @@ DecodedFrame FramePipeline::read(const FrameSources& files, const std::optional<
       return;
     }
     decodings[source] = std::async(std::launch::async, [source, option] {
-                          const auto& [file, layer] = source;
+                          const std::string& file = source.first;
+                          const std::string& layer = source.second;
                           return NamingAllocationFailure("reading " + std::string(option) + " '" + file + "'", [&] {
                             return std::make_shared<simhost::Image>(ReadImage(file, option, layer));
                           });
