@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "NamedCases.h"
+#include "Options.h"
 #include "PreviewSupport.h"
 
 namespace preview_test {
@@ -104,6 +105,7 @@ class BadInput : public ::testing::TestWithParam<BadInputCase> {
     WriteOversizedPng(folder_ / "big.png", 20000, 20000);
     WriteDeepExr(folder_ / "deep.exr");
     WriteExrClaimingTiles(folder_ / "huge-tiles.exr", 8192);
+    WriteExrClaimingTiles(folder_ / "wider-tiles.exr", pelund::render::MAX_IMAGE_SIDE + 1);
     WriteDepthExr(folder_ / "depth.exr");
   }
 
@@ -232,6 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--input", "{dir}/in.png", "--original", "{dir}/huge-tiles.exr", "-o", "{dir}/out.png",
                       "--max-memory", "100M"},
                      {"--original '{dir}/huge-tiles.exr' (40 x 30 pixels in tiles of 8192 x 8192)", "100 MiB"}},
+        BadInputCase{"TilesWiderThanAnyLayer",
+                     {"--input", "{dir}/wider-tiles.exr", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"},
+                     {"--input '{dir}/wider-tiles.exr': damaged image", "tiles"}},
         BadInputCase{"LayerOfAFileWithoutLayers",
                      {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.png",
                       "--original-layer", "diffuse"},

@@ -79,7 +79,15 @@ bool AtEndOfHeaders(Imf::IStream& stream) {
   return next == 0;
 }
 
+// A tile wider or taller than the host's largest layer is damage, which OpenEXR's own check
+// of a header then refuses. Image sizes are the tool's to check, with its own message.
+void LimitTileSize() {
+  static std::once_flag set;
+  std::call_once(set, [] { Imf::Header::setMaxTileSize(MAX_IMAGE_SIDE, MAX_IMAGE_SIDE); });
+}
+
 ExrStart ReadStart(const fs::path& file) {
+  LimitTileSize();
   Imf::StdIFStream stream(file.c_str());
   std::array<char, START_BYTES> start{};
   stream.read(start.data(), static_cast<int>(start.size()));
