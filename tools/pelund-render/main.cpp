@@ -9,6 +9,7 @@
 #include "ModeMenu.h"
 #include "Options.h"
 #include "PluginSession.h"
+#include "PreviewServer.h"
 
 namespace {
 
@@ -63,7 +64,10 @@ int Run(const std::vector<std::string>& arguments) {
   session.setBlendsInLinearLight(options.linear);
   if (options.listModes) {
     ListModes(session);
+  } else if (options.serveDir) {
+    serve::Serve(options, session, defaultPlugin);
   } else if (options.samples) {
+    CheckSamplesFolder(options.outDir);
     std::cout << session.aboutText() << "\n(loaded from " << options.plugin.string() << ")\n";
     RenderSamples(options, session, options.outDir);
   } else {

@@ -21,5 +21,9 @@ int ParseDownsample(std::string_view option, std::string_view text);
 Point ParseOrigin(std::string_view option, std::string_view text);
 Backdrop ParseBackdrop(std::string_view option, std::string_view text);
 ExrChannels ParseExrType(std::string_view option, std::string_view text);
+// 0 to 65535; 0 picks a free port.
+int ParsePort(std::string_view option, std::string_view text);
+// An IPv4 or IPv6 address as typed, checked for its characters only; binding tells the rest.
+std::string ParseListenAddress(std::string_view option, std::string_view text);
 
 }  // namespace pelund::render

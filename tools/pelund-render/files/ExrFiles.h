@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "AtomicWrite.h"
 #include "Image.h"
 #include "ImageHeader.h"
 
@@ -29,8 +30,9 @@ simhost::Image ReadExr(const std::filesystem::path& file, std::string_view optio
 bool NamesExr(const std::filesystem::path& file);
 
 // RGBA of the channel type given, PIZ-compressed, the image's origin as the data window and
-// the display window given (else 0,0 and the image's size). Throws WriteFailure when OpenEXR
-// cannot write the file.
-void WriteExr(const std::filesystem::path& file, const simhost::Image& image, const ExrOutput& exr);
+// the display window given (else 0,0 and the image's size), into sink for the file. Throws
+// WriteFailure when OpenEXR cannot write it.
+void WriteExr(const std::filesystem::path& file, pelund::ByteSink& sink, const simhost::Image& image,
+              const ExrOutput& exr);
 
 }  // namespace pelund::render

@@ -36,13 +36,7 @@ FoundFrames FramesOf(const Options& options) {
   for (const auto& [pattern, option] : {std::pair{*options.input, "--input"}, {*options.original, "--original"}}) {
     if (!HasFrameNumber(pattern, option)) continue;
     std::vector<int> found = FramesOnDisk(pattern, option);
-    if (found.empty()) {
-      std::error_code error;
-      const std::string hint = std::filesystem::exists(pattern, error)
-                                   ? " (a file of that very name exists: %, # and @ stand for frame numbers)"
-                                   : "";
-      throw BadInput(Quoted(option, pattern) + ": no frames of this pattern on disk; give --frames" + hint);
-    }
+    if (found.empty()) throw BadInput(Quoted(option, pattern) + ": no frames of this pattern on disk; give --frames");
     std::string said = "frames " + FrameListText(found) + " of " + Quoted(option, pattern) + " found on disk";
     return {std::move(found), true, std::move(said)};
   }
@@ -121,7 +115,41 @@ void CheckMemory(const Options& options, const FrameFiles& files, const FrameSha
                  " of working memory, more than the limit of " + limitText);
 }
 
+// The channel type the options or else the files ask for, and the input's display window.
+ExrOutput ExrOutputOf(const Options& options, const ImageHeader& input, const ImageHeader& original) {
+  return {options.exrType.value_or(ExrChannelsFor(input, original)),
+          DisplayWindowAtScale(input.displayWindow, options.downsample)};
+}
+
+FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original) {
+  return {input,
+          original,
+          options.inputOrigin.value_or(input.origin),
+          options.originalOrigin.value_or(original.origin),
+          options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
+          options.downsample,
+          options.output.has_value(),
+          options.contactSheet ? SheetTiles() : 0};
+}
+
 }  // namespace
+
+FrameFiles PlanOneFrame(const Options& options, int frame) {
+  FrameFiles files{frame,
+                   FileForFrame(*options.input, frame, "--input"),
+                   FileForFrame(*options.original, frame, "--original"),
+                   "",
+                   "",
+                   {}};
+  Headers headers(options);
+  const ImageHeader& input = headers.of(files.input, "--input");
+  const ImageHeader& original = headers.of(files.original, "--original");
+  CheckLinear(options, files.input, "--input", input);
+  CheckLinear(options, files.original, "--original", original);
+  files.exr = ExrOutputOf(options, input, original);
+  CheckMemory(options, files, ShapeOf(options, input, original));
+  return files;
+}
 
 FramePlan PlanFrames(const Options& options) {
   const FoundFrames found = FramesOf(options);
@@ -139,8 +167,7 @@ FramePlan PlanFrames(const Options& options) {
                      "",
                      {}};
     const ImageHeader& input = headers.of(files.input, "--input");
-    files.exr = {options.exrType.value_or(ExrChannelsFor(input, headers.of(files.original, "--original"))),
-                 DisplayWindowAtScale(input.displayWindow, options.downsample)};
+    files.exr = ExrOutputOf(options, input, headers.of(files.original, "--original"));
     outputs.addInput("--input", files.input);
     outputs.addInput("--original", files.original);
     plan.frames.push_back(files);
@@ -157,16 +184,7 @@ FramePlan PlanFrames(const Options& options) {
     const ImageHeader& original = headers.of(files.original, "--original");
     CheckLinear(options, files.input, "--input", input);
     CheckLinear(options, files.original, "--original", original);
-    const FrameShape shape{
-        input,
-        original,
-        options.inputOrigin.value_or(input.origin),
-        options.originalOrigin.value_or(original.origin),
-        options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
-        options.downsample,
-        options.output.has_value(),
-        options.contactSheet ? SheetTiles() : 0};
-    CheckMemory(options, files, shape);
+    CheckMemory(options, files, ShapeOf(options, input, original));
   }
   // Only now: a refused plan's one line is the refusal.
   if (!found.foundOnDisk.empty()) std::cerr << "pelund-render: " << found.foundOnDisk << "\n";
