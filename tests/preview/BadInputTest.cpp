@@ -74,7 +74,7 @@ void WriteDepthExr(const fs::path& file) {
 void WriteExrClaimingTiles(const fs::path& file, std::uint32_t side) {
   OIIO::ImageSpec layout(40, 30, 4, OIIO::TypeDesc::HALF);
   layout.tile_width = layout.tile_height = 16;
-  const std::vector<float> values(40 * 30 * 4, 0.5f);
+  const std::vector<float> values(std::size_t{40} * 30 * 4, 0.5f);
   const auto output = OIIO::ImageOutput::create(file.string());
   ASSERT_TRUE(output && output->open(file.string(), layout) &&
               output->write_image(OIIO::TypeDesc::FLOAT, values.data()) && output->close());
