@@ -357,9 +357,10 @@ struct CutFile {
 
 using pelund::test::PrintTo;
 
-// Noise, which no format compresses away: the last hundredth of each file holds pixels.
+// Noise, which no format compresses away, large enough that the last hundredth of each file
+// holds pixels, not only what follows them (a Targa file's extension area and footer).
 void WriteStored(const fs::path& file, const StoredFormat& format) {
-  constexpr int WIDTH = 96, HEIGHT = 64;
+  constexpr int WIDTH = 160, HEIGHT = 120;
   std::vector<float> values(static_cast<std::size_t>(WIDTH) * HEIGHT * 3);
   std::uint32_t state = 12345;
   for (float& value : values) {
@@ -406,6 +407,12 @@ std::vector<CutFile> CutFiles() {
       {"Exr", ".exr", OIIO::TypeDesc::HALF, "zip"},
       {"UncompressedExr", ".exr", OIIO::TypeDesc::FLOAT, "none"},
       {"TiledExr", ".exr", OIIO::TypeDesc::HALF, "piz", 32},
+      {"Bmp", ".bmp", OIIO::TypeDesc::UINT8},
+      {"Targa", ".tga", OIIO::TypeDesc::UINT8},
+      {"RadianceHdr", ".hdr", OIIO::TypeDesc::FLOAT},
+      {"Dpx", ".dpx", OIIO::TypeDesc::UINT16},
+      {"Pnm", ".pnm", OIIO::TypeDesc::UINT8},
+      {"Sgi", ".sgi", OIIO::TypeDesc::UINT8},
   };
   std::vector<CutFile> cuts;
   for (const StoredFormat& format : formats)

@@ -175,14 +175,14 @@ ExrLayout ReadLayout(const fs::path& file, std::string_view option, std::string_
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& error) {
-    throw BadInput(Quoted(option, file) + ": damaged image (" + FirstLine(error.what()) + ")");
+    throw DamagedImage(option, file, error.what());
   }
   if (IsDeep(start, 0) && layer.empty()) throw BadInput(Quoted(option, file) + ": deep images are not supported");
   const ExrChannelChoice channels = ChooseExrChannels(start.parts, layer, option, file);
   if (IsDeep(start, channels.part)) throw BadInput(Quoted(option, file) + ": deep images are not supported");
   const Imf::Header& part = start.parts.at(channels.part);
   const std::optional<Window> data = WindowOf(part.dataWindow());
-  if (!data) throw BadInput(Quoted(option, file) + ": damaged image (its data window is empty or too large)");
+  if (!data) throw DamagedImage(option, file, "its data window is empty or too large");
   const std::optional<Window> display = WindowOf(part.displayWindow());
   ImageHeader header;
   header.width = data->width;
@@ -286,7 +286,7 @@ simhost::Image ReadExr(const fs::path& file, std::string_view option, std::strin
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& error) {
-    throw BadInput(Quoted(option, file) + ": damaged image (" + FirstLine(error.what()) + ")");
+    throw DamagedImage(option, file, error.what());
   }
   FinishRows(image, layout.channels);
   return image;

@@ -246,7 +246,7 @@ simhost::Image ReadWithOpenImageIo(const fs::path& file, std::string_view option
   // the reader records tells. What the header's reading left there is no damage to pixels.
   input->geterror();
   if (!input->read_image(0, 0, 0, layout.channels, readType, stored.data()) || input->has_error())
-    throw BadInput(Quoted(option, file) + ": damaged image (" + FirstLine(input->geterror()) + ")");
+    throw DamagedImage(option, file, input->geterror());
   const bool withOrigin = HoldsOrigin(input->format_name());
   simhost::Image image(DepthOf(header.format), layout.width, layout.height, withOrigin ? header.x : 0,
                        withOrigin ? header.y : 0);
