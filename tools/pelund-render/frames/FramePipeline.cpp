@@ -39,6 +39,7 @@ DecodedFrame FramePipeline::read(const FrameSources& files, const std::optional<
       return;
     }
     decodings[source] = std::async(std::launch::async, [source, option] {
+                          // Named, not bound: clang 14 cannot capture a structured binding.
                           const std::string& file = source.first;
                           const std::string& layer = source.second;
                           return NamingAllocationFailure("reading " + Quoted(option, file), [&] {
@@ -63,9 +64,9 @@ DecodedFrame FramePipeline::read(const FrameSources& files, const std::optional<
   }
 }
 
-void FramePipeline::write(std::string file, simhost::Image image, ExrOutput exr) {
-  frameWrites_.push_back(std::async(std::launch::async, [file = std::move(file), image = std::move(image), exr] {
-    NamingAllocationFailure("writing " + QuotedName(file), [&] { WriteImage(file, image, exr); });
+void FramePipeline::write(std::string file, simhost::Image image, ExrOutput exr, PngCompression png) {
+  frameWrites_.push_back(std::async(std::launch::async, [file = std::move(file), image = std::move(image), exr, png] {
+    NamingAllocationFailure("writing " + QuotedName(file), [&] { WriteImage(file, image, exr, png); });
   }));
 }
 
