@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,15 +35,20 @@ double PeakBytesOfRun(const std::vector<std::string>& arguments, const fs::path&
   return std::stod(FileBytes(report)) * KIB;
 }
 
-// The estimate, as the refusal under a limit of one byte states it.
+// The estimate, as the refusal under a limit of one byte states it ("would need 3.2 MiB").
 double EstimatedBytes(const std::vector<std::string>& arguments) {
   std::vector<std::string> limited = arguments;
   limited.insert(limited.end(), {"--max-memory", "1"});
   const ToolRun run = RunTool(limited);
-  std::smatch found;
-  if (!std::regex_search(run.err, found, std::regex(R"(would need ([0-9.]+) (B|KiB|MiB|GiB))"))) return -1;
-  const double scale = found[2] == "GiB" ? 1 << 30 : found[2] == "MiB" ? 1 << 20 : found[2] == "KiB" ? 1 << 10 : 1;
-  return std::stod(found[1]) * scale;
+  const std::string lead = "would need ";
+  const std::size_t at = run.err.find(lead);
+  if (at == std::string::npos) return -1;
+  std::istringstream figure(run.err.substr(at + lead.size()));
+  double value = 0;
+  std::string unit;
+  figure >> value >> unit;
+  const double scale = unit == "GiB" ? 1 << 30 : unit == "MiB" ? 1 << 20 : unit == "KiB" ? 1 << 10 : 1;
+  return value * scale;
 }
 
 struct FrameCase {
