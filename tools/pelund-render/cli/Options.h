@@ -35,7 +35,7 @@ enum class PngFilter { NONE, SUB, UP, AVERAGE, PAETH, ADAPTIVE };
 
 // How PNG outputs are deflated: a zlib level (0 to 9) and the row filter.
 struct PngCompression {
-  int level = 4;
+  int level = 5;
   PngFilter filter = PngFilter::ADAPTIVE;
 };
 

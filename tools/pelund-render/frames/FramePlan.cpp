@@ -14,6 +14,7 @@
 #include "ImageIo.h"
 #include "ModeMenu.h"
 #include "OutputChecks.h"
+#include "PngFiles.h"
 
 namespace pelund::render {
 namespace {
@@ -131,6 +132,7 @@ FrameShape ShapeOf(const Options& options, const ImageHeader& input, const Image
                    options.downsample,
                    options.output.has_value(),
                    options.contactSheet ? SheetTiles() : 0,
+                   options.output && NamesPng(*options.output),
                    {}};
   shape.output = negotiate(shape, frame);
   return shape;
