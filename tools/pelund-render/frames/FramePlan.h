@@ -2,6 +2,7 @@
 // and within the host's and the memory's limits, outputs writable and none of them an input.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct FramePlan {
 // --frames, a pattern in --input (or else --original) renders the frames found on disk,
 // and a line on standard error says which.
 FramePlan PlanFrames(const Options& options);
+
+// The working memory a frame may take: --max-memory, else half the physical memory.
+std::uint64_t FrameMemoryLimit(const Options& options);
 
 // One frame's inputs vetted as PlanFrames vets them, and the memory it would take; its outputs
 // are neither named nor checked.

@@ -418,6 +418,25 @@ async function save() {
   pelund.saved = answer;
 }
 
+// Files dropped onto the page join the folder's list; the first fills an empty layer.
+async function dropped(event) {
+  event.preventDefault();
+  for (const file of event.dataTransfer.files) {
+    const response = await fetch(api('/api/drop', {name: file.name}), {method: 'POST', body: file});
+    if (!response.ok) {
+      showError(await failure(response));
+      continue;
+    }
+    const {name} = await response.json();
+    await loadFiles();
+    const empty = ['input', 'original'].find((id) => !$(id).value);
+    if (empty) {
+      $(empty).value = name;
+      layersChanged();
+    }
+  }
+}
+
 async function start() {
   const response = await fetch(api('/api/controls'));
   if (!response.ok) return showError(await failure(response));
@@ -454,6 +473,8 @@ async function start() {
   $('output').addEventListener('change', render);
   $('save-button').addEventListener('click', save);
   $('copy').addEventListener('click', () => navigator.clipboard && navigator.clipboard.writeText($('command').textContent));
+  document.body.addEventListener('dragover', (event) => event.preventDefault());
+  document.body.addEventListener('drop', dropped);
   const area = $('view');
   area.addEventListener('mousemove', readout);
   area.addEventListener('wheel', (event) => {
