@@ -48,7 +48,7 @@ std::string KeepDroppedImage(const ServedFolder& folder, const std::string& name
   if (name.empty() || name.size() > LONGEST_NAME) throw Refused(name, "a name of 1 to 200 characters is needed");
   if (name.find_first_of("/\\") != std::string::npos || name.front() == '.')
     throw Refused(name, "a plain file name is needed, without folders, not hidden");
-  const std::string relative = std::string(DROPPED_FOLDER) + "/" + name;
+  std::string relative = std::string(DROPPED_FOLDER) + "/" + name;
   const fs::path target = folder.pathOf(relative, "dropped file");  // refuses non-image and control characters
   const fs::path dropped = target.parent_path();
   std::error_code error;
