@@ -1,6 +1,7 @@
 #include "PreviewServer.h"
 
 #include <httplib.h>
+#include <malloc.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -363,6 +364,10 @@ void Serve(const Options& options, PluginSession& session, const std::filesystem
   sigaddset(&stopping, SIGINT);
   sigaddset(&stopping, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+  // Frames and answers are megabytes made on one of many connection threads; a few heaps shared
+  // by all keep memory reused, where one heap per thread would each keep its last frames.
+  constexpr int HEAPS = 4;
+  mallopt(M_ARENA_MAX, HEAPS);
   PreviewServer server(options, session, defaultPlugin);
   std::cout << "pelund-render: serving " << server.pageAddress() << " (Ctrl-C stops)" << std::endl;
   std::atomic<bool> served{false};
