@@ -203,6 +203,14 @@ class HostileRequests(unittest.TestCase):
         status, body = self.server.get("/api/render", input="dropped/new.png", original="sample-original.png")
         self.assertEqual(status, 200, body[:200])
 
+    def test_an_older_request_of_a_page_is_dropped_once_a_newer_one_came(self):
+        status, _ = self.server.get("/api/render", client="page-a", seq="5", **LAYERS)
+        self.assertEqual(status, 200)
+        status, body = self.server.get("/api/render", client="page-a", seq="3", **LAYERS)
+        self.assertEqual((status, body), (409, b"superseded by a newer request of the same page\n"))
+        status, _ = self.server.get("/api/render", client="page-b", seq="3", **LAYERS)
+        self.assertEqual(status, 200, "another page's order is its own")
+
     def listing(self):
         return sorted(os.path.join(root, name) for root, _, names in os.walk(self.folder) for name in names)
 
