@@ -67,6 +67,7 @@ int Run(const std::vector<std::string>& arguments) {
   } else if (options.serveDir) {
     serve::Serve(options, session, defaultPlugin);
   } else if (options.samples) {
+    CheckSamplesFolder(options.outDir);
     std::cout << session.aboutText() << "\n(loaded from " << options.plugin.string() << ")\n";
     RenderSamples(options, session, options.outDir);
   } else {

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,7 +35,7 @@ std::optional<std::pair<std::string_view, std::string_view>> SplitOrigin(std::st
 }  // namespace
 
 BadInput BadValue(std::string_view option, std::string_view value, std::string_view problem) {
-  return BadInput(std::string(option) + " '" + std::string(value) + "': " + std::string(problem));
+  return BadInput(Quoted(option, value) + ": " + std::string(problem));
 }
 
 double ParseOpacity(std::string_view option, std::string_view text) {
@@ -70,7 +69,7 @@ Point ParseOrigin(std::string_view option, std::string_view text) {
   const auto x = parts ? ParseNumber<int>(parts->first) : std::nullopt;
   const auto y = parts ? ParseNumber<int>(parts->second) : std::nullopt;
   if (!x || !y) throw BadValue(option, text, "expected X,Y or +X+Y in whole pixels, for example 10,-20 or +10-20");
-  if (std::abs(*x) > MAX_ORIGIN || std::abs(*y) > MAX_ORIGIN)
+  if (BeyondMaxOrigin(*x) || BeyondMaxOrigin(*y))
     throw BadValue(option, text,
                    "origins run from -" + std::to_string(MAX_ORIGIN) + " to " + std::to_string(MAX_ORIGIN));
   return {*x, *y};

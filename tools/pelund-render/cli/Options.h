@@ -12,6 +12,8 @@ namespace pelund::render {
 
 // Keeps an origin plus an image's size inside the host's 32-bit coordinates.
 inline constexpr int MAX_ORIGIN = 1000000;
+// Compared as it is: the magnitude of the lowest int does not fit an int.
+constexpr bool BeyondMaxOrigin(int coordinate) { return coordinate < -MAX_ORIGIN || coordinate > MAX_ORIGIN; }
 // The host's largest layer, in either direction.
 inline constexpr int MAX_IMAGE_SIDE = 30000;
 

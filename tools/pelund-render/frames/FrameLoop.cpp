@@ -131,7 +131,7 @@ void RenderImages(const Options& options, PluginSession& session) {
     std::optional<FrameSources> next;
     if (i + 1 < plan.frames.size()) next = FrameSources{plan.frames[i + 1].input, plan.frames[i + 1].original};
     const auto rendering = [&files](std::string_view option, const std::string& file) {
-      return "rendering frame " + std::to_string(files.frame) + " into " + std::string(option) + " '" + file + "'";
+      return "rendering frame " + std::to_string(files.frame) + " into " + Quoted(option, file);
     };
     DecodedFrame decoded = pipeline.read({files.input, files.original}, next);
     PlacedFrame placed = NamingAllocationFailure(
@@ -155,6 +155,18 @@ void RenderImages(const Options& options, PluginSession& session) {
     });
   }
   pipeline.finish();
+}
+
+void CheckSamplesFolder(const fs::path& folder) {
+  std::error_code error;
+  for (fs::path part = fs::absolute(folder, error); !part.empty(); part = part.parent_path()) {
+    if (fs::exists(part, error)) {
+      if (!fs::is_directory(part, error))
+        throw BadInput(Quoted("--out-dir", folder) + ": " + QuotedName(part) + " is a file, not a folder");
+      return;
+    }
+    if (part == part.parent_path()) return;
+  }
 }
 
 void RenderSamples(const Options& options, PluginSession& session, const fs::path& folder) {

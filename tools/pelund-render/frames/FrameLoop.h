@@ -22,6 +22,9 @@ simhost::Image RenderDecodedFrame(const Options& options, PluginSession& session
 // Every frame's files are checked before the first output is written.
 void RenderImages(const Options& options, PluginSession& session);
 
+// Throws BadInput unless folder is one, or can be made: nothing on its path is a file.
+void CheckSamplesFolder(const std::filesystem::path& folder);
+
 // Writes the sample layers and a contact sheet per placement into folder; prints the files.
 void RenderSamples(const Options& options, PluginSession& session, const std::filesystem::path& folder);
 

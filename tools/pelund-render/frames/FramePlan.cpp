@@ -36,13 +36,7 @@ FoundFrames FramesOf(const Options& options) {
   for (const auto& [pattern, option] : {std::pair{*options.input, "--input"}, {*options.original, "--original"}}) {
     if (!HasFrameNumber(pattern, option)) continue;
     std::vector<int> found = FramesOnDisk(pattern, option);
-    if (found.empty()) {
-      std::error_code error;
-      const std::string hint = std::filesystem::exists(pattern, error)
-                                   ? " (a file of that very name exists: %, # and @ stand for frame numbers)"
-                                   : "";
-      throw BadInput(Quoted(option, pattern) + ": no frames of this pattern on disk; give --frames" + hint);
-    }
+    if (found.empty()) throw BadInput(Quoted(option, pattern) + ": no frames of this pattern on disk; give --frames");
     std::string said = "frames " + FrameListText(found) + " of " + Quoted(option, pattern) + " found on disk";
     return {std::move(found), true, std::move(said)};
   }

@@ -12,7 +12,7 @@ namespace {
 const std::filesystem::path& Existing(const std::filesystem::path& plugin) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(plugin, error))
-    throw BadInput("--plugin '" + plugin.string() + "': no such plug-in file");
+    throw BadInput(Quoted("--plugin", plugin) + ": no such plug-in file");
   return plugin;
 }
 

@@ -20,9 +20,10 @@ class OpenImageIoLibrary final : public ImageLibrary {
     ConfigureOpenImageIo();
     CheckOpenImageIoFormat(file, option);
   }
-  void write(const std::filesystem::path& file, const simhost::Image& image, ExrChannels exr) override {
+  void write(const std::filesystem::path& file, pelund::ByteSink& sink, const simhost::Image& image,
+             ExrChannels exr) override {
     ConfigureOpenImageIo();
-    WriteWithOpenImageIo(file, image, exr);
+    WriteWithOpenImageIo(file, sink, image, exr);
   }
   std::vector<simhost::Rgba> drawText(int width, int height, std::string_view text, int fontSize, simhost::Rgba ink,
                                       simhost::Rgba background) override {
