@@ -221,7 +221,9 @@ function render() {
   if ($('compare-with').value === 'mode') compareRenderer.request();
 }
 
+// A render's answer carries the greying; without layers to render, the UI update alone is asked.
 async function changed() {
+  if (layersChosen()) return render();
   try {
     const response = await fetch(api('/api/ui', effectFields()));
     if (response.ok) showUi(await response.json());
@@ -229,7 +231,6 @@ async function changed() {
   } catch (error) {
     showError(String(error));
   }
-  render();
 }
 
 async function loadLayers() {
