@@ -121,7 +121,10 @@ function buildControl(param) {
 function fieldValue(param) {
   const input = $(param.field);
   if (param.kind === 'checkbox') return input.checked ? 'on' : 'off';
-  if (param.kind === 'slider') return Number(input.value).toFixed(param.precision).replace(/\.?0+$/, '') || '0';
+  if (param.kind === 'slider') {
+    const text = Number(input.value).toFixed(param.precision);
+    return text.includes('.') ? text.replace(/\.?0+$/, '') : text;
+  }
   return input.value;
 }
 
