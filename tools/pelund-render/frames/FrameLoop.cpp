@@ -11,6 +11,7 @@
 
 #include "ContactSheet.h"
 #include "Errors.h"
+#include "FrameMemory.h"
 #include "FramePipeline.h"
 #include "FramePlan.h"
 #include "ImageIo.h"
@@ -119,9 +120,25 @@ simhost::Image RenderDecodedFrame(const Options& options, PluginSession& session
   return renderer.single(renderer.place(std::move(frame)), time, settings);
 }
 
+NegotiateOutput Negotiator(const Options& options, PluginSession& session) {
+  return [&options, &session](const FrameShape& shape, int frame) {
+    const EffectSettings settings = ResolveSettings(options, session);
+    const auto rect = [&](const ImageHeader& header, Point origin) {
+      const PlacedLayer placed = Placed(header, origin, shape.downsample);
+      return PF_LRect{static_cast<A_long>(placed.x.start), static_cast<A_long>(placed.y.start),
+                      static_cast<A_long>(placed.x.end), static_cast<A_long>(placed.y.end)};
+    };
+    const PF_LRect output =
+        session.negotiate(rect(shape.input, shape.inputOrigin), rect(shape.original, shape.originalOrigin), settings,
+                          {shape.downsample, shape.original.width, shape.original.height}, shape.renderDepth, frame);
+    return Extent{std::max<long long>(0, static_cast<long long>(output.right) - output.left),
+                  std::max<long long>(0, static_cast<long long>(output.bottom) - output.top)};
+  };
+}
+
 void RenderImages(const Options& options, PluginSession& session) {
   const EffectSettings settings = ResolveSettings(options, session);
-  const FramePlan plan = PlanFrames(options);
+  const FramePlan plan = PlanFrames(options, Negotiator(options, session));
   FrameRenderer renderer(options, session);
   std::optional<ProgressReport> progress;
   if (plan.sequence) progress.emplace(static_cast<int>(plan.frames.size()));
@@ -143,13 +160,14 @@ void RenderImages(const Options& options, PluginSession& session) {
         return renderer.single(files.contactSheet.empty() ? std::move(placed) : PlacedFrame(placed), files.frame,
                                settings);
       };
-      pipeline.write(files.output, NamingAllocationFailure(rendering("-o", files.output), render), files.exrChannels);
+      pipeline.write(files.output, NamingAllocationFailure(rendering("-o", files.output), render), files.exrChannels,
+                     options.pngCompression);
     }
     if (!files.contactSheet.empty())
       pipeline.write(files.contactSheet,
                      NamingAllocationFailure(rendering("--contact-sheet", files.contactSheet),
                                              [&] { return renderer.contactSheet(placed, files.frame, settings); }),
-                     files.exrChannels);
+                     files.exrChannels, options.pngCompression);
     pipeline.endFrame([&progress, &files] {
       if (progress) progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output);
     });
@@ -175,8 +193,8 @@ void RenderSamples(const Options& options, PluginSession& session, const fs::pat
   SampleLayers samples = MakeSampleLayers(depth);
   fs::create_directories(folder);
   const fs::path inputFile = folder / "sample-input.png", originalFile = folder / "sample-original.png";
-  WriteImage(inputFile, samples.input, ExrChannelsFor(depth));
-  WriteImage(originalFile, samples.original, ExrChannelsFor(depth));
+  WriteImage(inputFile, samples.input, ExrChannelsFor(depth), options.pngCompression);
+  WriteImage(originalFile, samples.original, ExrChannelsFor(depth), options.pngCompression);
   std::cout << "Sample layers:\n  " << inputFile.string() << "  (effect input)\n  " << originalFile.string()
             << "  (original)\nContact sheets:\n";
   FrameRenderer renderer(options, session);
@@ -188,7 +206,7 @@ void RenderSamples(const Options& options, PluginSession& session, const fs::pat
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return c == ' ' ? '-' : static_cast<char>(std::tolower(c)); });
     const fs::path sheetFile = folder / ("contact-sheet-" + name + ".png");
-    WriteImage(sheetFile, renderer.contactSheet(placed, 0, settings), ExrChannelsFor(depth));
+    WriteImage(sheetFile, renderer.contactSheet(placed, 0, settings), ExrChannelsFor(depth), options.pngCompression);
     std::cout << "  " << sheetFile.string() << "  (original " << placement.text << ")\n";
   }
 }
