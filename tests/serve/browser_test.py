@@ -125,6 +125,7 @@ class LivePreviewInBrowser(unittest.TestCase):
         self.wait.until(lambda b: b.execute_script("return !!pelund.saved"))
         with open(written, "rb") as file:
             self.assertEqual(file.read(), by_command_line)
+        self.assert_layers_read_as_their_files()
         self.choose("compare-with", "the input")
         self.wait.until(lambda b: b.execute_script("return !document.getElementById('compare-canvas').hidden"))
         os.makedirs(ARTIFACTS, exist_ok=True)
@@ -141,6 +142,16 @@ class LivePreviewInBrowser(unittest.TestCase):
             self.assertEqual(file.read(), by_command_line)
         os.remove(written)
 
+
+    def assert_layers_read_as_their_files(self):
+        """At 8 bits and full size the layers the readout reads are the files' own pixels."""
+        self.wait.until(lambda b: b.execute_script("return !!pelund.layers && pelund.layers.input.depth === 8"))
+        for layer in ("input", "original"):
+            with open(os.path.join(self.folder, "sample-%s.png" % layer), "rb") as file:
+                width, height, rgba = support.read_png_rgba8_bytes(file.read())
+            self.assertEqual(self.js("return [pelund.layers[arguments[0]].width, pelund.layers[arguments[0]].height]",
+                                     layer), [width, height])
+            self.assertEqual(base64.b64decode(self.js("return pelund.layerBase64(arguments[0])", layer)), rgba, layer)
 
     def assert_readout_at(self, x, y):
         """The readout under the pointer gives the result's values as rendered, at its depth."""

@@ -11,6 +11,7 @@ const pelund = window.pelund = {
   controls: null, result: null, compare: null, layers: null, command: '',
   renders: 0, shown: 0, lastError: '', timings: [],
   resultBase64() { return bytesToBase64(pelund.result.bytes); },
+  layerBase64(name) { return bytesToBase64(pelund.layers[name].bytes); },
   // No render under way or waiting, for the main view and the comparison.
   idle() { return mainRenderer.idle() && compareRenderer.idle(); },
 };
