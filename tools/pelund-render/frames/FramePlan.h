@@ -16,7 +16,7 @@ namespace pelund::render {
 struct FrameFiles {
   int frame;
   std::string input, original, output, contactSheet;
-  ExrChannels exrChannels = ExrChannels::HALF;  // of OpenEXR outputs, from the inputs' files
+  ExrOutput exr;  // of OpenEXR outputs, from the inputs' files and the options
 };
 
 struct FramePlan {
