@@ -74,12 +74,6 @@ std::optional<Rectangle> DisplayWindowAtScale(const std::optional<Rectangle>& wi
                    (window->width + downsample - 1) / downsample, (window->height + downsample - 1) / downsample};
 }
 
-std::uint64_t MemoryLimit(const Options& options) {
-  if (options.maxMemoryBytes) return *options.maxMemoryBytes;
-  const std::uint64_t physical = PhysicalMemoryBytes();
-  return physical > 0 ? physical / 2 : UINT64_MAX;
-}
-
 // Float files hold linear light: decoding them as sRGB would darken them twice.
 void CheckLinear(const Options& options, const std::string& file, std::string_view option, const ImageHeader& header) {
   if (options.linear && header.depth == simhost::Depth::F32)
@@ -90,7 +84,7 @@ void CheckLinear(const Options& options, const std::string& file, std::string_vi
 
 void CheckMemory(const Options& options, const FrameFiles& files, const FrameShape& shape) {
   const FrameMemory memory = EstimateFrameMemory(shape);
-  const std::uint64_t limit = MemoryLimit(options);
+  const std::uint64_t limit = FrameMemoryLimit(options);
   if (memory.total() <= static_cast<double>(limit)) return;
   // Blames the larger layer, or the output when the layers' origins are what make it large.
   const Extent extent = shape.output;
@@ -139,6 +133,12 @@ FrameShape ShapeOf(const Options& options, const ImageHeader& input, const Image
 }
 
 }  // namespace
+
+std::uint64_t FrameMemoryLimit(const Options& options) {
+  if (options.maxMemoryBytes) return *options.maxMemoryBytes;
+  const std::uint64_t physical = PhysicalMemoryBytes();
+  return physical > 0 ? physical / 2 : UINT64_MAX;
+}
 
 FrameFiles PlanOneFrame(const Options& options, int frame, const NegotiateOutput& negotiate) {
   FrameFiles files{frame,
