@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <span>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
