@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "FrameLoop.h"
 #include "InstalledFiles.h"
+#include "Interruption.h"
 #include "ModeMenu.h"
 #include "Options.h"
 #include "PluginSession.h"
@@ -77,6 +78,7 @@ int Run(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  StopCleanlyOnSignals();
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const BadInput& error) {

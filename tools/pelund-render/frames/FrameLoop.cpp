@@ -6,14 +6,18 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string_view>
 
+#include "AtomicWrite.h"
 #include "ContactSheet.h"
 #include "Errors.h"
+#include "FrameList.h"
 #include "FramePipeline.h"
 #include "FramePlan.h"
 #include "ImageIo.h"
+#include "Interruption.h"
 #include "LayerPlacement.h"
 #include "PelundPlugin.h"
 #include "ProgressBar.h"
@@ -93,6 +97,20 @@ class FrameRenderer {
   PluginSession& session_;
 };
 
+// "frames written: 1-4": the frames whose every output is in place.
+std::string WrittenFramesText(const FramePlan& plan, const std::vector<fs::path>& placed) {
+  const std::set<fs::path> inPlace(placed.begin(), placed.end());
+  std::vector<int> written;
+  for (const FrameFiles& files : plan.frames) {
+    const auto outputs = files.outputs();
+    if (std::all_of(outputs.begin(), outputs.end(),
+                    [&](const std::string& file) { return file.empty() || inPlace.count(file) != 0; }))
+      written.push_back(files.frame);
+  }
+  if (!plan.sequence) return written.empty() ? "nothing written" : "the output written";
+  return written.empty() ? "no frames written" : "frames written: " + FrameListText(written);
+}
+
 int ItemOrDefault(const std::optional<std::string>& typed, const PopupMenu& menu, std::string_view option,
                   int fallback) {
   return typed ? menu.resolve(*typed, option) : fallback;
@@ -113,36 +131,48 @@ void RenderImages(const Options& options, PluginSession& session) {
   FrameRenderer renderer(options, session);
   std::optional<ProgressReport> progress;
   if (plan.sequence) progress.emplace(static_cast<int>(plan.frames.size()));
-  FramePipeline pipeline({options.inputLayer, options.originalLayer});
-  for (std::size_t i = 0; i < plan.frames.size(); ++i) {
-    const FrameFiles& files = plan.frames[i];
-    std::optional<FrameSources> next;
-    if (i + 1 < plan.frames.size()) next = FrameSources{plan.frames[i + 1].input, plan.frames[i + 1].original};
-    const auto rendering = [&files](std::string_view option, const std::string& file) {
-      return "rendering frame " + std::to_string(files.frame) + " into " + Quoted(option, file);
-    };
-    DecodedFrame decoded = pipeline.read({files.input, files.original}, next);
-    PlacedFrame placed = NamingAllocationFailure(
-        files.output.empty() ? rendering("--contact-sheet", files.contactSheet) : rendering("-o", files.output),
-        [&] { return renderer.place(std::move(decoded)); });
-    if (!files.output.empty()) {
-      const auto render = [&] {
-        // Moved into the render unless the contact sheet needs the layers after it.
-        return renderer.single(files.contactSheet.empty() ? std::move(placed) : PlacedFrame(placed), files.frame,
-                               settings);
+  const ReportOnSignal report([&plan](const std::vector<fs::path>& placed) { return WrittenFramesText(plan, placed); });
+  try {
+    FramePipeline pipeline({options.inputLayer, options.originalLayer});
+    for (std::size_t i = 0; i < plan.frames.size(); ++i) {
+      const FrameFiles& files = plan.frames[i];
+      std::optional<FrameSources> next;
+      if (i + 1 < plan.frames.size()) next = FrameSources{plan.frames[i + 1].input, plan.frames[i + 1].original};
+      const auto rendering = [&files](std::string_view option, const std::string& file) {
+        return "rendering frame " + std::to_string(files.frame) + " into " + Quoted(option, file);
       };
-      pipeline.write(files.output, NamingAllocationFailure(rendering("-o", files.output), render), files.exrChannels);
+      DecodedFrame decoded = pipeline.read({files.input, files.original}, next);
+      PlacedFrame placed = NamingAllocationFailure(
+          files.output.empty() ? rendering("--contact-sheet", files.contactSheet) : rendering("-o", files.output),
+          [&] { return renderer.place(std::move(decoded)); });
+      if (!files.output.empty()) {
+        const auto render = [&] {
+          // Moved into the render unless the contact sheet needs the layers after it.
+          return renderer.single(files.contactSheet.empty() ? std::move(placed) : PlacedFrame(placed), files.frame,
+                                 settings);
+        };
+        pipeline.write(files.output, NamingAllocationFailure(rendering("-o", files.output), render), files.exrChannels);
+      }
+      if (!files.contactSheet.empty())
+        pipeline.write(files.contactSheet,
+                       NamingAllocationFailure(rendering("--contact-sheet", files.contactSheet),
+                                               [&] { return renderer.contactSheet(placed, files.frame, settings); }),
+                       files.exrChannels);
+      pipeline.endFrame([&progress, &files] {
+        const std::lock_guard lock(MessageLock());
+        if (progress) progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output);
+      });
     }
-    if (!files.contactSheet.empty())
-      pipeline.write(files.contactSheet,
-                     NamingAllocationFailure(rendering("--contact-sheet", files.contactSheet),
-                                             [&] { return renderer.contactSheet(placed, files.frame, settings); }),
-                     files.exrChannels);
-    pipeline.endFrame([&progress, &files] {
-      if (progress) progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output);
-    });
+    pipeline.finish();
+  } catch (const BadInput& damaged) {
+    // Only pixels found damaged after the plan held come here: exit 2 while nothing is written.
+    const std::string written = WrittenFramesText(plan, pelund::PlacedFiles());
+    if (!plan.sequence || written == WrittenFramesText(plan, {})) throw;
+    throw RenderFailure(std::string(damaged.what()) + "; " + written);
+  } catch (const RenderFailure& failure) {
+    if (!plan.sequence) throw;
+    throw RenderFailure(std::string(failure.what()) + "; " + WrittenFramesText(plan, pelund::PlacedFiles()));
   }
-  pipeline.finish();
 }
 
 void CheckSamplesFolder(const fs::path& folder) {

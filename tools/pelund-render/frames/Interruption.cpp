@@ -1,0 +1,97 @@
+#include "Interruption.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <thread>
+
+#include "AtomicWrite.h"
+#include "Errors.h"
+
+namespace pelund::render {
+namespace {
+
+constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int SIGNAL_EXIT_BASE = 128;
+
+struct Reporting {
+  std::mutex mutex;
+  WrittenReport report;
+};
+Reporting& reporting() {
+  static Reporting state;
+  return state;
+}
+
+std::string SignalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "signal " + std::to_string(signal);
+  }
+}
+
+std::string FilesWritten(const std::vector<std::filesystem::path>& placed) {
+  if (placed.empty()) return "nothing written";
+  std::string text = "written:";
+  for (const std::filesystem::path& file : placed) text += " " + QuotedName(file);
+  return text;
+}
+
+[[noreturn]] void Stop(int signal) {
+  const std::vector<std::filesystem::path> placed = pelund::AbandonWritesForGood();
+  MessageLock().lock();  // held until the process ends
+  std::string said;
+  {
+    const std::lock_guard lock(reporting().mutex);
+    said = reporting().report ? reporting().report(placed) : FilesWritten(placed);
+  }
+  // A progress bar may hold the line.
+  const std::string line = (isatty(STDERR_FILENO) ? "\n" : "") + std::string("pelund-render: stopped by ") +
+                           SignalName(signal) + "; " + said + "\n";
+  for (size_t done = 0; done < line.size();) {
+    const ssize_t wrote = write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (wrote <= 0) break;
+    done += static_cast<size_t>(wrote);
+  }
+  _exit(SIGNAL_EXIT_BASE + signal);
+}
+
+}  // namespace
+
+std::mutex& MessageLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+void StopCleanlyOnSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : SIGNALS) sigaddset(&set, signal);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set] {
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
+    }
+    Stop(signal);
+  }).detach();
+}
+
+ReportOnSignal::ReportOnSignal(WrittenReport report) {
+  const std::lock_guard lock(reporting().mutex);
+  reporting().report = std::move(report);
+}
+
+ReportOnSignal::~ReportOnSignal() {
+  const std::lock_guard lock(reporting().mutex);
+  reporting().report = nullptr;
+}
+
+}  // namespace pelund::render
