@@ -32,17 +32,18 @@ struct Child {
 // A long sequence into folder, its standard error into log.
 Child StartSequence(const TempFolder& folder, const fs::path& log) {
   WritePicture(folder / "in.png", PatternPicture(SIDE, SIDE, 1), 4, OIIO::TypeDesc::UINT16);
-  const std::vector<std::string> arguments = {PELUND_RENDER_PATH,
-                                              "--input",
-                                              (folder / "in.png").string(),
-                                              "--original",
-                                              (folder / "in.png").string(),
-                                              "--frames",
-                                              "1-" + std::to_string(FRAMES),
-                                              "-o",
-                                              (folder / "out.####.png").string()};
+  std::vector<std::string> arguments = {PELUND_RENDER_PATH,
+                                        "--input",
+                                        (folder / "in.png").string(),
+                                        "--original",
+                                        (folder / "in.png").string(),
+                                        "--frames",
+                                        "1-" + std::to_string(FRAMES),
+                                        "-o",
+                                        (folder / "out.####.png").string()};
   std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.reserve(arguments.size() + 1);
+  for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -31,7 +31,7 @@ struct Placing {
   std::set<fs::path> namedTemporaries;
   std::vector<fs::path> placed;
 };
-Placing& placing() {
+Placing& PlacingState() {
   static Placing state;
   return state;
 }
@@ -84,11 +84,11 @@ AtomicFile::AtomicFile(fs::path target, std::string shown)
   fd_ = OpenUnnamed(FolderOf(target_));
   if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     std::string name = (FolderOf(target_) / TemporaryNamePattern(target_)).string();
-    const std::lock_guard lock(placing().mutex);
+    const std::lock_guard lock(PlacingState().mutex);
     fd_ = CreateNamed(name, target_);
     if (fd_ >= 0) {
       named_ = name;
-      placing().namedTemporaries.insert(named_);
+      PlacingState().namedTemporaries.insert(named_);
     }
   }
   if (fd_ < 0) throw FormatError(shown_ + ": cannot create a file in its folder: " + Reason(errno));
@@ -101,9 +101,9 @@ AtomicFile::~AtomicFile() {
 
 void AtomicFile::removeTemporary() {
   if (named_.empty()) return;
-  const std::lock_guard lock(placing().mutex);
+  const std::lock_guard lock(PlacingState().mutex);
   unlink(named_.c_str());
-  placing().namedTemporaries.erase(named_);
+  PlacingState().namedTemporaries.erase(named_);
   named_.clear();
 }
 
@@ -167,10 +167,10 @@ void AtomicFile::commit() {
     fail(errno != 0 ? errno : EIO);
   if (error_ == 0 && close(dup(fd_)) != 0) fail(errno);
   if (error_ != 0) throw FormatError(shown_ + ": cannot be written: " + Reason(error_));
-  const std::lock_guard lock(placing().mutex);
+  const std::lock_guard lock(PlacingState().mutex);
   const int placedError = named_.empty() ? placeUnnamed() : placeNamed();
   if (placedError != 0) throw FormatError(shown_ + ": cannot be put in place: " + Reason(placedError));
-  placing().placed.push_back(target_);
+  PlacingState().placed.push_back(target_);
 }
 
 // With the lock held; 0 or the system's error.
@@ -178,7 +178,7 @@ int AtomicFile::placeNamed() {
   close(fd_);
   fd_ = -1;
   if (rename(named_.c_str(), target_.c_str()) != 0) return errno;
-  placing().namedTemporaries.erase(named_);
+  PlacingState().namedTemporaries.erase(named_);
   named_.clear();
   return 0;
 }
@@ -215,7 +215,7 @@ int AtomicFile::placeUnnamed() {
 }
 
 std::vector<fs::path> AbandonWritesForGood() {
-  Placing& state = placing();
+  Placing& state = PlacingState();
   state.mutex.lock();  // held until the process ends
   for (const fs::path& name : state.namedTemporaries) unlink(name.c_str());
   state.namedTemporaries.clear();
@@ -223,8 +223,8 @@ std::vector<fs::path> AbandonWritesForGood() {
 }
 
 std::vector<fs::path> PlacedFiles() {
-  const std::lock_guard lock(placing().mutex);
-  return placing().placed;
+  const std::lock_guard lock(PlacingState().mutex);
+  return PlacingState().placed;
 }
 
 void SimulateFullDiskAfter(std::optional<std::uint64_t> bytes) { simulatedDiskBytes = bytes.value_or(NO_LIMIT); }

@@ -27,7 +27,7 @@ struct RenderFailure : std::runtime_error {
 // How a message shows a name or a value: 'in.png', with control characters (a newline, a tab,
 // an escape) written as C escapes, so that a message is always one line.
 inline std::string QuotedName(std::string_view text) {
-  constexpr char HEX[] = "0123456789abcdef";
+  constexpr std::string_view HEX = "0123456789abcdef";
   std::string out = "'";
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);

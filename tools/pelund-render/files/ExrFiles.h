@@ -31,7 +31,6 @@ bool NamesExr(const std::filesystem::path& file);
 
 // RGBA of the channel type given, PIZ-compressed, the image's origin as the data window, into
 // sink for the file. Throws WriteFailure when OpenEXR cannot write it.
-void WriteExr(const std::filesystem::path& file, pelund::ByteSink& sink, const simhost::Image& image,
-              ExrChannels exr);
+void WriteExr(const std::filesystem::path& file, pelund::ByteSink& sink, const simhost::Image& image, ExrChannels exr);
 
 }  // namespace pelund::render

@@ -20,7 +20,7 @@ struct Reporting {
   std::mutex mutex;
   WrittenReport report;
 };
-Reporting& reporting() {
+Reporting& ReportingState() {
   static Reporting state;
   return state;
 }
@@ -50,8 +50,8 @@ std::string FilesWritten(const std::vector<std::filesystem::path>& placed) {
   MessageLock().lock();  // held until the process ends
   std::string said;
   {
-    const std::lock_guard lock(reporting().mutex);
-    said = reporting().report ? reporting().report(placed) : FilesWritten(placed);
+    const std::lock_guard lock(ReportingState().mutex);
+    said = ReportingState().report ? ReportingState().report(placed) : FilesWritten(placed);
   }
   // A progress bar may hold the line.
   const std::string line = (isatty(STDERR_FILENO) ? "\n" : "") + std::string("pelund-render: stopped by ") +
@@ -85,13 +85,13 @@ void StopCleanlyOnSignals() {
 }
 
 ReportOnSignal::ReportOnSignal(WrittenReport report) {
-  const std::lock_guard lock(reporting().mutex);
-  reporting().report = std::move(report);
+  const std::lock_guard lock(ReportingState().mutex);
+  ReportingState().report = std::move(report);
 }
 
 ReportOnSignal::~ReportOnSignal() {
-  const std::lock_guard lock(reporting().mutex);
-  reporting().report = nullptr;
+  const std::lock_guard lock(ReportingState().mutex);
+  ReportingState().report = nullptr;
 }
 
 }  // namespace pelund::render
