@@ -272,6 +272,17 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedFrameCase{"PixelsOfTheFirst", 1, false, 2, "damaged image", {}}),
     pelund::test::CaseName<DamagedFrameCase>);
 
+TEST(Sequence, EachFramesLineIsOneLineWhateverTheName) {
+  TempFolder folder;
+  WritePicture(folder / "in.png", PatternPicture(4, 4, 1), 4, OIIO::TypeDesc::UINT8);
+  const ToolRun run = RunTool({"--input", (folder / "in.png").string(), "--original", (folder / "in.png").string(),
+                               "--frames", "1-2", "-o", (folder / "new\nline.#.png").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "frame 1 (1/2) " + folder.path().string() + "/new\\nline.0001.png\nframe 2 (2/2) " +
+                         folder.path().string() + "/new\\nline.0002.png\n");
+  EXPECT_TRUE(fs::exists(folder / "new\nline.0002.png"));
+}
+
 // Names that hold the characters of a frame number, given as they are on disk.
 struct LiteralName {
   std::string name;
