@@ -97,18 +97,29 @@ class FrameRenderer {
   PluginSession& session_;
 };
 
-// "frames written: 1-4": the frames whose every output is in place.
+// "frames written: 1-4": the frames whose every output is in place, and the files of frames
+// only partly written.
 std::string WrittenFramesText(const FramePlan& plan, const std::vector<fs::path>& placed) {
   const std::set<fs::path> inPlace(placed.begin(), placed.end());
   std::vector<int> written;
+  std::string partly;
   for (const FrameFiles& files : plan.frames) {
-    const auto outputs = files.outputs();
-    if (std::all_of(outputs.begin(), outputs.end(),
-                    [&](const std::string& file) { return file.empty() || inPlace.count(file) != 0; }))
+    std::vector<std::string> asked, found;
+    for (const std::string& file : files.outputs()) {
+      if (file.empty()) continue;
+      asked.push_back(file);
+      if (inPlace.count(file) != 0) found.push_back(file);
+    }
+    if (found.size() == asked.size()) {
       written.push_back(files.frame);
+    } else {
+      for (const std::string& file : found) partly += " " + QuotedName(file);
+    }
   }
-  if (!plan.sequence) return written.empty() ? "nothing written" : "the output written";
-  return written.empty() ? "no frames written" : "frames written: " + FrameListText(written);
+  std::string text = plan.sequence
+                         ? (written.empty() ? "no frames written" : "frames written: " + FrameListText(written))
+                         : (written.empty() ? "nothing written" : "the output written");
+  return partly.empty() ? text : text + "; also in place:" + partly;
 }
 
 int ItemOrDefault(const std::optional<std::string>& typed, const PopupMenu& menu, std::string_view option,
@@ -167,7 +178,7 @@ void RenderImages(const Options& options, PluginSession& session) {
   } catch (const BadInput& damaged) {
     // Only pixels found damaged after the plan held come here: exit 2 while nothing is written.
     const std::string written = WrittenFramesText(plan, pelund::PlacedFiles());
-    if (!plan.sequence || written == WrittenFramesText(plan, {})) throw;
+    if (!plan.sequence || pelund::PlacedFiles().empty()) throw;
     throw RenderFailure(std::string(damaged.what()) + "; " + written);
   } catch (const RenderFailure& failure) {
     if (!plan.sequence) throw;

@@ -1,6 +1,6 @@
 #include "Interruption.h"
 
-#include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -72,15 +72,23 @@ std::mutex& MessageLock() {
 }
 
 void StopCleanlyOnSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : SIGNALS) sigaddset(&set, signal);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread([set] {
-    int signal = 0;
-    while (sigwait(&set, &signal) != 0) {
+  static int wakeUp[2] = {-1, -1};
+  if (pipe2(wakeUp, O_CLOEXEC) != 0) return;
+  // Whichever thread the signal reaches (a library may have started some before main), the
+  // handler only passes it on, the one thing a handler may safely do.
+  struct sigaction action {};
+  action.sa_handler = [](int signal) {
+    const auto number = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t ignored = write(wakeUp[1], &number, 1);
+  };
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : SIGNALS) sigaction(signal, &action, nullptr);
+  std::thread([] {
+    unsigned char number = 0;
+    while (read(wakeUp[0], &number, 1) != 1) {
     }
-    Stop(signal);
+    Stop(number);
   }).detach();
 }
 
