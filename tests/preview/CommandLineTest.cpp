@@ -1,5 +1,6 @@
 // What the tool does with a command line as a whole: the exit status, the files it leaves
 // and the first line it prints, and what it tells a person or a script without rendering.
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -290,11 +291,20 @@ std::vector<std::vector<std::string>> UsageExamples(const std::string& help) {
   return examples;
 }
 
-// An example as a command: optional parts taken, the first of "on|off", the placeholders filled.
+// An example as a command: optional parts taken, the first of "on|off", the placeholders filled
+// by the option before them.
 std::vector<std::string> Runnable(const std::vector<std::string>& example, const fs::path& folder) {
-  const std::map<std::string, std::string> files = {
-      {"--input", "in.png"}, {"--original", "orig.png"}, {"-o", "out.png"}, {"--contact-sheet", "sheet.png"}};
-  const std::map<std::string, std::string> values = {{"DIR", "samples"}, {"P", "50"}, {"D", "16"}, {"N", "2"}};
+  const std::map<std::string, std::string> values = {{"--input", (folder / "in.png").string()},
+                                                     {"--original", (folder / "orig.png").string()},
+                                                     {"-o", (folder / "out.png").string()},
+                                                     {"--contact-sheet", (folder / "sheet.png").string()},
+                                                     {"--out-dir", (folder / "samples").string()},
+                                                     {"--serve", (folder / "samples").string()},
+                                                     {"--opacity", "50"},
+                                                     {"--depth", "16"},
+                                                     {"--downsample", "2"},
+                                                     {"--port", "0"},
+                                                     {"--listen", "127.0.0.1"}};
   std::vector<std::string> command;
   for (std::string word : example) {
     std::erase(word, '[');
@@ -304,13 +314,12 @@ std::vector<std::string> Runnable(const std::vector<std::string>& example, const
       command.insert(command.end(), {"--mode", "Add"});
       continue;
     }
-    const std::string option = command.empty() ? "" : command.back();
-    if (word == "FILE") {
-      word = files.at(option);
-    } else if (values.count(word) != 0) {
-      word = values.at(word);
+    const bool placeholder = std::all_of(word.begin(), word.end(), [](char c) { return std::isupper(c) != 0; });
+    if (placeholder) {
+      word = values.at(command.back());
+    } else if (word.ends_with(".png") || word.ends_with(".exr")) {
+      word = (folder / word).string();
     }
-    if (word.ends_with(".png") || word.ends_with(".exr") || option == "--out-dir") word = (folder / word).string();
     command.push_back(word);
   }
   return command;
@@ -334,6 +343,13 @@ TEST(Help, EveryUsageExampleRuns) {
     std::string shown;
     for (const std::string& word : command) shown += word + " ";
     SCOPED_TRACE(shown);
+    if (command.front() == "--serve") {
+      // It serves until stopped, and then ends cleanly.
+      const ToolRun run = RunToolUntilStopped(command, 4);
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_TRUE(run.out.starts_with("pelund-render: serving http://127.0.0.1:")) << run.out;
+      continue;
+    }
     const ToolRun run = RunTool(command);
     EXPECT_EQ(run.exitCode, 0) << run.err;
   }
@@ -370,29 +386,32 @@ TEST_F(Install, AnInstalledCopyLoadsThePluginInstalledBesideIt) {
       << fallback.out;
 }
 
-// OpenEXR frames need no image library: a copy beside the tool that cannot load stops only
-// the files that need it.
+// OpenEXR and PNG frames need no image library: a copy beside the tool that cannot load stops
+// only the files that need it.
 TEST_F(Install, AnInstalledCopyLoadsTheImageLibraryInstalledBesideItAndOnlyWhenNeeded) {
   const fs::path library = root_ / "lib" / fs::path(PELUND_IMAGE_LIBRARY_PATH).filename();
   std::ofstream(library) << "not a library\n";
   const Picture picture = PatternPicture(6, 4, 1);
   WritePicture(root_ / "in.exr", picture, 4, OIIO::TypeDesc::HALF, true);
   WritePicture(root_ / "in.png", picture, 4, OIIO::TypeDesc::UINT8);
+  WritePicture(root_ / "in.tif", picture, 4, OIIO::TypeDesc::UINT8);
   const auto render = [&](const std::string& input, const std::string& output) {
     return RunTool(
         {"--input", (root_ / input).string(), "--original", (root_ / input).string(), "-o", (root_ / output).string()},
         program_);
   };
 
-  const ToolRun exr = render("in.exr", "out.exr");
-  EXPECT_EQ(exr.exitCode, 0) << exr.err;
-  const ToolRun png = render("in.png", "out.png");
-  EXPECT_EQ(png.exitCode, 1);
-  EXPECT_NE(png.err.find("cannot load the image library '" + library.string() + "'"), std::string::npos) << png.err;
+  for (const auto& [input, output] : {std::pair{"in.exr", "out.exr"}, {"in.png", "out.png"}}) {
+    const ToolRun run = render(input, output);
+    EXPECT_EQ(run.exitCode, 0) << input << ": " << run.err;
+  }
+  const ToolRun tiff = render("in.tif", "out.tif");
+  EXPECT_EQ(tiff.exitCode, 1);
+  EXPECT_NE(tiff.err.find("cannot load the image library '" + library.string() + "'"), std::string::npos) << tiff.err;
 
   fs::remove(library);
   fs::copy_file(PELUND_IMAGE_LIBRARY_PATH, library);
-  const ToolRun loaded = render("in.png", "out.png");
+  const ToolRun loaded = render("in.tif", "out.tif");
   EXPECT_EQ(loaded.exitCode, 0) << loaded.err;
 }
 

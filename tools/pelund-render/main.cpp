@@ -10,6 +10,7 @@
 #include "ModeMenu.h"
 #include "Options.h"
 #include "PluginSession.h"
+#include "PreviewServer.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ int Run(const std::vector<std::string>& arguments) {
   }
   const std::filesystem::path defaultPlugin = DefaultPlugin();
   const Options options = ParseCommandLine(arguments, defaultPlugin);
+  // The server stops on SIGINT and SIGTERM by itself, and ends cleanly.
+  if (!options.serveDir) StopCleanlyOnSignals();
   if (options.help) {
     std::cout << Help(defaultPlugin, options.plugin);
     return EXIT_OK;
@@ -64,6 +67,8 @@ int Run(const std::vector<std::string>& arguments) {
   session.setBlendsInLinearLight(options.linear);
   if (options.listModes) {
     ListModes(session);
+  } else if (options.serveDir) {
+    serve::Serve(options, session, defaultPlugin);
   } else if (options.samples) {
     CheckSamplesFolder(options.outDir);
     std::cout << session.aboutText() << "\n(loaded from " << options.plugin.string() << ")\n";
@@ -78,7 +83,6 @@ int Run(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  StopCleanlyOnSignals();
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const BadInput& error) {

@@ -24,6 +24,16 @@ struct Point {
 
 enum class Backdrop { CHECKER, NONE };
 
+// PNG's row filters; ADAPTIVE picks for each row the one whose bytes sum least as signed
+// values, as libpng's default does.
+enum class PngFilter { NONE, SUB, UP, AVERAGE, PAETH, ADAPTIVE };
+
+// How PNG outputs are deflated: a zlib level (0 to 9) and the row filter.
+struct PngCompression {
+  int level = 4;
+  PngFilter filter = PngFilter::ADAPTIVE;
+};
+
 struct Options {
   std::optional<std::string> input, original;  // file names or frame-number patterns
   std::string inputLayer, originalLayer;       // OpenEXR layers to read; empty for the unprefixed channels
@@ -39,10 +49,14 @@ struct Options {
   std::filesystem::path plugin;
   Backdrop backdrop = Backdrop::CHECKER;
   std::optional<std::uint64_t> maxMemoryBytes;  // per frame; default half the physical memory
+  PngCompression pngCompression;
   bool help = false;
   bool listModes = false;
   bool samples = false;
-  bool linear = false;  // the host blends 8- and 16-bit colour in linear light
+  bool linear = false;                            // the host blends 8- and 16-bit colour in linear light
+  std::optional<std::filesystem::path> serveDir;  // --serve: the folder the page's images come from
+  int port = 0;                                   // 0: a free one
+  std::string listen = "127.0.0.1";
 };
 
 // Throws BadInput naming the option and what is wrong with it.

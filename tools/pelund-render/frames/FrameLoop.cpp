@@ -14,6 +14,7 @@
 #include "ContactSheet.h"
 #include "Errors.h"
 #include "FrameList.h"
+#include "FrameMemory.h"
 #include "FramePipeline.h"
 #include "FramePlan.h"
 #include "ImageIo.h"
@@ -63,17 +64,19 @@ class FrameRenderer {
  public:
   FrameRenderer(const Options& options, PluginSession& session) : options_(options), session_(session) {}
 
+  PlacedFrame place(DecodedFrame source) const { return place(options_, std::move(source)); }
+
   // Takes the decoded images that nothing else holds, copies the others.
-  PlacedFrame place(DecodedFrame source) const {
-    const simhost::Depth depth = options_.depth ? static_cast<simhost::Depth>(*options_.depth)
-                                                : DeeperOf(source.input->depth(), source.original->depth());
-    const Point inputOrigin = OriginOf(*source.input, options_.inputOrigin);
-    const Point originalOrigin = OriginOf(*source.original, options_.originalOrigin);
+  static PlacedFrame place(const Options& options, DecodedFrame source) {
+    const simhost::Depth depth = options.depth ? static_cast<simhost::Depth>(*options.depth)
+                                               : DeeperOf(source.input->depth(), source.original->depth());
+    const Point inputOrigin = OriginOf(*source.input, options.inputOrigin);
+    const Point originalOrigin = OriginOf(*source.original, options.originalOrigin);
     // The layer is the original, at full size.
-    const RenderScale scale{options_.downsample, source.original->width(), source.original->height()};
+    const RenderScale scale{options.downsample, source.original->width(), source.original->height()};
     // One at a time, so that a file both layers share is copied once and taken once.
-    simhost::Image input = PlaceLayer(Taken(std::move(source.input)), inputOrigin, options_.downsample, depth);
-    simhost::Image original = PlaceLayer(Taken(std::move(source.original)), originalOrigin, options_.downsample, depth);
+    simhost::Image input = PlaceLayer(Taken(std::move(source.input)), inputOrigin, options.downsample, depth);
+    simhost::Image original = PlaceLayer(Taken(std::move(source.original)), originalOrigin, options.downsample, depth);
     return {{std::move(input), std::move(original)}, scale};
   }
 
@@ -136,9 +139,35 @@ EffectSettings ResolveSettings(const Options& options, const PluginSession& sess
           options.opacityPercent.value_or(defaults.opacityPercent), options.rgbOnly.value_or(defaults.rgbOnly)};
 }
 
+Layers PlaceDecodedFrame(const Options& options, DecodedFrame frame) {
+  return FrameRenderer::place(options, std::move(frame)).layers;
+}
+
+simhost::Image RenderDecodedFrame(const Options& options, PluginSession& session, DecodedFrame frame, int time,
+                                  const EffectSettings& settings) {
+  FrameRenderer renderer(options, session);
+  return renderer.single(renderer.place(std::move(frame)), time, settings);
+}
+
+NegotiateOutput Negotiator(const Options& options, PluginSession& session) {
+  return [&options, &session](const FrameShape& shape, int frame) {
+    const EffectSettings settings = ResolveSettings(options, session);
+    const auto rect = [&](const ImageHeader& header, Point origin) {
+      const PlacedLayer placed = Placed(header, origin, shape.downsample);
+      return PF_LRect{static_cast<A_long>(placed.x.start), static_cast<A_long>(placed.y.start),
+                      static_cast<A_long>(placed.x.end), static_cast<A_long>(placed.y.end)};
+    };
+    const PF_LRect output =
+        session.negotiate(rect(shape.input, shape.inputOrigin), rect(shape.original, shape.originalOrigin), settings,
+                          {shape.downsample, shape.original.width, shape.original.height}, shape.renderDepth, frame);
+    return Extent{std::max<long long>(0, static_cast<long long>(output.right) - output.left),
+                  std::max<long long>(0, static_cast<long long>(output.bottom) - output.top)};
+  };
+}
+
 void RenderImages(const Options& options, PluginSession& session) {
   const EffectSettings settings = ResolveSettings(options, session);
-  const FramePlan plan = PlanFrames(options);
+  const FramePlan plan = PlanFrames(options, Negotiator(options, session));
   FrameRenderer renderer(options, session);
   std::optional<ProgressReport> progress;
   if (plan.sequence) progress.emplace(static_cast<int>(plan.frames.size()));
@@ -162,13 +191,14 @@ void RenderImages(const Options& options, PluginSession& session) {
           return renderer.single(files.contactSheet.empty() ? std::move(placed) : PlacedFrame(placed), files.frame,
                                  settings);
         };
-        pipeline.write(files.output, NamingAllocationFailure(rendering("-o", files.output), render), files.exrChannels);
+        pipeline.write(files.output, NamingAllocationFailure(rendering("-o", files.output), render), files.exrChannels,
+                       options.pngCompression);
       }
       if (!files.contactSheet.empty())
         pipeline.write(files.contactSheet,
                        NamingAllocationFailure(rendering("--contact-sheet", files.contactSheet),
                                                [&] { return renderer.contactSheet(placed, files.frame, settings); }),
-                       files.exrChannels);
+                       files.exrChannels, options.pngCompression);
       pipeline.endFrame([&progress, &files] {
         const std::lock_guard lock(MessageLock());
         if (progress) progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output);
@@ -204,8 +234,8 @@ void RenderSamples(const Options& options, PluginSession& session, const fs::pat
   SampleLayers samples = MakeSampleLayers(depth);
   fs::create_directories(folder);
   const fs::path inputFile = folder / "sample-input.png", originalFile = folder / "sample-original.png";
-  WriteImage(inputFile, samples.input, ExrChannelsFor(depth));
-  WriteImage(originalFile, samples.original, ExrChannelsFor(depth));
+  WriteImage(inputFile, samples.input, ExrChannelsFor(depth), options.pngCompression);
+  WriteImage(originalFile, samples.original, ExrChannelsFor(depth), options.pngCompression);
   std::cout << "Sample layers:\n  " << inputFile.string() << "  (effect input)\n  " << originalFile.string()
             << "  (original)\nContact sheets:\n";
   FrameRenderer renderer(options, session);
@@ -217,7 +247,7 @@ void RenderSamples(const Options& options, PluginSession& session, const fs::pat
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return c == ' ' ? '-' : static_cast<char>(std::tolower(c)); });
     const fs::path sheetFile = folder / ("contact-sheet-" + name + ".png");
-    WriteImage(sheetFile, renderer.contactSheet(placed, 0, settings), ExrChannelsFor(depth));
+    WriteImage(sheetFile, renderer.contactSheet(placed, 0, settings), ExrChannelsFor(depth), options.pngCompression);
     std::cout << "  " << sheetFile.string() << "  (original " << placement.text << ")\n";
   }
 }

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "FramePipeline.h"
+#include "FramePlan.h"
 #include "Options.h"
 #include "PluginSession.h"
 
@@ -10,6 +12,17 @@ namespace pelund::render {
 
 // Mode, placement, opacity and RGB Only as asked for, or the effect's own defaults.
 EffectSettings ResolveSettings(const Options& options, const PluginSession& session);
+
+// One frame's decoded layers as the host gets them: at the render depth, origin and scale.
+Layers PlaceDecodedFrame(const Options& options, DecodedFrame frame);
+
+// One frame's decoded layers placed and rendered as RenderImages renders a frame for -o.
+simhost::Image RenderDecodedFrame(const Options& options, PluginSession& session, DecodedFrame frame, int time,
+                                  const EffectSettings& settings);
+
+// The output extent the session's plug-in negotiates, with the options' settings, for a frame
+// of this shape; both must outlive it.
+NegotiateOutput Negotiator(const Options& options, PluginSession& session);
 
 // Every frame's files are checked before the first output is written.
 void RenderImages(const Options& options, PluginSession& session);

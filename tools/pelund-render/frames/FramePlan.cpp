@@ -84,7 +84,7 @@ void CheckMemory(const Options& options, const FrameFiles& files, const FrameSha
   const std::uint64_t limit = MemoryLimit(options);
   if (memory.total() <= static_cast<double>(limit)) return;
   // Blames the larger layer, or the output when the layers' origins are what make it large.
-  const Extent extent = OutputExtent(shape);
+  const Extent extent = shape.output;
   const auto area = [](const ImageHeader& h) { return static_cast<double>(h.width) * h.height; };
   const auto sizeText = [](long long width, long long height) {
     return std::to_string(width) + " x " + std::to_string(height) + " pixels";
@@ -107,9 +107,37 @@ void CheckMemory(const Options& options, const FrameFiles& files, const FrameSha
                  " of working memory, more than the limit of " + limitText);
 }
 
+FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original,
+                   const NegotiateOutput& negotiate, int frame) {
+  FrameShape shape{input,
+                   original,
+                   options.inputOrigin.value_or(input.origin),
+                   options.originalOrigin.value_or(original.origin),
+                   options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
+                   options.downsample,
+                   options.output.has_value(),
+                   options.contactSheet ? SheetTiles() : 0,
+                   {}};
+  shape.output = negotiate(shape, frame);
+  return shape;
+}
+
 }  // namespace
 
-FramePlan PlanFrames(const Options& options) {
+FrameFiles PlanOneFrame(const Options& options, int frame, const NegotiateOutput& negotiate) {
+  FrameFiles files{frame, FileForFrame(*options.input, frame, "--input"),
+                   FileForFrame(*options.original, frame, "--original"), "", ""};
+  Headers headers(options);
+  const ImageHeader& input = headers.of(files.input, "--input");
+  const ImageHeader& original = headers.of(files.original, "--original");
+  CheckLinear(options, files.input, "--input", input);
+  CheckLinear(options, files.original, "--original", original);
+  files.exrChannels = ExrChannelsFor(input, original);
+  CheckMemory(options, files, ShapeOf(options, input, original, negotiate, frame));
+  return files;
+}
+
+FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate) {
   const FoundFrames found = FramesOf(options);
   for (const auto& [name, option] : {std::pair{options.output, "-o"}, {options.contactSheet, "--contact-sheet"}})
     if (name && found.frames.size() > 1 && !HasFrameNumber(*name, option))
@@ -137,16 +165,7 @@ FramePlan PlanFrames(const Options& options) {
     const ImageHeader& original = headers.of(files.original, "--original");
     CheckLinear(options, files.input, "--input", input);
     CheckLinear(options, files.original, "--original", original);
-    const FrameShape shape{
-        input,
-        original,
-        options.inputOrigin.value_or(input.origin),
-        options.originalOrigin.value_or(original.origin),
-        options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
-        options.downsample,
-        options.output.has_value(),
-        options.contactSheet ? SheetTiles() : 0};
-    CheckMemory(options, files, shape);
+    CheckMemory(options, files, ShapeOf(options, input, original, negotiate, files.frame));
   }
   // Only now: a refused plan's one line is the refusal.
   if (!found.foundOnDisk.empty()) std::cerr << "pelund-render: " << found.foundOnDisk << "\n";

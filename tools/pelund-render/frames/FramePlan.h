@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "FrameMemory.h"
 #include "ImageIo.h"
 #include "Options.h"
 
@@ -28,6 +30,12 @@ struct FramePlan {
 // Throws BadInput for the first problem found; nothing has been written by then. Without
 // --frames, a pattern in --input (or else --original) renders the frames found on disk,
 // and a line on standard error says which.
-FramePlan PlanFrames(const Options& options);
+// negotiate gives the output extent the plug-in would render for a frame of this shape.
+using NegotiateOutput = std::function<Extent(const FrameShape& shape, int frame)>;
+FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate);
+
+// One frame's inputs vetted as PlanFrames vets them, and the memory it would take; its outputs
+// are neither named nor checked.
+FrameFiles PlanOneFrame(const Options& options, int frame, const NegotiateOutput& negotiate);
 
 }  // namespace pelund::render

@@ -10,8 +10,8 @@
 
 namespace pelund::render {
 
-// First thing in main: the signals are passed to a thread of their own, so that the work on
-// the way out is ordinary code rather than a signal handler's.
+// Before any work: the signals are passed to a thread of their own, so that the work on the
+// way out is ordinary code rather than a signal handler's.
 void StopCleanlyOnSignals();
 
 // Held while progress goes to standard error, so that a signal's line comes after whole lines.

@@ -69,8 +69,21 @@ void PluginSession::apply(const EffectSettings& settings) {
   host_.setParamValue(PARAM_MODE, settings.modeItem);
   host_.setParamValue(PARAM_PLACEMENT, settings.placementItem);
   host_.setParamValue(PARAM_RGB_ONLY, settings.rgbOnly ? 1 : 0);
+  const std::size_t updatesBefore = host_.paramUiUpdates().size();
   Check(host_.updateParamsUI().err, "parameter UI update");
+  if (host_.paramUiUpdates().size() > updatesBefore) {
+    const simhost::ParamUiUpdate& update = host_.paramUiUpdates().back();
+    updatedUiFlags_[update.index] = update.def.ui_flags;
+  }
   applied_ = settings;
+}
+
+PF_ParamUIFlags PluginSession::uiFlags(const EffectSettings& settings, PF_ParamIndex index) {
+  apply(settings);
+  checkHost("parameter UI update");
+  const auto updated = updatedUiFlags_.find(index);
+  return updated != updatedUiFlags_.end() ? updated->second
+                                          : host_.params().at(static_cast<std::size_t>(index)).ui_flags;
 }
 
 simhost::Image PluginSession::render(Layers layers, const EffectSettings& settings, const RenderScale& scale,
@@ -93,6 +106,25 @@ simhost::Image PluginSession::render(Layers layers, const EffectSettings& settin
   host_.log().clear();
   if (!outcome.output) throw RenderFailure("the host produced no output for frame " + std::to_string(frame));
   return std::move(*outcome.output);
+}
+
+PF_LRect PluginSession::negotiate(const PF_LRect& input, const PF_LRect& original, const EffectSettings& settings,
+                                  const RenderScale& scale, simhost::Depth depth, int frame) {
+  apply(settings);
+  const PF_RationalScale factor{1, static_cast<A_u_long>(scale.downsample)};
+  host_.setTime(frame, 1, simhost::FRAME_TIME_SCALE);
+  host_.setDownsample(factor, factor);
+  host_.setInputLayer({input, input, scale.fullWidth, scale.fullHeight});
+  simhost::PreRenderSetup setup;
+  setup.request.rect = {std::min(input.left, original.left), std::min(input.top, original.top),
+                        std::max(input.right, original.right), std::max(input.bottom, original.bottom)};
+  setup.bitdepth = static_cast<A_short>(depth);
+  const simhost::PreRenderResult preRender = host_.smartPreRender(setup);
+  if (preRender.renderMayFollow) host_.discardPreRender();
+  Check(preRender.err, "smart pre-render");
+  checkHost("pre-render of frame " + std::to_string(frame));
+  host_.log().clear();
+  return preRender.output.result_rect;
 }
 
 void PluginSession::checkHost(const std::string& what) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Host.h"
 #include "PopupMenu.h"
@@ -45,6 +47,10 @@ class PluginSession {
   const PopupMenu& modeMenu() const { return *modes_; }
   const PopupMenu& placementMenu() const { return *placements_; }
   EffectSettings defaults() const;
+  // The parameters as the plug-in declared them, the input layer at index 0.
+  const std::vector<PF_ParamDef>& declaredParams() const { return host_.params(); }
+  // A parameter's UI flags as the plug-in's parameter UI update leaves them under settings.
+  PF_ParamUIFlags uiFlags(const EffectSettings& settings, PF_ParamIndex index);
   // The host's project setting: 8- and 16-bit blends in linear light (off by default).
   void setBlendsInLinearLight(bool on) { host_.setBlendsInLinearLight(on); }
 
@@ -52,6 +58,11 @@ class PluginSession {
   // host time `frame`. The result is placed at the extent the plug-in negotiated.
   // The layers are moved into the host's frame: a 4K float layer costs a tenth of a second to copy.
   simhost::Image render(Layers layers, const EffectSettings& settings, const RenderScale& scale, int frame);
+
+  // The output rectangle smart pre-render negotiates for layers of these extents, at the
+  // scale given; the pre-render's data is released unrendered.
+  PF_LRect negotiate(const PF_LRect& input, const PF_LRect& original, const EffectSettings& settings,
+                     const RenderScale& scale, simhost::Depth depth, int frame);
 
   // Global setdown; throws RenderFailure if the host saw the plug-in misbehave or leak.
   // The destructor sets down quietly when this was not called.
@@ -65,6 +76,7 @@ class PluginSession {
   std::string about_;
   std::optional<PopupMenu> modes_, placements_;
   std::optional<EffectSettings> applied_;
+  std::map<PF_ParamIndex, PF_ParamUIFlags> updatedUiFlags_;  // as the latest UI updates sent them
   bool finished_ = false;
 };
 
