@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <regex>
 #include <thread>
 
 #include "FrameList.h"
@@ -103,11 +102,10 @@ TEST_P(StoppedBySignal, LeavesTheWrittenFramesAndSaysWhich) {
   ASSERT_TRUE(err.ends_with("\n")) << err;
   const std::string last = err.substr(err.rfind('\n', err.size() - 2) + 1);
   // Frames are encoded side by side, so those written need not be the first few.
-  std::smatch said;
-  ASSERT_TRUE(std::regex_match(last, said,
-                               std::regex("pelund-render: stopped by " + c.name + "; frames written: ([-,0-9]+)\n")))
-      << last;
-  const std::vector<int> written = pelund::render::ParseFrameList("frames written", said[1].str());
+  const std::string said = "pelund-render: stopped by " + c.name + "; frames written: ";
+  ASSERT_TRUE(last.starts_with(said)) << last;
+  const std::vector<int> written =
+      pelund::render::ParseFrameList("frames written", last.substr(said.size(), last.size() - said.size() - 1));
   EXPECT_LT(written.size(), static_cast<size_t>(FRAMES));
   std::vector<std::string> expected = {"in.png"};
   for (int frame : written) expected.push_back(Frame(frame));
