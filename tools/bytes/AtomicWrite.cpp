@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -40,12 +41,22 @@ fs::path FolderOf(const fs::path& target) { return target.has_parent_path() ? ta
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// mkstemps makes the file private; an output should get the permissions any new file gets.
-void UsualPermissions(int fd) {
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+// Read, not set and restored: files are made on several threads, and an unnamed one made while
+// the mask is cleared would be writable by all.
+mode_t ProcessUmask() {
+  static const mode_t mask = [] {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("Umask:")) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    const mode_t current = umask(0);
+    umask(current);
+    return current;
+  }();
+  return mask;
 }
+
+// mkstemps makes the file private; an output should get the permissions any new file gets.
+void UsualPermissions(int fd) { fchmod(fd, 0666 & ~ProcessUmask()); }
 
 // A name of pattern's form that nothing holds yet, made and left as an empty file.
 int CreateNamed(std::string& name, const fs::path& target) {
