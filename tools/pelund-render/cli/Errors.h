@@ -71,6 +71,12 @@ inline std::string OneLine(std::string text) {
 // A library that lists one complaint a line (a damaged file's every row) is reported by its first.
 inline std::string FirstLine(const std::string& text) { return OneLine(text.substr(0, text.find('\n'))); }
 
+// A file whose pixels cannot be read whole, with the reader's first reason when it gives one.
+inline BadInput DamagedImage(std::string_view option, const std::filesystem::path& file, const std::string& why) {
+  const std::string reason = FirstLine(why);
+  return BadInput(Quoted(option, file) + ": damaged image" + (reason.empty() ? "" : " (" + reason + ")"));
+}
+
 // Runs step; running out of memory in it becomes a RenderFailure that says what step and
 // file it was, in place of the bare std::bad_alloc.
 template <typename Step>

@@ -90,6 +90,10 @@ class PngInput {
     header.channels = decoding_.channels;
     header.bytesPerChannel = decoding_.sixteen ? 2 : 1;
     header.depth = decoding_.sixteen ? simhost::Depth::U16 : simhost::Depth::U8;
+    header.decodedInPlace = header_.interlace_method == SPNG_INTERLACE_NONE;
+    if (header.decodedInPlace)
+      header.decoderBytes = static_cast<double>(header.width) * header.channels * header.bytesPerChannel *
+                            std::min<double>(ROWS_PER_BLOCK, header.height);
     return header;
   }
 
