@@ -24,11 +24,11 @@ struct RenderFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// How a message shows a name or a value: 'in.png', with control characters (a newline, a tab,
-// an escape) written as C escapes, so that a message is always one line.
-inline std::string QuotedName(std::string_view text) {
+// A name or a value as a message shows it: control characters (a newline, a tab, an escape)
+// written as C escapes, so that a message is always one line.
+inline std::string Escaped(std::string_view text) {
   constexpr std::string_view HEX = "0123456789abcdef";
-  std::string out = "'";
+  std::string out;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '\n') {
@@ -41,8 +41,11 @@ inline std::string QuotedName(std::string_view text) {
       out += c;
     }
   }
-  return out + "'";
+  return out;
 }
+
+// In quotes: 'in.png'.
+inline std::string QuotedName(std::string_view text) { return "'" + Escaped(text) + "'"; }
 inline std::string QuotedName(const std::string& text) { return QuotedName(std::string_view(text)); }
 inline std::string QuotedName(const std::filesystem::path& file) { return QuotedName(std::string_view(file.native())); }
 

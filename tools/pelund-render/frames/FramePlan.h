@@ -2,6 +2,7 @@
 // and within the host's and the memory's limits, outputs writable and none of them an input.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,6 +18,9 @@ struct FrameFiles {
   int frame;
   std::string input, original, output, contactSheet;
   ExrOutput exr;  // of OpenEXR outputs, from the inputs' files and the options
+
+  // The files the frame writes; a name is empty when that output is not asked for.
+  std::array<std::string, 2> outputs() const { return {output, contactSheet}; }
 };
 
 struct FramePlan {

@@ -291,6 +291,8 @@ void CheckOpenImageIoFormat(const fs::path& file, std::string_view option) {
 
 void WriteWithOpenImageIo(const fs::path& file, pelund::ByteSink& sink, const simhost::Image& image,
                           const ExrOutput& exr) {
+  // Before the writer, which may still write through it when it is destroyed after a failure.
+  SinkProxy proxy(sink);
   auto output = CreateWriter(file, "output");
   const std::string formatName = output->format_name();
   const bool keepAlpha = output->supports("alpha");
@@ -313,7 +315,6 @@ void WriteWithOpenImageIo(const fs::path& file, pelund::ByteSink& sink, const si
   }
   ChooseEncoding(formatName, header);
   const FileBytes stored = FilePixelsFromHost(image, layout);
-  SinkProxy proxy(sink);
   if (!output->supports("ioproxy") || !output->set_ioproxy(&proxy))
     throw WriteFailure("the " + formatName + " format cannot write through the tool's file writer");
   const bool written =
