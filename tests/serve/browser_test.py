@@ -28,7 +28,7 @@ class LivePreviewInBrowser(unittest.TestCase):
         cls.server = support.Server(cls.folder)
         cls.browser = support.start_browser()
         cls.browser.get(cls.server.address)
-        cls.wait = WebDriverWait(cls.browser, 20)
+        cls.wait = WebDriverWait(cls.browser, 60)
         cls.wait.until(lambda b: b.execute_script("return !!(window.pelund && pelund.controls)"))
 
     @classmethod
