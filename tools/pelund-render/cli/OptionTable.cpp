@@ -65,6 +65,9 @@ constexpr std::array ROWS = {
               "what shows through transparent parts of a contact sheet's tiles (default checker; none "
               "keeps the rendered pixels and alpha)",
               SetParsed<&Options::backdrop, ParseBackdrop>},
+    OptionRow{"--exr-type", "", "half|float", IMAGES, WORDS, NONE, NOT_SAMPLES,
+              "the channel type of OpenEXR outputs (default half, float when an input file holds 32-bit floats)",
+              SetParsed<&Options::exrType, ParseExrType>},
     OptionRow{"--png-compression", "", "LEVEL[:FILTER]", IMAGES, NOTHING, NONE, ANY,
               "how PNG outputs are deflated: a zlib level from 0 (none) to 9 (smallest), and the row filter, "
               "none, sub, up, average, paeth or adaptive (the one that suits each row best); 1:sub is fastest "
@@ -156,8 +159,10 @@ const std::string FILES_TEXT =
     "Deep and luminance-chroma (Y, RY, BY) images are refused.\n\n"
     "Outputs are written at the render depth or the nearest depth the format holds (PNG 8/16, TIFF "
     "8/16/float, JPEG 8 without alpha, over black); OpenEXR outputs hold half floats unless an input "
-    "file holds 32-bit floats, whatever the render depth. OpenEXR and TIFF outputs carry the output's "
-    "origin. The host's 16-bit pixels run from 0 to 32768, not 65535, so 16-bit files pass through "
+    "file holds 32-bit floats or --exr-type says otherwise, whatever the render depth; values beyond the "
+    "largest half (65504) are written as it. OpenEXR and TIFF outputs carry the output's origin, and an "
+    "OpenEXR output keeps the display window of an OpenEXR --input. The host's 16-bit pixels run from 0 to 32768, not "
+    "65535, so 16-bit files pass through "
     "that range and their values may change by one step. Images are at most " +
     std::to_string(MAX_IMAGE_SIDE) +
     " pixels wide and tall, as the host's layers.\n\n"

@@ -76,6 +76,12 @@ Point ParseOrigin(std::string_view option, std::string_view text) {
   return {*x, *y};
 }
 
+ExrChannels ParseExrType(std::string_view option, std::string_view text) {
+  if (text == "half") return ExrChannels::HALF;
+  if (text == "float") return ExrChannels::FLOAT;
+  throw BadValue(option, text, "expected half or float");
+}
+
 Backdrop ParseBackdrop(std::string_view option, std::string_view text) {
   if (text == "checker") return Backdrop::CHECKER;
   if (text == "none") return Backdrop::NONE;

@@ -29,8 +29,10 @@ simhost::Image ReadExr(const std::filesystem::path& file, std::string_view optio
 // Whether an output of this name is an OpenEXR file, by its extension.
 bool NamesExr(const std::filesystem::path& file);
 
-// RGBA of the channel type given, PIZ-compressed, the image's origin as the data window, into
-// sink for the file. Throws WriteFailure when OpenEXR cannot write it.
-void WriteExr(const std::filesystem::path& file, pelund::ByteSink& sink, const simhost::Image& image, ExrChannels exr);
+// RGBA of the channel type given, PIZ-compressed, the image's origin as the data window and
+// the display window given (else 0,0 and the image's size), into sink for the file. Throws
+// WriteFailure when OpenEXR cannot write it.
+void WriteExr(const std::filesystem::path& file, pelund::ByteSink& sink, const simhost::Image& image,
+              const ExrOutput& exr);
 
 }  // namespace pelund::render

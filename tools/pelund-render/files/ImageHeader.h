@@ -31,10 +31,15 @@ struct WriteFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The channel type of an OpenEXR output, which the image's depth does not decide: a half-float
-// file renders at 32 bits, and written back as float it would take twice the bytes for no
-// more precision.
-enum class ExrChannels { HALF, FLOAT };
+// How an OpenEXR output is written: its channel type, and the display window it keeps (the
+// input's), none for a window at 0,0 of the image's size.
+struct ExrOutput {
+  ExrOutput(ExrChannels type = ExrChannels::HALF,
+            std::optional<Rectangle> display = {})  // NOLINT(google-explicit-constructor)
+      : channels(type), displayWindow(display) {}
+  ExrChannels channels;
+  std::optional<Rectangle> displayWindow;
+};
 
 // The render depth a pair of layers gets unless one is asked for.
 inline simhost::Depth DeeperOf(simhost::Depth a, simhost::Depth b) {

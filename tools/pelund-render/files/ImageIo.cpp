@@ -112,7 +112,7 @@ ExrChannels ExrChannelsFor(simhost::Depth depth) {
   return depth == simhost::Depth::F32 ? ExrChannels::FLOAT : ExrChannels::HALF;
 }
 
-void WriteImage(const fs::path& file, const simhost::Image& image, ExrChannels exr, const PngCompression& png) {
+void WriteImage(const fs::path& file, const simhost::Image& image, const ExrOutput& exr, const PngCompression& png) {
   SayWhenTiffLosesTheOrigin(file, image);
   try {
     pelund::AtomicFile sink(file, QuotedName(file));

@@ -160,14 +160,14 @@ void RenderImages(const Options& options, PluginSession& session) {
         return renderer.single(files.contactSheet.empty() ? std::move(placed) : PlacedFrame(placed), files.frame,
                                settings);
       };
-      pipeline.write(files.output, NamingAllocationFailure(rendering("-o", files.output), render), files.exrChannels,
+      pipeline.write(files.output, NamingAllocationFailure(rendering("-o", files.output), render), files.exr,
                      options.pngCompression);
     }
     if (!files.contactSheet.empty())
       pipeline.write(files.contactSheet,
                      NamingAllocationFailure(rendering("--contact-sheet", files.contactSheet),
                                              [&] { return renderer.contactSheet(placed, files.frame, settings); }),
-                     files.exrChannels, options.pngCompression);
+                     files.exr.channels, options.pngCompression);
     pipeline.endFrame([&progress, &files] {
       if (progress) progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output);
     });

@@ -2,6 +2,7 @@
 // and within the host's and the memory's limits, outputs writable and none of them an input.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ namespace pelund::render {
 struct FrameFiles {
   int frame;
   std::string input, original, output, contactSheet;
-  ExrChannels exrChannels = ExrChannels::HALF;  // of OpenEXR outputs, from the inputs' files
+  ExrOutput exr;  // of OpenEXR outputs, from the inputs' files and the options
 };
 
 struct FramePlan {
@@ -29,6 +30,9 @@ struct FramePlan {
 // negotiate gives the output extent the plug-in would render for a frame of this shape.
 using NegotiateOutput = std::function<Extent(const FrameShape& shape, int frame)>;
 FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate);
+
+// The working memory a frame may take: --max-memory, else half the physical memory.
+std::uint64_t FrameMemoryLimit(const Options& options);
 
 // One frame's inputs vetted as PlanFrames vets them, and the memory it would take; its outputs
 // are neither named nor checked.
