@@ -2,6 +2,7 @@
 reason, nothing written where it must not be, and the server still serving after all of them."""
 
 import os
+import signal
 import socket
 import tempfile
 import time
@@ -154,10 +155,10 @@ class HostileRequests(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        status = cls.server.stop()
+        status = cls.server.stop(signal.SIGINT)
         support.remove_folder(cls.folder)
         support.remove_folder(cls.outside)
-        assert status == 0, "the server did not exit cleanly on SIGTERM: %d" % status
+        assert status == 0, "the server did not exit cleanly on SIGINT: %d" % status
 
     def assert_serving(self):
         status, body = self.server.get("/api/render", **LAYERS)

@@ -59,11 +59,11 @@ class Server:
         self.errors.seek(0)
         return self.errors.read()
 
-    def stop(self):
-        """SIGTERM, as a user's interrupt; returns the exit status, having printed what the
-        server wrote on standard error when it is not 0."""
+    def stop(self, stopping=signal.SIGTERM):
+        """SIGTERM or SIGINT (Ctrl-C), as a user stops it; returns the exit status, having
+        printed what the server wrote on standard error when it is not 0."""
         if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
+            self.process.send_signal(stopping)
         try:
             status = self.process.wait(timeout=20)
         finally:

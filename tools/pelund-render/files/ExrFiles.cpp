@@ -193,6 +193,7 @@ ExrLayout ReadLayout(const fs::path& file, std::string_view option, std::string_
   header.origin = {data->x, data->y};
   if (display) header.displayWindow = Rectangle{display->x, display->y, display->width, display->height};
   header.decoderBytes = DecoderBytes(start, channels.part);
+  header.decodedInPlace = true;  // OpenEXR's slices point into the image
   if (part.hasTileDescription()) {
     header.tileWidth = static_cast<int>(std::min<unsigned>(part.tileDescription().xSize, INT_MAX));
     header.tileHeight = static_cast<int>(std::min<unsigned>(part.tileDescription().ySize, INT_MAX));

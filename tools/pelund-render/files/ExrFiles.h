@@ -1,6 +1,6 @@
 // OpenEXR files, read and written by OpenEXR itself with every core. Channels are taken by
-// name (ExrChannelChoice), from the first part; tiled, multi-level and multi-part files read
-// as scanline files do. The tool writes one part of scanlines holding R, G, B and A.
+// name, from the part holding the layer asked for (ExrChannelChoice); tiled and multi-level
+// parts read as scanlines do. The tool writes one part of scanlines holding R, G, B and A.
 #pragma once
 
 #include <filesystem>
