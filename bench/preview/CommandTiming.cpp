@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <numeric>
@@ -18,12 +18,15 @@ extern char** environ;  // NOLINT(bugprone-reserved-identifier): POSIX's own nam
 namespace pelund::bench {
 namespace {
 
+constexpr int PEAK_FD = 3;  // where the launcher writes its command's peak
+
 // Everything the child needs, made before fork: between fork and exec only system calls run.
 struct Prepared {
   std::vector<std::string> strings;
   std::vector<char*> arguments, environment;
   cpu_set_t cores{};
   bool pinned = false;
+  int peakRead = -1, peakWrite = -1;  // the launcher writes the command's peak here
 };
 
 Prepared Prepare(const Command& command) {
@@ -38,6 +41,7 @@ Prepared Prepare(const Command& command) {
   }
   const std::size_t firstArgument = p.strings.size() + command.environment.size();
   p.strings.insert(p.strings.end(), command.environment.begin(), command.environment.end());
+  p.strings.emplace_back(PELUND_PEAK_LAUNCHER_PATH);
   p.strings.insert(p.strings.end(), command.arguments.begin(), command.arguments.end());
   for (std::size_t i = 0; i < p.strings.size(); ++i)
     (i < firstArgument ? p.environment : p.arguments).push_back(p.strings[i].data());
@@ -46,19 +50,40 @@ Prepared Prepare(const Command& command) {
   CPU_ZERO(&p.cores);
   for (const int core : command.cores) CPU_SET(core, &p.cores);
   p.pinned = !command.cores.empty();
+  std::array<int, 2> ends{};
+  if (pipe2(ends.data(), O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+  p.peakRead = ends[0];
+  p.peakWrite = ends[1];
   return p;
 }
 
 pid_t Start(Prepared& p) {
   const pid_t child = fork();
-  if (child != 0) return child;
+  if (child != 0) {
+    close(p.peakWrite);
+    p.peakWrite = -1;
+    return child;
+  }
   if (p.pinned && sched_setaffinity(0, sizeof p.cores, &p.cores) != 0) _exit(126);
-  const int null = open("/dev/null", O_RDWR);
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
   dup2(null, 0);
   dup2(null, 1);
   dup2(null, 2);
+  if (p.peakWrite == PEAK_FD ? fcntl(PEAK_FD, F_SETFD, 0) != 0 : dup2(p.peakWrite, PEAK_FD) != PEAK_FD) _exit(126);
   execvpe(p.arguments[0], p.arguments.data(), p.environment.data());
   _exit(127);
+}
+
+// The peak in KiB that the launcher wrote, or a negative number when it wrote none.
+double ReadPeakKib(Prepared& p) {
+  std::string text;
+  std::array<char, 64> chunk{};
+  ssize_t got = 0;
+  while ((got = read(p.peakRead, chunk.data(), chunk.size())) > 0)
+    text.append(chunk.data(), static_cast<std::size_t>(got));
+  close(p.peakRead);
+  p.peakRead = -1;
+  return text.empty() ? -1 : std::stod(text);
 }
 
 }  // namespace
@@ -67,20 +92,25 @@ RunResult RunJob(const Job& job) {
   std::vector<Prepared> prepared;
   for (const Command& command : job) prepared.push_back(Prepare(command));
   std::vector<pid_t> children;
+  children.reserve(prepared.size());
   const auto start = std::chrono::steady_clock::now();
   for (Prepared& p : prepared) children.push_back(Start(p));
   RunResult result;
   std::string failure;
   for (std::size_t i = 0; i < children.size(); ++i) {
     int status = 0;
-    rusage usage{};
-    if (children[i] < 0 || wait4(children[i], &status, 0, &usage) < 0) {
+    if (children[i] < 0 || waitpid(children[i], &status, 0) < 0) {
+      close(prepared[i].peakRead);
       failure = "cannot run '" + job[i].arguments.front() + "'";
       continue;
     }
-    result.peakBytes = std::max(result.peakBytes, static_cast<double>(usage.ru_maxrss) * 1024.0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const double peakKib = ReadPeakKib(prepared[i]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       failure = "'" + job[i].arguments.front() + "' failed with status " + std::to_string(status);
+    } else if (peakKib < 0) {
+      failure = "no peak memory for '" + job[i].arguments.front() + "'";
+    }
+    result.peakBytes = std::max(result.peakBytes, peakKib * 1024.0);
   }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!failure.empty()) throw std::runtime_error(failure);

@@ -41,16 +41,13 @@ constexpr double MIB = 1024.0 * 1024.0;
 std::string Seconds(double s) { return Fixed(s, s < 0.1 ? 4 : 2) + " s"; }
 std::string Mebibytes(double bytes) { return Fixed(bytes / MIB, 0) + " MiB"; }
 
-std::vector<double> SecondsOf(const std::vector<RunResult>& runs) {
-  std::vector<double> out;
-  for (const RunResult& r : runs) out.push_back(r.seconds);
+std::vector<double> FieldOf(const std::vector<RunResult>& runs, double RunResult::*field) {
+  std::vector<double> out(runs.size());
+  std::transform(runs.begin(), runs.end(), out.begin(), [field](const RunResult& r) { return r.*field; });
   return out;
 }
-std::vector<double> PeaksOf(const std::vector<RunResult>& runs) {
-  std::vector<double> out;
-  for (const RunResult& r : runs) out.push_back(r.peakBytes);
-  return out;
-}
+std::vector<double> SecondsOf(const std::vector<RunResult>& runs) { return FieldOf(runs, &RunResult::seconds); }
+std::vector<double> PeaksOf(const std::vector<RunResult>& runs) { return FieldOf(runs, &RunResult::peakBytes); }
 
 // Ours against a peer in time: median seconds each, ratio ours / peer by round.
 void TimeRow(const std::string& goal, const std::vector<RunResult>& ours, const std::string& peerName,
@@ -117,6 +114,21 @@ void PrintPhases(const std::string& what, const Phases& phases) {
                 phases.decode, phases.placement, phases.render, phases.encode);
   PrintFields(what + ", where the time goes, its steps called one after another in this process", steps, "-", "-", "-",
               "reference", "-");
+}
+
+// The peaks below are only true if a child's peak is its own: one forked from this large process
+// starts with its resident set. So a trivial command, run the same way while this process holds
+// far more, must peak at a few MiB.
+void CheckPeaksAreTheCommands() {
+  constexpr std::size_t HELD = std::size_t{512} << 20;
+  constexpr double TRIVIAL_AT_MOST = 32 * MIB;
+  const std::vector<unsigned char> held(HELD, 1);
+  const double peak = RunJob({Command{{"true"}, {}, {}}}).peakBytes;
+  if (peak > TRIVIAL_AT_MOST || held.back() != 1)
+    throw std::runtime_error("a child's peak memory includes the bench's own: 'true' peaked at " + Mebibytes(peak));
+  PrintFields("Peak resident memory of 'true' measured as every peak here is, while the bench holds " +
+                  Mebibytes(static_cast<double>(HELD)),
+              Mebibytes(peak), "-", "-", "-", "reference", "-");
 }
 
 class Bench {
@@ -346,6 +358,7 @@ class ScratchFolder {
 
 int main() {
   try {
+    CheckPeaksAreTheCommands();
     const ScratchFolder folder;
     Bench bench(folder.path());
     bench.tinyFrame();
