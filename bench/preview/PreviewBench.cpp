@@ -21,6 +21,7 @@
 #include "ImageIo.h"
 #include "LayerPlacement.h"
 #include "PeerCommands.h"
+#include "PhaseFloors.h"
 #include "PluginSession.h"
 #include "PngFiles.h"
 
@@ -83,37 +84,63 @@ struct Phases {
   double placement = decode, render = decode, encode = decode;
 };
 
-// The tool's steps for one frame, called in turn on this thread; the fastest of a few runs.
-Phases MeasurePhases(pelund::render::PluginSession& session, const fs::path& input, const fs::path& original,
-                     const fs::path& output) {
-  Phases fastest;
+void KeepFastest(Phases& fastest, const Phases& run) {
+  fastest.decode = std::min(fastest.decode, run.decode);
+  fastest.placement = std::min(fastest.placement, run.placement);
+  fastest.render = std::min(fastest.render, run.render);
+  fastest.encode = std::min(fastest.encode, run.encode);
+}
+
+// The tool's steps for one frame, called in turn on this thread, each followed by its floor;
+// the fastest of a few runs of each.
+std::pair<Phases, Phases> MeasurePhases(pelund::render::PluginSession& session, const fs::path& input,
+                                        const fs::path& original, const fs::path& output, int threads) {
+  Phases fastest, floors;
+  const fs::path floorOutput = output.parent_path() / ("floor-" + output.filename().string());
   for (int run = 0; run < 3; ++run) {
+    Phases ours, floor;
+    DecodedLayers decoded;
     auto start = std::chrono::steady_clock::now();
     simhost::Image inputImage = pelund::render::ReadImage(input, "--input");
     simhost::Image originalImage = pelund::render::ReadImage(original, "--original");
-    fastest.decode = std::min(fastest.decode, SecondsSince(start));
+    ours.decode = SecondsSince(start);
+    floor.decode = DecodeFloor(input, original, decoded);
     start = std::chrono::steady_clock::now();
     const Depth depth = std::max(inputImage.depth(), originalImage.depth());
     const pelund::render::RenderScale scale{1, originalImage.width(), originalImage.height()};
     pelund::render::Layers layers{pelund::render::PlaceLayer(std::move(inputImage), {}, 1, depth),
                                   pelund::render::PlaceLayer(std::move(originalImage), {}, 1, depth)};
-    fastest.placement = std::min(fastest.placement, SecondsSince(start));
+    ours.placement = SecondsSince(start);
+    floor.placement = PlacementFloor(decoded);
     start = std::chrono::steady_clock::now();
     const simhost::Image rendered = session.render(std::move(layers), session.defaults(), scale, 1);
-    fastest.render = std::min(fastest.render, SecondsSince(start));
+    ours.render = SecondsSince(start);
+    floor.render = RenderFloor(decoded, threads);
     start = std::chrono::steady_clock::now();
     pelund::render::WriteImage(output, rendered, pelund::render::ExrChannels::HALF);
-    fastest.encode = std::min(fastest.encode, SecondsSince(start));
+    ours.encode = SecondsSince(start);
+    FloorSettings settings{DEFAULT_PNG, decoded.exr ? ExrSettingsOf(output).compressionId : 0, threads};
+    floor.encode = EncodeFloor(decoded, floorOutput, settings);
+    KeepFastest(fastest, ours);
+    KeepFastest(floors, floor);
   }
-  return fastest;
+  return {fastest, floors};
 }
 
-void PrintPhases(const std::string& what, const Phases& phases) {
-  char steps[160];
-  std::snprintf(steps, sizeof steps, "decode %.3f s (both layers), placement %.3f s, render %.3f s, encode %.3f s",
-                phases.decode, phases.placement, phases.render, phases.encode);
-  PrintFields(what + ", where the time goes, its steps called one after another in this process", steps, "-", "-", "-",
-              "reference", "-");
+void PrintPhases(const std::string& what, const std::pair<Phases, Phases>& measured) {
+  const auto& [ours, floor] = measured;
+  char steps[320];
+  std::snprintf(steps, sizeof steps,
+                "decode %.3f s (floor %.3f), placement %.3f s (floor %.3f), render %.3f s (floor %.3f), "
+                "encode %.3f s (floor %.3f)",
+                ours.decode, floor.decode, ours.placement, floor.placement, ours.render, floor.render, ours.encode,
+                floor.encode);
+  PrintFields(what +
+                  ", where the time goes, its steps called one after another in this process, each beside its floor "
+                  "timed after it (decode: libspng or OpenEXR reading both layers; placement: a copy of their "
+                  "bytes; render: the memory-limit loop over them; encode: libspng in one stream on one thread, or "
+                  "OpenEXR, writing one frame with the same settings)",
+              steps, "-", "-", "-", "reference", "-");
 }
 
 // The peaks below are only true if a child's peak is its own: one forked from this large process
@@ -139,7 +166,7 @@ class Bench {
   // (and, for reference, oiiotool and ImageMagick), memory against oiiotool, scaling.
   void pngFrame() {
     const auto [input, original] = layers("4k", "png", Depth::U8, 3840, 2160);
-    PrintPhases("4K PNG frame", MeasurePhases(session_, input, original, file("phases", "png")));
+    PrintPhases("4K PNG frame", MeasurePhases(session_, input, original, file("phases", "png"), peers_.threads()));
     const std::string ours = file("ours", "png"), imDefaults = file("im-defaults", "png");
     const std::vector<std::string> fastest{"--png-compression", PngCompressionText(FASTEST_PNG)};
     std::vector<Job> jobs{{peers_.ours(input, original, ours)},
@@ -200,7 +227,7 @@ class Bench {
 
   void exrFrame() {
     const auto [input, original] = layers("4k", "exr", Depth::U16, 3840, 2160);
-    PrintPhases("4K EXR frame", MeasurePhases(session_, input, original, file("phases", "exr")));
+    PrintPhases("4K EXR frame", MeasurePhases(session_, input, original, file("phases", "exr"), peers_.threads()));
     const std::string ours = file("ours", "exr");
     RunJob({peers_.ours(input, original, ours)});
     const ExrSettings settings = ExrSettingsOf(ours);
@@ -250,7 +277,7 @@ class Bench {
     const std::string upper = extension == "png" ? "PNG" : "EXR";
     PrintPhases("1080p " + upper + " sequence frame",
                 MeasurePhases(session_, FrameFile(folder_, in, extension, 1), FrameFile(folder_, orig, extension, 1),
-                              file("phases", extension)));
+                              file("phases", extension), peers_.threads()));
     const std::string what =
         "1080p " + upper + " sequence of " + std::to_string(SEQUENCE_FRAMES) + " frames, frames a second vs ";
     std::optional<ExrSettings> exr;
