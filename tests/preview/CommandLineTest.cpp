@@ -131,6 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
                     .arguments = WithImages({"-o", "{dir}/out.png", "--mode"}),
                     .exitCode = 2,
                     .firstErr = "pelund-render: --mode: needs a value"},
+        CommandCase{.name = "OpacityBetweenZeroAndOneSaysItIsPercent",
+                    .arguments = WithImages({"--opacity", "0.5", "-o", "{dir}/out.png"}),
+                    .firstErr = "pelund-render: --opacity '0.5': taken as 0.5 percent; for a 0-to-1 mix of 0.5 "
+                                "write 50%",
+                    .newFiles = {"out.png"}},
+        CommandCase{.name = "OpacityWithAPercentSignIsQuiet",
+                    .arguments = WithImages({"--opacity", "0.5%", "-o", "{dir}/out.png"}),
+                    .newFiles = {"out.png"}},
         CommandCase{.name = "MemoryLimitAmple",
                     .arguments = WithImages({"--max-memory", "8G", "--contact-sheet", "{dir}/sheet.png"}),
                     .newFiles = {"sheet.png"}}),
@@ -220,7 +228,7 @@ TEST(Help, StatesTheDefaultsTheEffectDeclaresAndWhatOnTopMeans) {
   const ToolRun run = RunTool({"--help"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   for (const char* text :
-       {"default \"In Front\" (item 3)", "0 to 100; default 100", "default Behind", "default on",
+       {"default \"In Front\" (item 3)", "and the tool says so; default 100", "default Behind", "default on",
         "on-top: the original is the source, blended over the input", "0 to 32768", "colour under zero alpha"})
     EXPECT_NE(Words(run.out).find(text), std::string::npos) << text;
 }

@@ -55,6 +55,7 @@ int Run(const std::vector<std::string>& arguments) {
   }
   const std::filesystem::path defaultPlugin = DefaultPlugin();
   const Options options = ParseCommandLine(arguments, defaultPlugin);
+  for (const std::string& note : options.notes) std::cerr << "pelund-render: " << note << "\n";
   if (options.help) {
     std::cout << Help(defaultPlugin, options.plugin);
     return EXIT_OK;

@@ -30,6 +30,11 @@ void SetFlag(Options& options, std::string_view /*option*/, std::string_view /*v
   options.*MEMBER = true;
 }
 
+void SetOpacity(Options& options, std::string_view option, std::string_view value) {
+  options.opacityPercent = ParseOpacity(option, value);
+  if (auto note = OpacityNote(option, value)) options.notes.push_back(std::move(*note));
+}
+
 using enum Section;
 using enum Completion;
 using enum PluginDefault;
@@ -65,8 +70,10 @@ constexpr std::array ROWS = {
               "W3C compositing and CSS mix-blend-mode names (\"over\", \"plus\", \"color-dodge\", "
               "\"exclusion\"); --list-modes shows them all",
               SetText<&Options::mode>},
-    OptionRow{"--opacity", "", "PERCENT", SETTINGS, NOTHING, OPACITY, ANY, "0 to 100",
-              SetParsed<&Options::opacityPercent, ParseOpacity>},
+    OptionRow{"--opacity", "", "PERCENT", SETTINGS, NOTHING, OPACITY, ANY,
+              "0 to 100, with or without '%' (50 and 50% are half); a value between 0 and 1 is percent too, "
+              "as the effect's slider holds it, and the tool says so",
+              SetOpacity},
     OptionRow{"--placement", "", "on-top|behind", SETTINGS, WORDS, PLACEMENT, NOT_SAMPLES,
               "on-top: the original is the source, blended over the input; behind: the input is the source, "
               "blended over the original",

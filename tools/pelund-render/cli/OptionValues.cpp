@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,16 @@ double ParseOpacity(std::string_view option, std::string_view text) {
   if (!value || !std::isfinite(*value)) throw BadValue(option, text, "not a number");
   if (*value < 0.0 || *value > 100.0) throw BadValue(option, text, "opacity runs from 0 to 100 percent");
   return *value;
+}
+
+std::optional<std::string> OpacityNote(std::string_view option, std::string_view text) {
+  if (text.ends_with('%')) return std::nullopt;
+  const double percent = ParseOpacity(option, text);
+  if (percent <= 0.0 || percent >= 1.0) return std::nullopt;
+  std::ostringstream note;
+  note << option << " '" << text << "': taken as " << percent << " percent; for a 0-to-1 mix of " << percent
+       << " write " << percent * 100 << "%";
+  return note.str();
 }
 
 bool ParseOnOff(std::string_view option, std::string_view text) {

@@ -36,6 +36,7 @@ struct Options {
   std::filesystem::path plugin;
   Backdrop backdrop = Backdrop::CHECKER;
   std::optional<std::uint64_t> maxMemoryBytes;  // per frame; default half the physical memory
+  std::vector<std::string> notes;               // how a value was read, for one line each on standard error
   bool help = false;
   bool listModes = false;
   bool samples = false;
