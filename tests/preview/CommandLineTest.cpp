@@ -3,6 +3,7 @@
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -139,10 +140,108 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{.name = "OpacityWithAPercentSignIsQuiet",
                     .arguments = WithImages({"--opacity", "0.5%", "-o", "{dir}/out.png"}),
                     .newFiles = {"out.png"}},
+        CommandCase{.name = "Version",
+                    .arguments = {"--version"},
+                    .firstOut = "pelund-render " + std::to_string(PELUND_MAJOR_VERSION) + "." +
+                                std::to_string(PELUND_MINOR_VERSION) + "." + std::to_string(PELUND_BUG_VERSION) +
+                                " (release, build " + std::to_string(PELUND_BUILD_VERSION) + ")"},
+        CommandCase{.name = "VersionOfAPluginThatIsNotThere",
+                    .arguments = {"--version", "--plugin", "{dir}/none.so"},
+                    .exitCode = 2,
+                    .firstOut = "pelund-render ",
+                    .firstErr = "pelund-render: --plugin '"},
+        CommandCase{.name = "ListFormats", .arguments = {"--list-formats"}, .firstOut = "format      read  write"},
+        CommandCase{.name = "QuietSequenceSaysNothing",
+                    .arguments = WithImages({"--frames", "1-2", "-o", "{dir}/out.#.png", "--quiet"}),
+                    .newFiles = {"out.0001.png", "out.0002.png"}},
+        CommandCase{.name = "QuietOpacityNoteHeldBack",
+                    .arguments = WithImages({"--opacity", "0.5", "-q", "-o", "{dir}/out.png"}),
+                    .newFiles = {"out.png"}},
+        CommandCase{.name = "QuietSamplesPrintNothing",
+                    .arguments = {"--samples", "--out-dir", "{dir}/samples", "-q"},
+                    .newFiles = {"samples/contact-sheet-behind.png", "samples/contact-sheet-on-top.png",
+                                 "samples/sample-input.png", "samples/sample-original.png"}},
+        CommandCase{.name = "VerboseFrameSaysItsPhases",
+                    .arguments = WithImages({"-v", "-o", "{dir}/out.png"}),
+                    .firstErr = "frame 0 (1/1) ",
+                    .newFiles = {"out.png"}},
+        CommandCase{.name = "QuietAndVerbose",
+                    .arguments = WithImages({"-q", "--verbose", "-o", "{dir}/out.png"}),
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --quiet and --verbose: give one of them"},
+        CommandCase{.name = "NoThreads",
+                    .arguments = WithImages({"--threads", "0", "-o", "{dir}/out.png"}),
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --threads '0': threads run from 1 to"},
+        CommandCase{.name = "OneThread",
+                    .arguments = WithImages({"--threads", "1", "--frames", "1-2", "-o", "{dir}/out.#.png"}),
+                    .firstErr = "frame 1 (1/2) ",
+                    .newFiles = {"out.0001.png", "out.0002.png"}},
         CommandCase{.name = "MemoryLimitAmple",
                     .arguments = WithImages({"--max-memory", "8G", "--contact-sheet", "{dir}/sheet.png"}),
                     .newFiles = {"sheet.png"}}),
     [](const auto& info) { return info.param.name; });
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(Version, SaysThePluginsVersionFromGlobalSetupAndItsAboutText) {
+  const ToolRun run = RunTool({"--version"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  const A_u_long packed = PELUND_VERSION;
+  const std::string stages[] = {"development", "alpha", "beta", "release"};
+  const std::string version = std::to_string(packed >> 19 & 7) + "." + std::to_string(packed >> 15 & 15) + "." +
+                              std::to_string(packed >> 11 & 15) + " (" + stages[packed >> 9 & 3] + ", build " +
+                              std::to_string(packed & 511) + ")";
+  EXPECT_EQ(lines[1], "plug-in " + std::string(PELUND_PLUGIN_PATH) + ": " + version + " (global setup)");
+  EXPECT_TRUE(lines[2].starts_with("About: " + std::string(PELUND_EFFECT_NAME) + ", v")) << lines[2];
+}
+
+// The endings listed as written are the ones an output may have; those only read are refused.
+TEST(Formats, AnOutputMayEndAsAFormatListedAsWrittenAndNoOther) {
+  const ToolRun run = RunTool({"--list-formats"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::map<std::string, std::pair<bool, std::string>> formats;  // name: written, first ending
+  for (const std::string& line : Lines(run.out)) {
+    std::stringstream cells(line);
+    std::string name, reads, writes, ending;
+    cells >> name >> reads >> writes >> ending;
+    if (name != "format") formats[name] = {writes == "yes", ending.substr(0, ending.find(','))};
+  }
+  for (const char* name : {"openexr", "png", "tiff", "jpeg"}) EXPECT_TRUE(formats[name].first) << name;
+  TempFolder folder;
+  WritePicture(folder / "in.png", PatternPicture(2, 2, 1), 4, OIIO::TypeDesc::UINT8);
+  for (const char* name : {"openexr", "png", "tiff", "jpeg", "cineon", "dicom"}) {
+    ASSERT_TRUE(formats.contains(name)) << name;
+    const auto& [written, ending] = formats[name];
+    const ToolRun render = RunTool({"--input", (folder / "in.png").string(), "--original", (folder / "in.png").string(),
+                                    "-o", (folder / ("out." + ending)).string()});
+    EXPECT_EQ(render.exitCode, written ? 0 : 2) << name << ": " << render.err;
+  }
+}
+
+TEST(Summary, ASequenceEndsWithOneLineOfFramesTimeAndRate) {
+  TempFolder folder;
+  WritePicture(folder / "in.png", PatternPicture(4, 4, 1), 4, OIIO::TypeDesc::UINT8);
+  const ToolRun run = RunTool({"--input", (folder / "in.png").string(), "--original", (folder / "in.png").string(),
+                               "--frames", "1-3", "-o", (folder / "out.#.png").string(), "--verbose"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 4u) << run.err;
+  for (int frame = 1; frame <= 3; ++frame)
+    EXPECT_TRUE(std::regex_search(lines[frame - 1], std::regex("^frame " + std::to_string(frame) +
+                                                               " .*: read [0-9.]+ ms, place [0-9.]+ ms, render "
+                                                               "[0-9.]+ ms, write [0-9.]+ ms$")))
+        << lines[frame - 1];
+  EXPECT_TRUE(std::regex_match(lines[3], std::regex("pelund-render: 3 frames in [0-9.]+ s, [0-9.]+ frames per second")))
+      << lines[3];
+}
 
 struct ListedItem {
   int number = 0;

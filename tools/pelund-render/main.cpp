@@ -5,9 +5,13 @@
 
 #include "Errors.h"
 #include "FrameLoop.h"
+#include "ImageIo.h"
 #include "InstalledFiles.h"
 #include "ModeMenu.h"
+#include "OptionTable.h"
 #include "Options.h"
+#include "ParallelRows.h"
+#include "PelundPlugin.h"
 #include "PluginSession.h"
 
 namespace {
@@ -30,6 +34,16 @@ void ListModes(const PluginSession& session) {
               << (item.divider ? "(divider)" : item.text) << "  " << std::right << std::setw(9)
               << TransferModeForItem(item.number) << (item.aliases.empty() ? "" : "  " + Joined(item.aliases)) << "\n";
   }
+}
+
+// One line a format: its name, whether the tool reads and writes it, the endings it goes by.
+void ListFormats() {
+  constexpr int NAME_WIDTH = 10;
+  std::cout << std::left << std::setw(NAME_WIDTH) << "format"
+            << "  read  write  endings\n";
+  for (const ImageFormat& format : ImageFormats())
+    std::cout << std::left << std::setw(NAME_WIDTH) << format.name << "  " << (format.reads ? "yes " : "no  ") << "  "
+              << (format.writes ? "yes  " : "no   ") << "  " << Joined(format.endings) << "\n";
 }
 
 std::filesystem::path DefaultPlugin() { return InstalledOrBuilt(PELUND_PLUGIN_FILE_NAME, PELUND_BUILT_PLUGIN); }
@@ -55,16 +69,28 @@ int Run(const std::vector<std::string>& arguments) {
   }
   const std::filesystem::path defaultPlugin = DefaultPlugin();
   const Options options = ParseCommandLine(arguments, defaultPlugin);
-  for (const std::string& note : options.notes) std::cerr << "pelund-render: " << note << "\n";
+  if (options.verbosity != Verbosity::QUIET)
+    for (const std::string& note : options.notes) std::cerr << "pelund-render: " << note << "\n";
+  if (options.threads) simhost::LimitAllRowWorkers(*options.threads);
   if (options.help) {
     std::cout << Help(defaultPlugin, options.plugin);
     return EXIT_OK;
   }
+  if (options.listFormats) {
+    ListFormats();
+    return EXIT_OK;
+  }
+  if (options.version) std::cout << TOOL_NAME << " " << PackedVersionText(PELUND_VERSION) << "\n" << std::flush;
   PluginSession session(options.plugin);
-  if (options.listModes) {
+  if (options.version) {
+    std::cout << "plug-in " << options.plugin.string() << ": " << PackedVersionText(session.version())
+              << " (global setup)\n"
+              << "About: " << OneLine(session.aboutText()) << "\n";
+  } else if (options.listModes) {
     ListModes(session);
   } else if (options.samples) {
-    std::cout << session.aboutText() << "\n(loaded from " << options.plugin.string() << ")\n";
+    if (options.verbosity != Verbosity::QUIET)
+      std::cout << session.aboutText() << "\n(loaded from " << options.plugin.string() << ")\n";
     RenderSamples(options, session, options.outDir);
   } else {
     RenderImages(options, session);

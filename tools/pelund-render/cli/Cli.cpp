@@ -58,8 +58,17 @@ void CheckScopes(const Options& o, const std::vector<const OptionRow*>& given) {
   }
 }
 
+// --quiet and --verbose are two rows setting one value, so the repeat check misses them.
+void CheckVerbosity(const std::vector<const OptionRow*>& given) {
+  const auto named = [&](std::string_view name) {
+    return std::any_of(given.begin(), given.end(), [&](const OptionRow* row) { return row->name == name; });
+  };
+  if (named("--quiet") && named("--verbose")) throw BadInput("--quiet and --verbose: give one of them");
+}
+
 void CheckCombination(const Options& o, const std::vector<const OptionRow*>& given) {
-  if (o.help || o.listModes) return;
+  CheckVerbosity(given);
+  if (o.help || o.listModes || o.version || o.listFormats) return;
   CheckScopes(o, given);
   if (o.samples) return;
   if (!o.input && !o.original)

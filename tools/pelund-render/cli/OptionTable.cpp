@@ -25,6 +25,11 @@ void SetParsed(Options& options, std::string_view option, std::string_view value
   options.*MEMBER = PARSE(option, value);
 }
 
+template <auto MEMBER, auto VALUE>
+void SetTo(Options& options, std::string_view /*option*/, std::string_view /*value*/) {
+  options.*MEMBER = VALUE;
+}
+
 template <auto MEMBER>
 void SetFlag(Options& options, std::string_view /*option*/, std::string_view /*value*/) {
   options.*MEMBER = true;
@@ -105,6 +110,22 @@ constexpr std::array ROWS = {
     OptionRow{"--list-modes", "", "", INFORMATION, NOTHING, NONE, ANY,
               "the mode menu: item numbers, names, host transfer modes and the other names each takes",
               SetFlag<&Options::listModes>},
+
+    // What a run shows and how it goes.
+    OptionRow{"--version", "", "", INFORMATION, NOTHING, NONE, ANY,
+              "the tool's version and the plug-in's, as the plug-in reports it in global setup and About",
+              SetFlag<&Options::version>},
+    OptionRow{"--list-formats", "", "", INFORMATION, NOTHING, NONE, ANY,
+              "the image formats the tool reads and writes, with their file endings", SetFlag<&Options::listFormats>},
+    OptionRow{"--quiet", "-q", "", INFORMATION, NOTHING, NONE, ANY, "errors only: no progress, no notes and no summary",
+              SetTo<&Options::verbosity, Verbosity::QUIET>},
+    OptionRow{"--verbose", "-v", "", INFORMATION, NOTHING, NONE, ANY,
+              "each frame's phases and their times: reading, placing, rendering, writing",
+              SetTo<&Options::verbosity, Verbosity::VERBOSE>},
+    OptionRow{"--threads", "", "N", SEQUENCES, NOTHING, NONE, ANY,
+              "at most N threads for pixel work and N frames encoding at once, for a machine shared with "
+              "other jobs (default every usable core)",
+              SetParsed<&Options::threads, ParseThreads>},
 };
 
 constexpr std::array EXIT_STATUSES = {

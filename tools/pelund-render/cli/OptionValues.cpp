@@ -87,6 +87,13 @@ Point ParseOrigin(std::string_view option, std::string_view text) {
   return {*x, *y};
 }
 
+int ParseThreads(std::string_view option, std::string_view text) {
+  const int threads = ParseInt(option, text);
+  if (threads < 1 || threads > MAX_THREADS)
+    throw BadValue(option, text, "threads run from 1 to " + std::to_string(MAX_THREADS));
+  return threads;
+}
+
 Backdrop ParseBackdrop(std::string_view option, std::string_view text) {
   if (text == "checker") return Backdrop::CHECKER;
   if (text == "none") return Backdrop::NONE;

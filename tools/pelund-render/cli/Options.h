@@ -22,6 +22,9 @@ struct Point {
 
 enum class Backdrop { CHECKER, NONE };
 
+// How much the tool says on standard error besides errors.
+enum class Verbosity { QUIET, NORMAL, VERBOSE };
+
 struct Options {
   std::optional<std::string> input, original;  // file names or frame-number patterns
   std::optional<std::string> output, contactSheet;
@@ -40,6 +43,11 @@ struct Options {
   bool help = false;
   bool listModes = false;
   bool samples = false;
+  // What the run shows or how it goes.
+  Verbosity verbosity = Verbosity::NORMAL;
+  bool version = false;
+  bool listFormats = false;
+  std::optional<int> threads;  // for pixel work and frames encoding at once; default every usable core
 };
 
 // Throws BadInput naming the option and what is wrong with it.

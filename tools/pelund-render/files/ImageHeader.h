@@ -3,6 +3,8 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "Image.h"
 #include "Options.h"
@@ -15,6 +17,13 @@ struct ImageHeader {
   int bytesPerChannel = 0;                    // as the file stores them, the widest where channels differ
   simhost::Depth depth = simhost::Depth::U8;  // of the image reading it gives
   Point origin;                               // the OpenEXR data window's or the TIFF position's; 0,0 for other formats
+};
+
+// An image format as --list-formats shows it.
+struct ImageFormat {
+  std::string name;                  // the library's: "png", "openexr"
+  std::vector<std::string> endings;  // of file names, without the point
+  bool reads = false, writes = false;
 };
 
 // Why a file could not be written, in the writing library's words; the writer names the file.

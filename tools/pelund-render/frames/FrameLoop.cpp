@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -92,6 +94,32 @@ class FrameRenderer {
   PluginSession& session_;
 };
 
+// A frame's steps and what each took, for --verbose: "read 12 ms, render 30 ms".
+class PhaseTimes {
+ public:
+  template <typename Step>
+  decltype(auto) time(std::string_view phase, Step&& step) {
+    const auto start = std::chrono::steady_clock::now();
+    struct Record {
+      PhaseTimes& times;
+      std::string_view phase;
+      std::chrono::steady_clock::time_point start;
+      ~Record() { times.add(phase, std::chrono::steady_clock::now() - start); }
+    } record{*this, phase, start};
+    return step();
+  }
+  void add(std::string_view phase, std::chrono::duration<double> took) {
+    char text[32];
+    std::snprintf(text, sizeof text, " %.1f ms", took.count() * MILLISECONDS_PER_SECOND);
+    text_ += (text_.empty() ? "" : ", ") + std::string(phase) + text;
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  static constexpr double MILLISECONDS_PER_SECOND = 1000;
+  std::string text_;
+};
+
 int ItemOrDefault(const std::optional<std::string>& typed, const PopupMenu& menu, std::string_view option,
                   int fallback) {
   return typed ? menu.resolve(*typed, option) : fallback;
@@ -111,8 +139,11 @@ void RenderImages(const Options& options, PluginSession& session) {
   const FramePlan plan = PlanFrames(options);
   FrameRenderer renderer(options, session);
   std::optional<ProgressReport> progress;
-  if (plan.sequence) progress.emplace(static_cast<int>(plan.frames.size()));
-  FramePipeline pipeline;
+  if ((plan.sequence || options.verbosity == Verbosity::VERBOSE) && options.verbosity != Verbosity::QUIET)
+    progress.emplace(static_cast<int>(plan.frames.size()), options.verbosity == Verbosity::VERBOSE);
+  FramePipeline pipeline(options.threads
+                             ? std::min<std::size_t>(*options.threads, FramePipeline::DEFAULT_FRAMES_ENCODING)
+                             : FramePipeline::DEFAULT_FRAMES_ENCODING);
   for (std::size_t i = 0; i < plan.frames.size(); ++i) {
     const FrameFiles& files = plan.frames[i];
     std::optional<FrameSources> next;
@@ -120,28 +151,41 @@ void RenderImages(const Options& options, PluginSession& session) {
     const auto rendering = [&files](std::string_view option, const std::string& file) {
       return "rendering frame " + std::to_string(files.frame) + " into " + std::string(option) + " '" + file + "'";
     };
-    DecodedFrame decoded = pipeline.read({files.input, files.original}, next);
-    PlacedFrame placed = NamingAllocationFailure(
-        files.output.empty() ? rendering("--contact-sheet", files.contactSheet) : rendering("-o", files.output),
-        [&] { return renderer.place(std::move(decoded)); });
+    auto phases = std::make_shared<PhaseTimes>();
+    DecodedFrame decoded = phases->time("read", [&] { return pipeline.read({files.input, files.original}, next); });
+    PlacedFrame placed = phases->time("place", [&] {
+      return NamingAllocationFailure(
+          files.output.empty() ? rendering("--contact-sheet", files.contactSheet) : rendering("-o", files.output),
+          [&] { return renderer.place(std::move(decoded)); });
+    });
     if (!files.output.empty()) {
       const auto render = [&] {
         // Moved into the render unless the contact sheet needs the layers after it.
         return renderer.single(files.contactSheet.empty() ? std::move(placed) : PlacedFrame(placed), files.frame,
                                settings);
       };
-      pipeline.write(files.output, NamingAllocationFailure(rendering("-o", files.output), render), files.exrChannels);
+      pipeline.write(
+          files.output,
+          phases->time("render", [&] { return NamingAllocationFailure(rendering("-o", files.output), render); }),
+          files.exrChannels);
     }
     if (!files.contactSheet.empty())
       pipeline.write(files.contactSheet,
-                     NamingAllocationFailure(rendering("--contact-sheet", files.contactSheet),
-                                             [&] { return renderer.contactSheet(placed, files.frame, settings); }),
+                     phases->time("contact sheet",
+                                  [&] {
+                                    return NamingAllocationFailure(
+                                        rendering("--contact-sheet", files.contactSheet),
+                                        [&] { return renderer.contactSheet(placed, files.frame, settings); });
+                                  }),
                      files.exrChannels);
-    pipeline.endFrame([&progress, &files] {
-      if (progress) progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output);
+    pipeline.endFrame([&progress, &files, phases](WriteTime writing) {
+      phases->add("write", writing);
+      if (progress)
+        progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output, phases->text());
     });
   }
   pipeline.finish();
+  if (progress) progress->finish();
 }
 
 void RenderSamples(const Options& options, PluginSession& session, const fs::path& folder) {
@@ -152,8 +196,10 @@ void RenderSamples(const Options& options, PluginSession& session, const fs::pat
   const fs::path inputFile = folder / "sample-input.png", originalFile = folder / "sample-original.png";
   WriteImage(inputFile, samples.input, ExrChannelsFor(depth));
   WriteImage(originalFile, samples.original, ExrChannelsFor(depth));
-  std::cout << "Sample layers:\n  " << inputFile.string() << "  (effect input)\n  " << originalFile.string()
-            << "  (original)\nContact sheets:\n";
+  const bool say = options.verbosity != Verbosity::QUIET;
+  if (say)
+    std::cout << "Sample layers:\n  " << inputFile.string() << "  (effect input)\n  " << originalFile.string()
+              << "  (original)\nContact sheets:\n";
   FrameRenderer renderer(options, session);
   const PlacedFrame placed = renderer.place({std::make_shared<simhost::Image>(std::move(samples.input)),
                                              std::make_shared<simhost::Image>(std::move(samples.original))});
@@ -164,7 +210,7 @@ void RenderSamples(const Options& options, PluginSession& session, const fs::pat
                    [](unsigned char c) { return c == ' ' ? '-' : static_cast<char>(std::tolower(c)); });
     const fs::path sheetFile = folder / ("contact-sheet-" + name + ".png");
     WriteImage(sheetFile, renderer.contactSheet(placed, 0, settings), ExrChannelsFor(depth));
-    std::cout << "  " << sheetFile.string() << "  (original " << placement.text << ")\n";
+    if (say) std::cout << "  " << sheetFile.string() << "  (original " << placement.text << ")\n";
   }
 }
 

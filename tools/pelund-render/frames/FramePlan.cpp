@@ -135,7 +135,8 @@ FramePlan PlanFrames(const Options& options) {
     CheckMemory(options, files, shape);
   }
   // Only now: a refused plan's one line is the refusal.
-  if (!found.foundOnDisk.empty()) std::cerr << "pelund-render: " << found.foundOnDisk << "\n";
+  if (!found.foundOnDisk.empty() && options.verbosity != Verbosity::QUIET)
+    std::cerr << "pelund-render: " << found.foundOnDisk << "\n";
   return plan;
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 #include "Errors.h"
@@ -192,6 +193,33 @@ ImageHeader HeaderWithOpenImageIo(const fs::path& file, std::string_view option)
   const ImageSpec header = HeaderOf(*OpenForReading(file, option));
   return {header.width,           header.height,       header.nchannels, static_cast<int>(header.format.size()),
           DepthOf(header.format), {header.x, header.y}};
+}
+
+std::vector<ImageFormat> OpenImageIoFormats() {
+  const auto listed = [](const char* attribute) {
+    std::vector<std::string> names;
+    std::stringstream list(OIIO::get_string_attribute(attribute));
+    for (std::string name; std::getline(list, name, ',');) names.push_back(name);
+    return names;
+  };
+  const std::vector<std::string> inputs = listed("input_format_list"), outputs = listed("output_format_list");
+  const auto holds = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  // "png:png;tiff:tif,tiff;..."; null and term are no files.
+  std::vector<ImageFormat> formats;
+  std::stringstream list(OIIO::get_string_attribute("extension_list"));
+  for (std::string entry; std::getline(list, entry, ';');) {
+    const size_t colon = entry.find(':');
+    ImageFormat format{entry.substr(0, colon), {}, false, false};
+    if (format.name == "null" || format.name == "term" || colon == std::string::npos) continue;
+    std::stringstream endings(entry.substr(colon + 1));
+    for (std::string ending; std::getline(endings, ending, ',');) format.endings.push_back(ending);
+    format.reads = holds(inputs, format.name);
+    format.writes = holds(outputs, format.name);
+    formats.push_back(std::move(format));
+  }
+  return formats;
 }
 
 void CheckOpenImageIoFormat(const fs::path& file, std::string_view option) { CreateWriter(file, option); }

@@ -18,6 +18,7 @@ void ConfigureOpenImageIo();
 simhost::Image ReadWithOpenImageIo(const std::filesystem::path& file, std::string_view option);
 ImageHeader HeaderWithOpenImageIo(const std::filesystem::path& file, std::string_view option);
 void CheckOpenImageIoFormat(const std::filesystem::path& file, std::string_view option);
+std::vector<ImageFormat> OpenImageIoFormats();
 void WriteWithOpenImageIo(const std::filesystem::path& file, const simhost::Image& image, ExrChannels exr);
 
 }  // namespace pelund::render
