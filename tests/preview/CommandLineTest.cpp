@@ -259,7 +259,7 @@ std::vector<ListedItem> ListedModes() {
   std::getline(lines, line);
   const size_t textAt = line.find("menu text"), modeEnd = line.find("host mode") + 9, namesAt = modeEnd + 2;
   std::vector<ListedItem> items;
-  while (std::getline(lines, line)) {
+  while (std::getline(lines, line) && !line.empty()) {
     ListedItem item{std::stoi(line.substr(0, textAt)),
                     line.substr(textAt, modeEnd - 9 - textAt),
                     std::stoi(line.substr(modeEnd - 9, 9)),
@@ -301,11 +301,23 @@ TEST(ModeList, ShowsTheMenuAsThePluginDeclaresItWithTheHostModesTheDocumentGives
 
 // The names of each convention for the menu's operations, written from their own
 // documentation: ImageMagick's -compose list, the W3C operators, CSS mix-blend-mode.
-const std::map<std::string, int> OTHER_NAMES = {
-    {"src", 1},           {"dst-over", 2},        {"destination-over", 2}, {"normal", 3},          {"over", 3},
-    {"src-over", 3},      {"source-over", 3},     {"plus-darker", 7},      {"plus", 11},           {"lighter", 11},
-    {"plus-lighter", 14}, {"exclusion", 28},      {"saturate", 31},        {"colorize", 32},       {"luminize", 33},
-    {"dst-in", 35},       {"destination-in", 35}, {"dst-out", 37},         {"destination-out", 37}};
+const std::map<std::string, int> OTHER_NAMES = {{"src", 1},
+                                                {"dst-over", 2},
+                                                {"destination-over", 2},
+                                                {"under", 2},
+                                                {"normal", 3},
+                                                {"over", 3},
+                                                {"src-over", 3},
+                                                {"source-over", 3},
+                                                {"exclusion", 28},
+                                                {"saturate", 31},
+                                                {"colorize", 32},
+                                                {"luminize", 33},
+                                                {"dst-in", 35},
+                                                {"destination-in", 35},
+                                                {"dst-out", 37},
+                                                {"destination-out", 37},
+                                                {"stencil", 37}};
 
 TEST(ModeList, OtherNamesAreTheConventionsNamesEachForOneItem) {
   std::map<std::string, int> listed;

@@ -7,6 +7,7 @@
 #include "FrameLoop.h"
 #include "ImageIo.h"
 #include "InstalledFiles.h"
+#include "ModeAliases.h"
 #include "ModeMenu.h"
 #include "OptionTable.h"
 #include "Options.h"
@@ -34,6 +35,13 @@ void ListModes(const PluginSession& session) {
               << (item.divider ? "(divider)" : item.text) << "  " << std::right << std::setw(9)
               << TransferModeForItem(item.number) << (item.aliases.empty() ? "" : "  " + Joined(item.aliases)) << "\n";
   }
+  std::vector<std::string> inexact;
+  for (const InexactName& name : InexactNames()) inexact.emplace_back(name.name);
+  std::cout << "\nThe other names do what their items do, alpha included, with --rgb-only off.\n"
+               "Refused, as no item does them exactly: "
+            << Joined(inexact)
+            << ".\nplus, lighter, plus-lighter and plus-darker add alpha (min(1, as + ab)); the\n"
+               "host's Add, Linear Dodge and Linear Burn keep source-over alpha, as + ab - as ab.\n";
 }
 
 // One line a format: its name, whether the tool reads and writes it, the endings it goes by.

@@ -63,7 +63,9 @@ int EditDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-PopupMenu::PopupMenu(std::string_view itemTexts, std::span<const ModeAlias> aliases) {
+PopupMenu::PopupMenu(std::string_view itemTexts, std::span<const ModeAlias> aliases,
+                     std::span<const InexactName> inexact)
+    : inexact_(inexact) {
   int number = 1;
   for (size_t start = 0;; ++number) {
     const size_t bar = itemTexts.find('|', start);
@@ -100,6 +102,13 @@ int PopupMenu::resolve(std::string_view typed, std::string_view option) const {
   const std::string key = Normalized(typed);
   for (const MenuItem& item : items_)
     if (Names(item, key)) return item.number;
+  for (const InexactName& name : inexact_) {
+    if (Normalized(name.name) != key) continue;
+    std::string nearest;
+    for (const std::string_view text : name.nearest)
+      if (!text.empty()) nearest += (nearest.empty() ? "\"" : ", \"") + std::string(text) + "\"";
+    throw BadInput(where + ": no menu item does exactly this operation; nearest: " + nearest);
+  }
   throw BadInput(where + ": no such menu item; nearest: " + Suggestions(namedItems(), typed));
 }
 

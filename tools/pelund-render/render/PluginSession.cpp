@@ -50,7 +50,7 @@ PluginSession::PluginSession(const std::filesystem::path& plugin)
   if (params.size() != PARAM_COUNT)
     throw RenderFailure("the plug-in declared " + std::to_string(params.size() - 1) + " parameters, not " +
                         std::to_string(PARAM_COUNT - 1));
-  modes_.emplace(params[PARAM_MODE].u.pd.u.namesptr, ModeAliases());
+  modes_.emplace(params[PARAM_MODE].u.pd.u.namesptr, ModeAliases(), InexactNames());
   placements_.emplace(params[PARAM_PLACEMENT].u.pd.u.namesptr);
   checkHost("set-up");
 }
