@@ -346,8 +346,9 @@ TEST(Help, StatesTheDefaultsTheEffectDeclaresAndWhatOnTopMeans) {
 
 // A line may run past 80 columns only when it is one word, a path that cannot be broken.
 TEST(Help, FitsEightyColumns) {
-  for (const char* plugin : {PELUND_PLUGIN_PATH, "/nonexistent/plugin.so"}) {
-    const ToolRun run = RunTool({"--help", "--plugin", plugin});
+  for (const char* plugin : {PELUND_PLUGIN_PATH, "/nonexistent/plugin.so", ""}) {
+    const ToolRun run = RunTool(*plugin != 0 ? std::vector<std::string>{"--help", "--plugin", plugin}
+                                             : std::vector<std::string>{"--list-modes"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::stringstream lines(run.out);
     for (std::string line; std::getline(lines, line);)

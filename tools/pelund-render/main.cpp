@@ -25,6 +25,18 @@ std::string Joined(const std::vector<std::string>& names) {
   return text;
 }
 
+// "  a, b, c." in lines of at most 80 columns.
+std::string WrappedList(const std::vector<std::string>& names) {
+  constexpr size_t WIDTH = 80;
+  std::string text, line = " ";
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string word = " " + names[i] + (i + 1 == names.size() ? "." : ",");
+    if (line.size() + word.size() > WIDTH) text += line + "\n", line = " ";
+    line += word;
+  }
+  return text + line + "\n";
+}
+
 // Columns for people; the aliases come last, being of any length.
 void ListModes(const PluginSession& session) {
   constexpr int TEXT_WIDTH = 20;
@@ -38,9 +50,9 @@ void ListModes(const PluginSession& session) {
   std::vector<std::string> inexact;
   for (const InexactName& name : InexactNames()) inexact.emplace_back(name.name);
   std::cout << "\nThe other names do what their items do, alpha included, with --rgb-only off.\n"
-               "Refused, as no item does them exactly: "
-            << Joined(inexact)
-            << ".\nplus, lighter, plus-lighter and plus-darker add alpha (min(1, as + ab)); the\n"
+               "Refused, as no item does them exactly:\n"
+            << WrappedList(inexact)
+            << "plus, lighter, plus-lighter and plus-darker add alpha (min(1, as + ab)); the\n"
                "host's Add, Linear Dodge and Linear Burn keep source-over alpha, as + ab - as ab.\n";
 }
 

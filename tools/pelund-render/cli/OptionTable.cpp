@@ -72,8 +72,8 @@ constexpr std::array ROWS = {
     OptionRow{"--mode", "", "NAME|ITEM", SETTINGS, MODE_NAME, MODE, NOT_SAMPLES,
               "a menu text or another name for it, in any case and with or without spaces, '-' or '_' "
               "(\"in front\", \"Hard-Mix\", \"softlight\"), or an item number; also ImageMagick -compose, "
-              "W3C compositing and CSS mix-blend-mode names (\"over\", \"plus\", \"color-dodge\", "
-              "\"exclusion\"); --list-modes shows them all",
+              "W3C compositing, CSS mix-blend-mode and Nuke Merge names where an item does exactly the same "
+              "(\"over\", \"under\", \"color-dodge\", \"exclusion\"); --list-modes shows them all",
               SetText<&Options::mode>},
     OptionRow{"--opacity", "", "PERCENT", SETTINGS, NOTHING, OPACITY, ANY,
               "0 to 100, with or without '%' (50 and 50% are half); a value between 0 and 1 is percent too, "
