@@ -53,7 +53,7 @@ void ListModes(const PluginSession& session) {
                "Refused, as no item does them exactly:\n"
             << WrappedList(inexact)
             << "plus, lighter, plus-lighter and plus-darker add alpha (min(1, as + ab)); the\n"
-               "host's Add, Linear Dodge and Linear Burn keep source-over alpha, as + ab - as ab.\n";
+               "host's Add, Linear Dodge and Linear Burn keep source-over alpha: as + ab - as ab\n";
 }
 
 // One line a format: its name, whether the tool reads and writes it, the endings it goes by.
