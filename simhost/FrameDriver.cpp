@@ -32,7 +32,15 @@ PF_LRect ExtentOf(const Image& image) {
   return {image.originX(), image.originY(), static_cast<A_long>(right), static_cast<A_long>(bottom)};
 }
 
-FrameOutcome RenderFrame(Host& host, Frame frame) {
+namespace {
+
+struct PreRendered {
+  PreRenderResult result;
+  Depth depth;
+  A_short bitdepth;
+};
+
+PreRendered PreRender(Host& host, Frame frame) {
   for (const auto& [index, value] : frame.params) host.setParamValue(index, value);
   host.setTime(frame.time, 1, 24);
   host.setDownsample(frame.downsampleX, frame.downsampleY);
@@ -48,17 +56,31 @@ FrameOutcome RenderFrame(Host& host, Frame frame) {
   const Depth depth = frame.input.depth();
   host.setInputImage(std::move(frame.input));
   host.setOriginal(std::move(frame.original));
-  const PreRenderResult preRender = host.smartPreRender(setup);
+  return {host.smartPreRender(setup), depth, setup.bitdepth};
+}
 
+}  // namespace
+
+FrameOutcome PreRenderFrame(Host& host, Frame frame) {
+  const PreRendered preRender = PreRender(host, std::move(frame));
+  if (preRender.result.renderMayFollow) host.discardPreRender();
   FrameOutcome outcome;
-  outcome.preRenderErr = preRender.err;
-  outcome.preRender = preRender.output;
-  if (!preRender.renderMayFollow) return outcome;
+  outcome.preRenderErr = preRender.result.err;
+  outcome.preRender = preRender.result.output;
+  return outcome;
+}
+
+FrameOutcome RenderFrame(Host& host, Frame frame) {
+  const PreRendered preRender = PreRender(host, std::move(frame));
+  FrameOutcome outcome;
+  outcome.preRenderErr = preRender.result.err;
+  outcome.preRender = preRender.result.output;
+  if (!preRender.result.renderMayFollow) return outcome;
 
   RenderSetup render;
-  render.depth = depth;
-  render.bitdepth = setup.bitdepth;
-  render.outputRect = preRender.output.result_rect;
+  render.depth = preRender.depth;
+  render.bitdepth = preRender.bitdepth;
+  render.outputRect = preRender.result.output.result_rect;
   RenderResult rendered = host.smartRender(render);
   outcome.renderErr = rendered.err;
   outcome.output = std::move(rendered.output);

@@ -32,4 +32,8 @@ PF_LRect ExtentOf(const Image& image);
 // The frame's images move into the host: a caller that passes them as temporaries spares a copy.
 FrameOutcome RenderFrame(Host& host, Frame frame);
 
+// The smart pre-render alone, its data released as a host that will not render releases it:
+// the extent the plug-in negotiates, without a pixel rendered. No output, no render error.
+FrameOutcome PreRenderFrame(Host& host, Frame frame);
+
 }  // namespace simhost

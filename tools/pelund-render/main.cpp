@@ -7,6 +7,7 @@
 #include "FrameLoop.h"
 #include "ImageIo.h"
 #include "InstalledFiles.h"
+#include "Json.h"
 #include "ModeAliases.h"
 #include "ModeMenu.h"
 #include "OptionTable.h"
@@ -14,6 +15,7 @@
 #include "ParallelRows.h"
 #include "PelundPlugin.h"
 #include "PluginSession.h"
+#include "RunInfo.h"
 
 namespace {
 
@@ -66,6 +68,31 @@ void ListFormats() {
               << (format.writes ? "yes  " : "no   ") << "  " << Joined(format.endings) << "\n";
 }
 
+void ListModesAsJson(const PluginSession& session) {
+  std::cout << "{\n  \"items\": [";
+  const auto strings = [](const auto& texts) {
+    std::string list;
+    for (const auto& text : texts) list += (list.empty() ? "" : ", ") + JsonText(text);
+    return "[" + list + "]";
+  };
+  for (const MenuItem& item : session.modeMenu().items())
+    std::cout << (item.number == 1 ? "" : ",") << "\n    {\"item\": " << item.number
+              << ", \"text\": " << JsonText(item.text) << ", \"divider\": " << (item.divider ? "true" : "false")
+              << ", \"hostMode\": " << TransferModeForItem(item.number) << ", \"otherNames\": " << strings(item.aliases)
+              << "}";
+  std::cout << "\n  ],\n  \"refused\": [";
+  bool first = true;
+  for (const InexactName& name : InexactNames()) {
+    std::vector<std::string_view> nearest;
+    for (const std::string_view text : name.nearest)
+      if (!text.empty()) nearest.push_back(text);
+    std::cout << (first ? "" : ",") << "\n    {\"name\": " << JsonText(name.name)
+              << ", \"nearest\": " << strings(nearest) << "}";
+    first = false;
+  }
+  std::cout << "\n  ]\n}\n";
+}
+
 std::filesystem::path DefaultPlugin() { return InstalledOrBuilt(PELUND_PLUGIN_FILE_NAME, PELUND_BUILT_PLUGIN); }
 
 std::string Help(const std::filesystem::path& defaultPlugin, const std::filesystem::path& plugin) {
@@ -107,7 +134,12 @@ int Run(const std::vector<std::string>& arguments) {
               << " (global setup)\n"
               << "About: " << OneLine(session.aboutText()) << "\n";
   } else if (options.listModes) {
-    ListModes(session);
+    if (options.json)
+      ListModesAsJson(session);
+    else
+      ListModes(session);
+  } else if (options.info) {
+    PrintRunInfo(options, session, std::cout);
   } else if (options.samples) {
     if (options.verbosity != Verbosity::QUIET)
       std::cout << session.aboutText() << "\n(loaded from " << options.plugin.string() << ")\n";

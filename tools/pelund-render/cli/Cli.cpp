@@ -68,6 +68,7 @@ void CheckVerbosity(const std::vector<const OptionRow*>& given) {
 
 void CheckCombination(const Options& o, const std::vector<const OptionRow*>& given) {
   CheckVerbosity(given);
+  if (o.json && !o.info && !o.listModes) throw BadInput("--json: only with --info or --list-modes");
   if (o.help || o.listModes || o.version || o.listFormats) return;
   CheckScopes(o, given);
   if (o.samples) return;

@@ -117,6 +117,12 @@ constexpr std::array ROWS = {
               SetFlag<&Options::version>},
     OptionRow{"--list-formats", "", "", INFORMATION, NOTHING, NONE, ANY,
               "the image formats the tool reads and writes, with their file endings", SetFlag<&Options::listFormats>},
+    OptionRow{"--info", "", "", INFORMATION, NOTHING, NONE, NOT_SAMPLES,
+              "what the run would do, without rendering: each layer's file, size, origin and channels, the "
+              "extent the plug-in's pre-render negotiates, the output files and a frame's working memory",
+              SetFlag<&Options::info>},
+    OptionRow{"--json", "", "", INFORMATION, NOTHING, NONE, ANY, "--info or --list-modes as JSON, for scripts",
+              SetFlag<&Options::json>},
     OptionRow{"--quiet", "-q", "", INFORMATION, NOTHING, NONE, ANY, "errors only: no progress, no notes and no summary",
               SetTo<&Options::verbosity, Verbosity::QUIET>},
     OptionRow{"--verbose", "-v", "", INFORMATION, NOTHING, NONE, ANY,

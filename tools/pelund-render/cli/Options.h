@@ -47,6 +47,8 @@ struct Options {
   Verbosity verbosity = Verbosity::NORMAL;
   bool version = false;
   bool listFormats = false;
+  bool info = false;           // what the run would do, instead of doing it
+  bool json = false;           // --info and --list-modes for scripts
   std::optional<int> threads;  // for pixel work and frames encoding at once; default every usable core
 };
 

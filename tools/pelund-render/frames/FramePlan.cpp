@@ -66,12 +66,6 @@ class Headers {
   std::map<std::string, ImageHeader> headers_;
 };
 
-std::uint64_t MemoryLimit(const Options& options) {
-  if (options.maxMemoryBytes) return *options.maxMemoryBytes;
-  const std::uint64_t physical = PhysicalMemoryBytes();
-  return physical > 0 ? physical / 2 : UINT64_MAX;
-}
-
 void CheckMemory(const Options& options, const FrameFiles& files, const FrameShape& shape) {
   const FrameMemory memory = EstimateFrameMemory(shape);
   const std::uint64_t limit = MemoryLimit(options);
@@ -96,6 +90,23 @@ void CheckMemory(const Options& options, const FrameFiles& files, const FrameSha
 }
 
 }  // namespace
+
+std::uint64_t MemoryLimit(const Options& options) {
+  if (options.maxMemoryBytes) return *options.maxMemoryBytes;
+  const std::uint64_t physical = PhysicalMemoryBytes();
+  return physical > 0 ? physical / 2 : UINT64_MAX;
+}
+
+FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original) {
+  return {input,
+          original,
+          options.inputOrigin.value_or(input.origin),
+          options.originalOrigin.value_or(original.origin),
+          options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
+          options.downsample,
+          options.output.has_value(),
+          options.contactSheet ? SheetTiles() : 0};
+}
 
 FramePlan PlanFrames(const Options& options) {
   const FoundFrames found = FramesOf(options);
@@ -123,16 +134,7 @@ FramePlan PlanFrames(const Options& options) {
     }
     const ImageHeader& input = headers.of(files.input, "--input");
     const ImageHeader& original = headers.of(files.original, "--original");
-    const FrameShape shape{
-        input,
-        original,
-        options.inputOrigin.value_or(input.origin),
-        options.originalOrigin.value_or(original.origin),
-        options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
-        options.downsample,
-        options.output.has_value(),
-        options.contactSheet ? SheetTiles() : 0};
-    CheckMemory(options, files, shape);
+    CheckMemory(options, files, ShapeOf(options, input, original));
   }
   // Only now: a refused plan's one line is the refusal.
   if (!found.foundOnDisk.empty() && options.verbosity != Verbosity::QUIET)

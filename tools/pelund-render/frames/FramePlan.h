@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameMemory.h"
 #include "ImageIo.h"
 #include "Options.h"
 
@@ -20,6 +21,12 @@ struct FramePlan {
   std::vector<FrameFiles> frames;
   bool sequence = false;  // frames asked for or found on disk, rather than one image
 };
+
+// What a frame may take: --max-memory, else half the physical memory.
+std::uint64_t MemoryLimit(const Options& options);
+
+// A frame of these files as the options render it: origins, depth, scale and outputs.
+FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original);
 
 // Throws BadInput for the first problem found; nothing has been written by then. Without
 // --frames, a pattern in --input (or else --original) renders the frames found on disk,

@@ -83,20 +83,34 @@ void PluginSession::apply(const EffectSettings& settings) {
   applied_ = settings;
 }
 
-simhost::Image PluginSession::render(Layers layers, const EffectSettings& settings, const RenderScale& scale,
-                                     int frame) {
+simhost::Frame PluginSession::request(Layers layers, const EffectSettings& settings, const RenderScale& scale,
+                                      int frame) {
   apply(settings);
   const PF_RationalScale factor{1, static_cast<A_u_long>(scale.downsample)};
-  simhost::Frame request{.input = std::move(layers.input),
-                         .original = std::move(layers.original),
-                         .params = {},
-                         .time = frame,
-                         .downsampleX = factor,
-                         .downsampleY = factor,
-                         .requestRect = std::nullopt,
-                         .refWidth = scale.fullWidth,
-                         .refHeight = scale.fullHeight};
-  simhost::FrameOutcome outcome = simhost::RenderFrame(host_, std::move(request));
+  return {.input = std::move(layers.input),
+          .original = std::move(layers.original),
+          .params = {},
+          .time = frame,
+          .downsampleX = factor,
+          .downsampleY = factor,
+          .requestRect = std::nullopt,
+          .refWidth = scale.fullWidth,
+          .refHeight = scale.fullHeight};
+}
+
+PluginSession::Negotiated PluginSession::negotiate(Layers layers, const EffectSettings& settings,
+                                                   const RenderScale& scale, int frame) {
+  const simhost::FrameOutcome outcome =
+      simhost::PreRenderFrame(host_, request(std::move(layers), settings, scale, frame));
+  Check(outcome.preRenderErr, "smart pre-render");
+  checkHost("pre-render of frame " + std::to_string(frame));
+  host_.log().clear();
+  return {outcome.preRender.result_rect, outcome.preRender.max_result_rect};
+}
+
+simhost::Image PluginSession::render(Layers layers, const EffectSettings& settings, const RenderScale& scale,
+                                     int frame) {
+  simhost::FrameOutcome outcome = simhost::RenderFrame(host_, request(std::move(layers), settings, scale, frame));
   Check(outcome.preRenderErr, "smart pre-render");
   Check(outcome.renderErr.value_or(PF_Err_NONE), "smart render");
   checkHost("render of frame " + std::to_string(frame));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "FrameDriver.h"
 #include "Host.h"
 #include "PopupMenu.h"
 
@@ -56,12 +57,20 @@ class PluginSession {
   // The layers are moved into the host's frame: a 4K float layer costs a tenth of a second to copy.
   simhost::Image render(Layers layers, const EffectSettings& settings, const RenderScale& scale, int frame);
 
+  // The smart pre-render alone: the output extent the plug-in negotiates for these layers
+  // (result_rect) and the largest it allows (max_result_rect). The layers' pixels are not read.
+  struct Negotiated {
+    PF_LRect extent{}, maxExtent{};
+  };
+  Negotiated negotiate(Layers layers, const EffectSettings& settings, const RenderScale& scale, int frame);
+
   // Global setdown; throws RenderFailure if the host saw the plug-in misbehave or leak.
   // The destructor sets down quietly when this was not called.
   void finish();
 
  private:
   void apply(const EffectSettings& settings);
+  simhost::Frame request(Layers layers, const EffectSettings& settings, const RenderScale& scale, int frame);
   void checkHost(const std::string& what);
 
   simhost::Host host_;
