@@ -1,20 +1,22 @@
 # `make` builds what the project delivers into dist/ and renders the sample previews; `make test`
 # builds every test program and runs every test. Each build folder under $(BUILD) has a block
-# below: <folder>_CMAKE are its options, given once when the folder is configured (ninja re-runs
-# cmake by itself when a CMakeLists.txt changes; delete the folder for new options to apply),
+# below: <folder>_CMAKE are its options, given when the folder is configured (ninja re-runs cmake
+# by itself when a CMakeLists.txt changes; the folder is configured again when its options change),
 # <folder>_TARGETS what `make test` builds there (default: everything), <folder>_CTEST the ctest
 # options of its run, <folder>_AFTER what follows its run.
 JOBS ?= $(shell nproc)
 BUILD := build
 CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # A folder that delivers writes into dist/; the others keep what they build to themselves.
-DELIVER := -DPELUND_DELIVER=ON
+DELIVER := -DPELUND_DELIVER=ON -DPELUND_DIST_DIR=$(abspath dist)
 
 # $(call cmake_build,FOLDER[,TARGETS]): configures $(BUILD)/FOLDER unless it has its build.ninja
-# and CMakeCache.txt already, then builds TARGETS there (everything when none is named).
+# and CMakeCache.txt already from the options it has now (kept in make-options.txt there), then
+# builds TARGETS there (everything when none is named).
 define cmake_build
-@test -f $(BUILD)/$(1)/build.ninja -a -f $(BUILD)/$(1)/CMakeCache.txt || \
-  cmake -S . -B $(BUILD)/$(1) $(CMAKE_COMMON) $($(1)_CMAKE) >/dev/null
+@options='$(CMAKE_COMMON) $($(1)_CMAKE)'; stamp=$(BUILD)/$(1)/make-options.txt; \
+  test -f $(BUILD)/$(1)/build.ninja -a -f $(BUILD)/$(1)/CMakeCache.txt -a "$$(cat $$stamp 2>/dev/null)" = "$$options" || \
+  { cmake -S . -B $(BUILD)/$(1) $$options >/dev/null && echo "$$options" >$$stamp; }
 @cmake --build $(BUILD)/$(1) -j $(JOBS) $(if $(2),--target $(2))
 endef
 
@@ -25,7 +27,7 @@ run_tests = @ctest --test-dir $(BUILD)/$(1) --output-on-failure -j $(JOBS) $(2)
 .NOTPARALLEL:
 .PHONY: all test deps native windows macos macos-universal format
 
-all: native windows macos
+all: native windows macos macos-universal
 
 deps:
 	@scripts/install-deps.sh
@@ -33,10 +35,7 @@ deps:
 # native: the plug-in as a Linux module for the simulated host, the preview tool and the sample
 # previews; the generators that the Windows and macOS builds run; the tests. The benchmarks are
 # built by `make bench` alone, in a folder of their own.
-UNIVERSAL_DIST := $(abspath $(BUILD)/macos-universal/dist)
-# The native tests check the universal bundle as well as the delivered one.
-CHECK_UNIVERSAL := -DPELUND_MACOS_UNIVERSAL_DIST_DIR=$(UNIVERSAL_DIST)
-native_CMAKE := $(DELIVER) $(CHECK_UNIVERSAL)
+native_CMAKE := $(DELIVER)
 NATIVE_TOOLS := $(abspath $(BUILD)/native/tools)
 CROSS_TOOLS := pelund-pipl-gen pelund-bundle-sign
 PIPL_GEN := -DPELUND_PIPL_GEN=$(NATIVE_TOOLS)/pipl-gen/pelund-pipl-gen
@@ -47,16 +46,15 @@ native: deps
 # windows: the .aex with mingw-w64, and the simulated host and tests, which run under Wine.
 windows_CMAKE := $(DELIVER) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake $(PIPL_GEN)
 windows_CTEST := -L windows
-# macos: the x86-64 bundle; macos-universal: the same with an arm64 slice, which `make test`
-# builds into a dist folder of its own and the native tests check.
+# macos: the x86-64 bundle; macos-universal: the same with an arm64 slice, beside it in dist/.
 MACOS_CMAKE := -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-macos.cmake -DPELUND_BUILD_TESTS=OFF $(PIPL_GEN) $(BUNDLE_SIGN)
 macos_CMAKE := $(DELIVER) $(MACOS_CMAKE)
-macos-universal_CMAKE := $(DELIVER) -DPELUND_DIST_DIR=$(UNIVERSAL_DIST) -DPELUND_MACOS_UNIVERSAL=ON $(MACOS_CMAKE)
+macos-universal_CMAKE := $(DELIVER) -DPELUND_MACOS_UNIVERSAL=ON $(MACOS_CMAKE)
 windows macos macos-universal: native
 	$(call cmake_build,$@,deliverables)
 
 # asan: the native build under AddressSanitizer and UndefinedBehaviorSanitizer, no recovery.
-asan_CMAKE := -DPELUND_SANITIZE=ON $(CHECK_UNIVERSAL)
+asan_CMAKE := -DPELUND_SANITIZE=ON
 # clang: the plug-in, the simulated host, the tools and their tests with the second compiler.
 clang_CMAKE := -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 # tsan: the plug-in, the simulated host and the race driver under ThreadSanitizer.
@@ -79,8 +77,8 @@ fuzz: deps
 	@fuzz/run-fuzzers.sh $(abspath $(BUILD)/fuzz) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # What `make test` builds in full, and where it runs ctest; every build is complete before the
-# first test runs, since the native tests read the Windows and macOS files.
-TEST_BUILDS := native asan clang tsan windows macos-universal fuzz
+# first test runs, since the native tests read the Windows and macOS files, which `make` delivers.
+TEST_BUILDS := native asan clang tsan windows fuzz
 TEST_RUNS := native asan clang tsan windows fuzz
 .PHONY: $(TEST_BUILDS:%=build-%) $(TEST_RUNS:%=run-%)
 $(TEST_BUILDS:%=build-%): build-%: all

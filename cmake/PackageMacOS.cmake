@@ -30,7 +30,10 @@ endfunction()
 pelund_link_macos_bundle(PelundPlugin)
 
 # A build that does not deliver keeps its bundle to itself.
-if(PELUND_DELIVER)
+if(PELUND_DELIVER AND PELUND_MACOS_UNIVERSAL)
+  set(pelund_bundle ${PELUND_DIST_DIR}/${PELUND_MACOS_UNIVERSAL_BUNDLE_IN_DIST})
+  add_dependencies(deliverables PelundBundle)
+elseif(PELUND_DELIVER)
   set(pelund_bundle ${PELUND_DIST_DIR}/${PELUND_MACOS_BUNDLE_IN_DIST})
   add_dependencies(deliverables PelundBundle)
 else()

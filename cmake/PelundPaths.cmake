@@ -14,3 +14,5 @@ endif()
 # Each plug-in file's place inside a dist folder.
 set(PELUND_WINDOWS_AEX_IN_DIST windows/${PELUND_PLUGIN_NAME}.aex)
 set(PELUND_MACOS_BUNDLE_IN_DIST macos/${PELUND_PLUGIN_NAME}.plugin)
+# The bundle with an x86-64 and an arm64 slice.
+set(PELUND_MACOS_UNIVERSAL_BUNDLE_IN_DIST macos-universal/${PELUND_PLUGIN_NAME}.plugin)

@@ -317,6 +317,7 @@ void Host::setOriginal(std::optional<Image> image) { impl_->original = std::move
 void Host::setGlobalData(PF_Handle handle) { impl_->globalData = handle; }
 void Host::setNextPluginId(AEGP_PluginID id) { impl_->nextPluginId = id; }
 void Host::setDeletesFailedPreRenderData(bool deletes) { impl_->deletesFailedPreRenderData = deletes; }
+void Host::setBlendsInLinearLight(bool on) { impl_->worlds.setBlendsInLinearLight(on); }
 
 CallLog& Host::log() { return impl_->log; }
 Faults& Host::faults() { return impl_->faults; }

@@ -161,6 +161,9 @@ class Host {
   // Whether the delete function is called, with whatever pre_render_data holds, after a failed
   // pre-render (the default) or never: nothing obliges a host to either.
   void setDeletesFailedPreRenderData(bool deletes);
+  // The project's setting that blends colours in linear light (off by default): 8- and 16-bit
+  // transfers decode sRGB colour before the blend and encode it after; float ones are linear already.
+  void setBlendsInLinearLight(bool on);
 
   // ---- Observation ----
   // Every reference and pointer below is the host's and lives as long as it.

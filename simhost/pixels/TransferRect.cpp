@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <string>
+#include <type_traits>
 
 #include "Clip.h"
+#include "LinearLight.h"
 #include "ParallelRows.h"
 #include "PixelOps.h"
 #include "PixelTraits.h"
@@ -60,6 +62,15 @@ PF_Err TransferRect(WorldStore& store, PF_Quality quality, PF_ModeFlags flags, P
                                           s.width(),
                                           OpacityAt(depth, *mode),
                                           mode->rgb_only != 0};
+    if constexpr (!std::is_same_v<Pixel, PF_PixelFloat>) {
+      if (store.blendsInLinearLight()) {
+        const RowKernel<PF_PixelFloat> floatKernel = RequireKernel<PF_PixelFloat>(mode);
+        ForEachRowBlockRethrowing(
+            store.rowWorkers(), 0, s.height(), s.width(),
+            [&](std::int64_t first, std::int64_t end) { BlendInLinearLight(job, floatKernel, first, end); });
+        return PF_Err_NONE;
+      }
+    }
     ForEachRowBlock(store.rowWorkers(), 0, s.height(), s.width(),
                     [&](std::int64_t first, std::int64_t end) { kernel(job, first, end); });
     return PF_Err_NONE;

@@ -55,6 +55,11 @@ class WorldStore {
   void setRowWorkers(int count) { rowWorkers_ = count; }
   int rowWorkers() const { return rowWorkers_; }
 
+  // The project's setting that blends colours in linear light: transfer_rect on 8- and 16-bit
+  // worlds then decodes sRGB before the blend and encodes after (LinearLight.h). Off by default.
+  void setBlendsInLinearLight(bool on) { linearLight_ = on; }
+  bool blendsInLinearLight() const { return linearLight_; }
+
   // Throws HostCallError naming the first world and band whose guard pattern changed.
   void checkGuards() const;
 
@@ -68,6 +73,7 @@ class WorldStore {
   std::map<const void*, std::unique_ptr<Allocation>> worlds_;
   int nextId_ = 1;
   int rowWorkers_ = 0;
+  bool linearLight_ = false;
 };
 
 }  // namespace simhost

@@ -1,6 +1,14 @@
 // Bad input: a one-line message naming the culprit, the exit status scripts rely on, and
 // nothing written: the output that was there before is still there, byte for byte.
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfDeepFrameBuffer.h>
+#include <OpenEXR/ImfDeepScanLineOutputFile.h>
+#include <OpenEXR/ImfPartType.h>
+#include <OpenImageIO/imageio.h>
 #include <unistd.h>
+
+#include <array>
+#include <cstring>
 
 #include "NamedCases.h"
 #include "PreviewSupport.h"
@@ -31,6 +39,53 @@ std::vector<std::string> Expanded(const std::vector<std::string>& arguments, con
   return expanded;
 }
 
+// Depth samples, a varying number per pixel: no flat image.
+void WriteDeepExr(const fs::path& file) {
+  Imf::Header header(2, 2);
+  header.channels().insert("Z", Imf::Channel(Imf::FLOAT));
+  header.setType(Imf::DEEPSCANLINE);
+  header.compression() = Imf::ZIPS_COMPRESSION;
+  std::array<unsigned, 4> counts{1, 2, 1, 0};
+  std::array<float, 4> depths{1, 2, 3, 4};
+  std::array<float*, 4> samples{&depths[0], &depths[1], &depths[3], nullptr};
+  Imf::DeepFrameBuffer frame;
+  frame.insertSampleCountSlice(
+      Imf::Slice(Imf::UINT, reinterpret_cast<char*>(counts.data()), sizeof(unsigned), 2 * sizeof(unsigned)));
+  frame.insert("Z", Imf::DeepSlice(Imf::FLOAT, reinterpret_cast<char*>(samples.data()), sizeof(float*),
+                                   2 * sizeof(float*), sizeof(float)));
+  Imf::DeepScanLineOutputFile output(file.c_str(), header);
+  output.setFrameBuffer(frame);
+  output.writePixels(2);
+}
+
+// Depth alone, no colour.
+void WriteDepthExr(const fs::path& file) {
+  OIIO::ImageSpec layout(4, 3, 1, OIIO::TypeDesc::FLOAT);
+  layout.channelnames = {"Z"};
+  const std::vector<float> depths(12, 7.0f);
+  const auto output = OIIO::ImageOutput::create(file.string());
+  ASSERT_TRUE(output && output->open(file.string(), layout) &&
+              output->write_image(OIIO::TypeDesc::FLOAT, depths.data()) && output->close());
+}
+
+// A small tiled file whose header then claims tiles of side x side pixels, as a damaged one may.
+void WriteExrClaimingTiles(const fs::path& file, std::uint32_t side) {
+  OIIO::ImageSpec layout(40, 30, 4, OIIO::TypeDesc::HALF);
+  layout.tile_width = layout.tile_height = 16;
+  const std::vector<float> values(40 * 30 * 4, 0.5f);
+  const auto output = OIIO::ImageOutput::create(file.string());
+  ASSERT_TRUE(output && output->open(file.string(), layout) &&
+              output->write_image(OIIO::TypeDesc::FLOAT, values.data()) && output->close());
+  std::string bytes = FileBytes(file);
+  const std::string attribute("tiles\0tiledesc\0", 15);
+  const std::size_t at = bytes.find(attribute);
+  ASSERT_NE(at, std::string::npos);
+  for (std::size_t i = 0; i < 2; ++i)  // x and y sizes, little-endian, after the attribute's size
+    for (std::size_t b = 0; b < 4; ++b)
+      bytes[at + attribute.size() + 4 + 4 * i + b] = static_cast<char>((side >> (8 * b)) & 0xff);
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
 class BadInput : public ::testing::TestWithParam<BadInputCase> {
  protected:
   void SetUp() override {
@@ -43,9 +98,13 @@ class BadInput : public ::testing::TestWithParam<BadInputCase> {
     std::ofstream(folder_ / "out.png", std::ios::binary) << "the earlier render";
     fs::create_symlink(folder_ / "orig.png", folder_ / "link-to-orig.png");
     fs::create_hard_link(folder_ / "seq.3.png", folder_ / "hard-link-to-seq.3.png");
+    WritePicture(folder_ / "float.exr", picture, 4, OIIO::TypeDesc::HALF, true);
     WriteOversizedPng(folder_ / "wide.png", 100000, 8);
     WriteOversizedPng(folder_ / "tall.png", 8, 30001);
     WriteOversizedPng(folder_ / "big.png", 20000, 20000);
+    WriteDeepExr(folder_ / "deep.exr");
+    WriteExrClaimingTiles(folder_ / "huge-tiles.exr", 8192);
+    WriteDepthExr(folder_ / "depth.exr");
   }
 
   TempFolder folder_;
@@ -106,6 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
             "OriginBeyondCoordinates", Render({"--input-origin", "2147483600,0"}), {"--input-origin '2147483600,0'"}},
         BadInputCase{"RgbOnlyNeitherOnNorOff", Render({"--rgb-only", "yes"}), {"--rgb-only 'yes'"}},
         BadInputCase{"DepthNotOffered", Render({"--depth", "12"}), {"--depth '12'"}},
+        BadInputCase{"LinearAtFloatDepth", Render({"--linear", "--depth", "32"}), {"--linear", "--depth 32"}},
+        BadInputCase{"LinearWithAFloatFile",
+                     {"--input", "{dir}/in.png", "--original", "{dir}/float.exr", "-o", "{dir}/out.png", "--linear"},
+                     {"--linear", "--original '{dir}/float.exr'", "linear light already"}},
+        BadInputCase{"LinearSamplesAtFloatDepth",
+                     {"--samples", "--out-dir", "{dir}/samples", "--linear", "--depth", "32"},
+                     {"--linear", "--depth 32"}},
         BadInputCase{"PlacementUnknown", Render({"--placement", "top"}), {"\"On Top\""}},
         BadInputCase{"UnknownOption", Render({"--colour", "red"}), {"--colour"}},
         BadInputCase{"OptionWithoutValue", Render({"--mode"}), {"--mode"}},
@@ -158,6 +224,24 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--input", "{dir}/seq.%d.png", "--original", "{dir}/orig.png", "--frames", "1-3", "-o",
                       "{dir}/out.%d.png"},
                      {"seq.2.png"}},
+        BadInputCase{"DeepImage",
+                     {"--input", "{dir}/deep.exr", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"},
+                     {"--input '{dir}/deep.exr': deep images are not supported"}},
+        BadInputCase{"TilesBeyondTheMemoryLimit",
+                     {"--input", "{dir}/in.png", "--original", "{dir}/huge-tiles.exr", "-o", "{dir}/out.png",
+                      "--max-memory", "100M"},
+                     {"--original '{dir}/huge-tiles.exr' (40 x 30 pixels in tiles of 8192 x 8192)", "100 MiB"}},
+        BadInputCase{"LayerOfAFileWithoutLayers",
+                     {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.png",
+                      "--original-layer", "diffuse"},
+                     {"--original '{dir}/orig.png'", "--original-layer 'diffuse'", "OpenEXR"}},
+        BadInputCase{"LayerMissing",
+                     {"--input", "{dir}/depth.exr", "--original", "{dir}/orig.png", "-o", "{dir}/out.png",
+                      "--input-layer", "diffuse"},
+                     {"--input '{dir}/depth.exr': no layer 'diffuse'"}},
+        BadInputCase{"NoColourChannel",
+                     {"--input", "{dir}/in.png", "--original", "{dir}/depth.exr", "-o", "{dir}/out.png"},
+                     {"--original '{dir}/depth.exr'", "among its channels: Z"}},
         BadInputCase{"PluginMissing", Render({"--plugin", "{dir}/none.so"}), {"none.so"}},
         BadInputCase{"PluginNotLoadable", Render({"--plugin", "{dir}/notimage.png"}), {"notimage.png"}, 1}),
     [](const auto& info) { return info.param.name; });
@@ -211,6 +295,88 @@ TEST(MemoryLimit, DefaultsToHalfThePhysicalMemory) {
   EXPECT_NE(run.err.find("(half the physical memory; --max-memory)"), std::string::npos) << run.err;
   EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"big.png"});
 }
+
+}  // namespace
+}  // namespace preview_test
+
+namespace preview_test {
+namespace {
+
+// A file of every format the tool reads, cut short: the reader must say the image is
+// damaged, not fill the missing rows in.
+struct StoredFormat {
+  std::string name, extension;
+  OIIO::TypeDesc type;
+  std::string compression;  // empty for the format's default
+  int tileSide = 0;         // 0 for scanlines or strips
+};
+
+struct CutFile {
+  std::string name;
+  StoredFormat format;
+  int percentKept = 0;
+};
+
+using pelund::test::PrintTo;
+
+// Noise, which no format compresses away: the last hundredth of each file holds pixels.
+void WriteStored(const fs::path& file, const StoredFormat& format) {
+  constexpr int WIDTH = 96, HEIGHT = 64;
+  std::vector<float> values(static_cast<std::size_t>(WIDTH) * HEIGHT * 3);
+  std::uint32_t state = 12345;
+  for (float& value : values) {
+    state = state * 1664525u + 1013904223u;
+    value = static_cast<float>(state >> 24) / 255.0f;
+  }
+  OIIO::ImageSpec layout(WIDTH, HEIGHT, 3, format.type);
+  if (!format.compression.empty()) layout.attribute("compression", format.compression);
+  layout.tile_width = layout.tile_height = format.tileSide;
+  const auto output = OIIO::ImageOutput::create(file.string());
+  ASSERT_TRUE(output && output->open(file.string(), layout) &&
+              output->write_image(OIIO::TypeDesc::FLOAT, values.data()) && output->close())
+      << OIIO::geterror();
+}
+
+class CutInput : public ::testing::TestWithParam<CutFile> {};
+
+TEST_P(CutInput, IsRefusedAsDamagedNamingTheFile) {
+  const CutFile& c = GetParam();
+  TempFolder folder;
+  const fs::path whole = folder / ("whole" + c.format.extension), cut = folder / ("cut" + c.format.extension);
+  WriteStored(whole, c.format);
+  const std::string bytes = FileBytes(whole);
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * c.percentKept / 100);
+  fs::remove(whole);
+  WritePicture(folder / "orig.png", PatternPicture(8, 6, 1), 4, OIIO::TypeDesc::UINT8);
+  const ToolRun run = RunTool(
+      {"--input", cut.string(), "--original", (folder / "orig.png").string(), "-o", (folder / "out.png").string()});
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_TRUE(run.err.starts_with("pelund-render: --input '" + cut.string() + "': ")) << run.err;
+  EXPECT_NE(run.err.find("damaged"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"cut" + c.format.extension, "orig.png"}));
+}
+
+std::vector<CutFile> CutFiles() {
+  const std::vector<StoredFormat> formats = {
+      {"Png", ".png", OIIO::TypeDesc::UINT8},
+      {"Png16", ".png", OIIO::TypeDesc::UINT16},
+      {"Jpeg", ".jpg", OIIO::TypeDesc::UINT8},
+      {"UncompressedTiff", ".tif", OIIO::TypeDesc::UINT8, "none"},
+      {"ZipTiff", ".tif", OIIO::TypeDesc::UINT16, "zip"},
+      {"FloatTiff", ".tif", OIIO::TypeDesc::FLOAT, "none"},
+      {"Exr", ".exr", OIIO::TypeDesc::HALF, "zip"},
+      {"UncompressedExr", ".exr", OIIO::TypeDesc::FLOAT, "none"},
+      {"TiledExr", ".exr", OIIO::TypeDesc::HALF, "piz", 32},
+  };
+  std::vector<CutFile> cuts;
+  for (const StoredFormat& format : formats)
+    for (int percent : {10, 50, 90, 99})
+      cuts.push_back({format.name + "KeptTo" + std::to_string(percent) + "Percent", format, percent});
+  return cuts;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CutInput, ::testing::ValuesIn(CutFiles()), pelund::test::CaseName<CutFile>);
 
 }  // namespace
 }  // namespace preview_test

@@ -2,6 +2,10 @@
 // 32-bit floats, whatever the render depth; read back from the file's header by OpenImageIO.
 #include <OpenImageIO/imageio.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "NamedCases.h"
 #include "PreviewSupport.h"
 
@@ -88,6 +92,65 @@ INSTANTIATE_TEST_SUITE_P(
                         .outputOption = "--contact-sheet",
                         .written = TypeDesc::FLOAT}),
     [](const ::testing::TestParamInfo<ExrChannelsCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace preview_test
+
+namespace preview_test {
+namespace {
+
+// Layers at the edge of the half range: sums, dodges and divisions of them leave it.
+void WriteHalfExtremes(const fs::path& file, int shift) {
+  constexpr int WIDTH = 6, HEIGHT = 4;
+  const std::array<float, 6> levels{65504.0f, 60000.0f, 0.5f, 32768.0f, 1.0e-4f, 65504.0f};
+  std::vector<float> values;
+  for (int y = 0; y < HEIGHT; ++y)
+    for (int x = 0; x < WIDTH; ++x) {
+      const float level = levels.at((x + y + shift) % levels.size());
+      const float alpha = (x + 2 * y) % 3 == 0 ? 1.0f : 0.5f;
+      values.insert(values.end(), {level * alpha, -level * alpha, level * 0.25f * alpha, alpha});
+    }
+  OIIO::ImageSpec layout(WIDTH, HEIGHT, 4, TypeDesc::HALF);
+  const auto output = OIIO::ImageOutput::create(file.string());
+  ASSERT_TRUE(output && output->open(file.string(), layout) && output->write_image(TypeDesc::FLOAT, values.data()) &&
+              output->close())
+      << OIIO::geterror();
+}
+
+struct PlacementCase {
+  std::string name, placement;
+};
+
+using pelund::test::PrintTo;
+
+class HalfOutput : public ::testing::TestWithParam<PlacementCase> {};
+
+// Every mode of the menu, in the contact sheet's tiles, and one -o frame of a summing mode.
+TEST_P(HalfOutput, HoldsNoInfinityInAnyMode) {
+  TempFolder folder;
+  WriteHalfExtremes(folder / "input.exr", 0);
+  WriteHalfExtremes(folder / "original.exr", 1);
+  const ToolRun run =
+      RunTool({"--input", (folder / "input.exr").string(), "--original", (folder / "original.exr").string(),
+               "--placement", GetParam().placement, "--mode", "Add", "--backdrop", "none", "-o",
+               (folder / "out.exr").string(), "--contact-sheet", (folder / "sheet.exr").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* name : {"out.exr", "sheet.exr"}) {
+    const FileImage written = ReadFile(folder / name);
+    EXPECT_EQ(written.type, TypeDesc::HALF) << name;
+    const auto infinite =
+        std::count_if(written.values.begin(), written.values.end(), [](float value) { return !std::isfinite(value); });
+    EXPECT_EQ(infinite, 0) << name << " holds values that are not finite";
+    EXPECT_NE(std::find_if(written.values.begin(), written.values.end(),
+                           [](float value) { return std::abs(value) == 65504.0f; }),
+              written.values.end())
+        << name << " never reaches the largest half";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, HalfOutput,
+                         ::testing::Values(PlacementCase{"OnTop", "on-top"}, PlacementCase{"Behind", "behind"}),
+                         pelund::test::CaseName<PlacementCase>);
 
 }  // namespace
 }  // namespace preview_test

@@ -1,16 +1,21 @@
 // Plain OpenEXR files, which the tool reads and writes with OpenEXR itself, against the image
 // library (OpenImageIO), which handled them before and still handles every other OpenEXR
 // file: the same images from the same files, the same files from the same images.
+#include <Imath/half.h>
 #include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "Errors.h"
 #include "ExrFiles.h"
 #include "ImageIo.h"
 #include "ImageLibrary.h"
@@ -29,13 +34,22 @@ float Value(int x, int y, int channel) {
   return channel == 3 ? static_cast<float>((x + 2 * y) % 4) / 3.0f : level;
 }
 
+// The tool's channels, each the stored channel it takes or NONE (colour 0, alpha 1).
+constexpr int NONE = -1;
+struct Takes {
+  int r = NONE, g = NONE, b = NONE, a = NONE;
+};
+
 struct StoredExr {
   std::string name;
   std::vector<std::string> channels;
   std::vector<TypeDesc> types;  // one per channel
-  int x = 0, y = 0;             // the data window's origin
+  Takes takes;
+  std::string layer;    // asked for
+  std::string refusal;  // in the message when the file is refused; empty when it is read
+  int x = 0, y = 0;     // the data window's origin
   bool tiled = false;
-  bool plain = true;  // read by OpenEXR itself
+  bool libraryAgrees = false;  // the image library, taking channels by position, reads it alike
 };
 
 using pelund::test::PrintTo;
@@ -65,45 +79,225 @@ class ReadExr : public ::testing::TestWithParam<StoredExr> {
                 output->write_image(TypeDesc::FLOAT, values.data()) && output->close())
         << OIIO::geterror();
   }
+
+  // As the file holds it: a half channel rounds the value to half.
+  float stored(int x, int y, int channel) const {
+    const std::vector<TypeDesc>& types = GetParam().types;
+    const TypeDesc type = types.size() > 1 ? types.at(channel) : types.front();
+    const float value = Value(x, y, channel);
+    return type == TypeDesc::HALF ? static_cast<float>(Imath::half(value)) : value;
+  }
+
+  // Straight colour: the file's premultiplied colour divided by its alpha where that is above 0,
+  // transparent black where it is below.
+  simhost::Rgba expected(int x, int y) const {
+    const Takes& t = GetParam().takes;
+    const auto take = [&](int channel, float fill) { return channel == NONE ? fill : stored(x, y, channel); };
+    simhost::Rgba p{take(t.r, 0), take(t.g, 0), take(t.b, 0), take(t.a, 1)};
+    if (t.a != NONE && p.a > 0) p = {p.r / p.a, p.g / p.a, p.b / p.a, p.a};
+    if (t.a != NONE && p.a < 0) p = {0, 0, 0, 0};
+    return p;
+  }
 };
 
-TEST_P(ReadExr, GivesTheImageLibrarysImageAndHeader) {
+bool Same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+
+TEST_P(ReadExr, TakesChannelsByName) {
+  const StoredExr& c = GetParam();
   write();
-  EXPECT_EQ(pelund::render::PlainExrHeader(file()).has_value(), GetParam().plain);
+  if (!c.refusal.empty()) {
+    const std::vector<std::function<void()>> reads = {
+        [&] { pelund::render::ReadImage(file(), "--input", c.layer); },
+        [&] { pelund::render::CheckReadableImage(file(), "--input", c.layer); }};
+    for (const auto& read : reads) {
+      try {
+        read();
+        ADD_FAILURE() << "read without complaint";
+      } catch (const pelund::render::BadInput& refused) {
+        EXPECT_NE(std::string(refused.what()).find(c.refusal), std::string::npos) << refused.what();
+        EXPECT_NE(std::string(refused.what()).find(file().string()), std::string::npos) << refused.what();
+      }
+    }
+    return;
+  }
+  const simhost::Image image = pelund::render::ReadImage(file(), "--input", c.layer);
+  ASSERT_EQ(image.width(), 7);
+  ASSERT_EQ(image.height(), 5);
+  EXPECT_EQ(image.originX(), c.x);
+  EXPECT_EQ(image.originY(), c.y);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const simhost::Rgba got = image.get(x, y), want = expected(x, y);
+      EXPECT_TRUE(Same(got.r, want.r) && Same(got.g, want.g) && Same(got.b, want.b) && Same(got.a, want.a))
+          << "at " << x << "," << y << ": " << got.r << " " << got.g << " " << got.b << " " << got.a << " for "
+          << want.r << " " << want.g << " " << want.b << " " << want.a;
+    }
+  const pelund::render::ImageHeader header = pelund::render::CheckReadableImage(file(), "--input", c.layer);
+  EXPECT_EQ(header.width, 7);
+  EXPECT_EQ(header.height, 5);
+  EXPECT_EQ(header.origin.x, c.x);
+  EXPECT_EQ(header.origin.y, c.y);
+  EXPECT_EQ(header.depth, simhost::Depth::F32);
+}
+
+class ReadExrAsTheLibrary : public ReadExr {};
+
+// Where the image library takes the same channels, the tool reads what it reads.
+TEST_P(ReadExrAsTheLibrary, GivesTheSameImage) {
+  write();
   EXPECT_TRUE(pelund::render::ReadImage(file(), "--input") == pelund::render::OpenImageIo().read(file(), "--input"));
-  const pelund::render::ImageHeader ours = pelund::render::CheckReadableImage(file(), "--input");
-  const pelund::render::ImageHeader library = pelund::render::OpenImageIo().header(file(), "--input");
-  EXPECT_EQ(ours.width, library.width);
-  EXPECT_EQ(ours.height, library.height);
-  EXPECT_EQ(ours.channels, library.channels);
-  EXPECT_EQ(ours.bytesPerChannel, library.bytesPerChannel);
-  EXPECT_EQ(ours.depth, library.depth);
-  EXPECT_EQ(ours.origin.x, library.origin.x);
-  EXPECT_EQ(ours.origin.y, library.origin.y);
 }
 
 const std::vector<std::string> RGBA{"R", "G", "B", "A"};
 const std::vector<std::string> RGB{"R", "G", "B"};
+constexpr Takes TAKES_RGBA{0, 1, 2, 3};
+constexpr Takes TAKES_RGB{0, 1, 2};
+
+const std::vector<StoredExr> CHANNEL_SETS = {
+    StoredExr{
+        .name = "HalfRgba", .channels = RGBA, .types = {TypeDesc::HALF}, .takes = TAKES_RGBA, .libraryAgrees = true},
+    StoredExr{
+        .name = "FloatRgba", .channels = RGBA, .types = {TypeDesc::FLOAT}, .takes = TAKES_RGBA, .libraryAgrees = true},
+    StoredExr{.name = "HalfRgb", .channels = RGB, .types = {TypeDesc::HALF}, .takes = TAKES_RGB, .libraryAgrees = true},
+    StoredExr{.name = "HalfColourFloatAlpha",
+              .channels = RGBA,
+              .types = {TypeDesc::HALF, TypeDesc::HALF, TypeDesc::HALF, TypeDesc::FLOAT},
+              .takes = TAKES_RGBA,
+              .libraryAgrees = true},
+    StoredExr{.name = "NegativeOrigin",
+              .channels = RGBA,
+              .types = {TypeDesc::HALF},
+              .takes = TAKES_RGBA,
+              .x = -9,
+              .y = -4,
+              .libraryAgrees = true},
+    StoredExr{.name = "PositiveOrigin",
+              .channels = RGB,
+              .types = {TypeDesc::FLOAT},
+              .takes = TAKES_RGB,
+              .x = 30,
+              .y = 2,
+              .libraryAgrees = true},
+    StoredExr{.name = "Tiled",
+              .channels = RGBA,
+              .types = {TypeDesc::HALF},
+              .takes = TAKES_RGBA,
+              .tiled = true,
+              .libraryAgrees = true},
+    StoredExr{.name = "Grey", .channels = {"Y"}, .types = {TypeDesc::HALF}, .takes = {0, 0, 0}, .libraryAgrees = true},
+    StoredExr{.name = "GreyAlpha",
+              .channels = {"Y", "A"},
+              .types = {TypeDesc::HALF},
+              .takes = {0, 0, 0, 1},
+              .libraryAgrees = true},
+    StoredExr{.name = "RgbAndDepthIsNoAlpha",
+              .channels = {"R", "G", "B", "Z"},
+              .types = {TypeDesc::FLOAT},
+              .takes = TAKES_RGB},
+    StoredExr{.name = "RgbAndNamedDepthIsNoAlpha",
+              .channels = {"R", "G", "B", "depth"},
+              .types = {TypeDesc::HALF},
+              .takes = TAKES_RGB},
+    StoredExr{.name = "RgbaAndDepth",
+              .channels = {"R", "G", "B", "A", "Z"},
+              .types = {TypeDesc::FLOAT},
+              .takes = TAKES_RGBA,
+              .libraryAgrees = true},
+    StoredExr{.name = "RedBlueAlphaLeavesGreenEmpty",
+              .channels = {"R", "B", "A"},
+              .types = {TypeDesc::HALF},
+              .takes = {0, NONE, 1, 2}},
+    StoredExr{
+        .name = "RedGreenAlpha", .channels = {"R", "G", "A"}, .types = {TypeDesc::HALF}, .takes = {0, 1, NONE, 2}},
+    StoredExr{.name = "RedGreenIsNoAlpha", .channels = {"R", "G"}, .types = {TypeDesc::HALF}, .takes = {0, 1, NONE}},
+    StoredExr{.name = "AlphaFirstInTheFile",
+              .channels = {"A", "B", "G", "R"},
+              .types = {TypeDesc::HALF},
+              .takes = {3, 2, 1, 0}},
+    StoredExr{.name = "LayersLeftOutWithoutTheOption",
+              .channels = {"R", "G", "B", "diffuse.R", "diffuse.G", "diffuse.B", "diffuse.A"},
+              .types = {TypeDesc::HALF},
+              .takes = TAKES_RGB},
+    StoredExr{.name = "LayerAskedFor",
+              .channels = {"R", "G", "B", "diffuse.R", "diffuse.G", "diffuse.B", "diffuse.A"},
+              .types = {TypeDesc::HALF},
+              .takes = {3, 4, 5, 6},
+              .layer = "diffuse"},
+    StoredExr{.name = "GreyLayerAskedFor",
+              .channels = {"R", "G", "B", "mask.Y"},
+              .types = {TypeDesc::FLOAT},
+              .takes = {3, 3, 3},
+              .layer = "mask"},
+    StoredExr{.name = "LuminanceChromaRefused",
+              .channels = {"Y", "RY", "BY"},
+              .types = {TypeDesc::HALF},
+              .refusal = "luminance-chroma images (channels Y, RY, BY) are not supported"},
+    StoredExr{.name = "DepthAloneRefusedNamingIt",
+              .channels = {"Z"},
+              .types = {TypeDesc::FLOAT},
+              .refusal = "no colour channel (R, G, B or Y) among its channels: Z"},
+    StoredExr{.name = "OnlyALayerRefusedNamingTheOption",
+              .channels = {"diffuse.R", "diffuse.G", "diffuse.B"},
+              .types = {TypeDesc::HALF},
+              .refusal = "give --input-layer for one of its layers: diffuse"},
+    StoredExr{.name = "LayerMissingRefusedNamingTheOthers",
+              .channels = {"R", "G", "B", "diffuse.R", "specular.G"},
+              .types = {TypeDesc::HALF},
+              .layer = "beauty",
+              .refusal = "no layer 'beauty' (its layers: diffuse, specular)"},
+    StoredExr{.name = "IntegerColourRefused",
+              .channels = RGBA,
+              .types = {TypeDesc::UINT},
+              .refusal = "channel 'R' holds integers"},
+    StoredExr{.name = "IntegerIdsLeftOut",
+              .channels = {"R", "G", "B", "id"},
+              .types = {TypeDesc::HALF, TypeDesc::HALF, TypeDesc::HALF, TypeDesc::UINT},
+              .takes = TAKES_RGB}};
+
+INSTANTIATE_TEST_SUITE_P(ChannelSets, ReadExr, ::testing::ValuesIn(CHANNEL_SETS), pelund::test::CaseName<StoredExr>);
+
+std::vector<StoredExr> LibraryAgrees() {
+  std::vector<StoredExr> agreeing;
+  std::copy_if(CHANNEL_SETS.begin(), CHANNEL_SETS.end(), std::back_inserter(agreeing),
+               [](const StoredExr& c) { return c.libraryAgrees; });
+  return agreeing;
+}
+
+INSTANTIATE_TEST_SUITE_P(ChannelSets, ReadExrAsTheLibrary, ::testing::ValuesIn(LibraryAgrees()),
+                         pelund::test::CaseName<StoredExr>);
+
+// Alpha below 0 reads as 0: colour held multiplied by it (OpenEXR) as transparent black, not
+// with its sign flipped; straight colour (TIFF) as it is.
+struct NegativeAlphaCase {
+  std::string name, extension;
+  simhost::Rgba stored, read;
+};
+
+class NegativeAlpha : public ::testing::TestWithParam<NegativeAlphaCase> {};
+
+TEST_P(NegativeAlpha, ReadsAsNoCoverage) {
+  const NegativeAlphaCase& c = GetParam();
+  const fs::path file =
+      fs::path(::testing::TempDir()) / ("pelund-alpha-" + c.name + "-" + std::to_string(getpid()) + c.extension);
+  OIIO::ImageSpec header(2, 1, 4, TypeDesc::FLOAT);
+  header.attribute("oiio:UnassociatedAlpha", 1);
+  const std::vector<float> values{c.stored.r, c.stored.g, c.stored.b, c.stored.a, 0.25f, 0.5f, 0.75f, 0.5f};
+  const auto output = OIIO::ImageOutput::create(file.string());
+  ASSERT_TRUE(output && output->open(file.string(), header) && output->write_image(TypeDesc::FLOAT, values.data()) &&
+              output->close());
+  const simhost::Image image = pelund::render::ReadImage(file, "--input");
+  fs::remove(file);
+  const simhost::Rgba got = image.get(0, 0);
+  EXPECT_TRUE(got.r == c.read.r && got.g == c.read.g && got.b == c.read.b && got.a == c.read.a)
+      << got.r << " " << got.g << " " << got.b << " " << got.a;
+}
 
 INSTANTIATE_TEST_SUITE_P(
-    Layouts, ReadExr,
-    ::testing::Values(
-        StoredExr{.name = "HalfRgba", .channels = RGBA, .types = {TypeDesc::HALF}},
-        StoredExr{.name = "FloatRgba", .channels = RGBA, .types = {TypeDesc::FLOAT}},
-        StoredExr{.name = "HalfRgb", .channels = RGB, .types = {TypeDesc::HALF}},
-        StoredExr{.name = "HalfColourFloatAlpha",
-                  .channels = RGBA,
-                  .types = {TypeDesc::HALF, TypeDesc::HALF, TypeDesc::HALF, TypeDesc::FLOAT}},
-        StoredExr{.name = "NegativeOrigin", .channels = RGBA, .types = {TypeDesc::HALF}, .x = -9, .y = -4},
-        StoredExr{.name = "PositiveOrigin", .channels = RGB, .types = {TypeDesc::FLOAT}, .x = 30, .y = 2},
-        StoredExr{.name = "Grey", .channels = {"Y"}, .types = {TypeDesc::HALF}, .plain = false},
-        StoredExr{.name = "GreyAlpha", .channels = {"Y", "A"}, .types = {TypeDesc::HALF}, .plain = false},
-        StoredExr{
-            .name = "RgbaAndDepth", .channels = {"R", "G", "B", "A", "Z"}, .types = {TypeDesc::FLOAT}, .plain = false},
-        StoredExr{.name = "RedGreenAlpha", .channels = {"R", "G", "A"}, .types = {TypeDesc::HALF}, .plain = false},
-        StoredExr{.name = "IntegerChannels", .channels = RGBA, .types = {TypeDesc::UINT}, .plain = false},
-        StoredExr{.name = "Tiled", .channels = RGBA, .types = {TypeDesc::HALF}, .tiled = true, .plain = false}),
-    [](const ::testing::TestParamInfo<StoredExr>& info) { return info.param.name; });
+    Files, NegativeAlpha,
+    ::testing::Values(NegativeAlphaCase{"Exr", ".exr", {0.5f, -0.25f, 2, -1}, {0, 0, 0, 0}},
+                      NegativeAlphaCase{"ExrBarelyBelowZero", ".exr", {0.5f, 0.5f, 0.5f, -1e-6f}, {0, 0, 0, 0}},
+                      NegativeAlphaCase{"FloatTiff", ".tif", {0.5f, -0.25f, 2, -1}, {0.5f, -0.25f, 2, 0}}),
+    pelund::test::CaseName<NegativeAlphaCase>);
 
 struct WrittenExr {
   std::string name;

@@ -37,8 +37,9 @@ TEST_P(RunInfo, JsonExtentIsTheRenderedOutputsAndNothingIsWritten) {
   TempFolder folder;
   WritePicture(folder / "in.png", PatternPicture(8, 6, 1), 4, OIIO::TypeDesc::UINT8);
   WritePicture(folder / "orig.png", PatternPicture(10, 4, 2), 3, OIIO::TypeDesc::UINT16);
-  std::vector<std::string> arguments = {"--input", (folder / "in.png").string(), "--original",
-                                        (folder / "orig.png").string(), "-o", (folder / "out.exr").string()};
+  std::vector<std::string> arguments = {"--input",    (folder / "in.png").string(),
+                                        "--original", (folder / "orig.png").string(),
+                                        "-o",         (folder / "out.exr").string()};
   arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
   std::vector<std::string> info = arguments;
   info.insert(info.end(), {"--info", "--json"});
@@ -58,8 +59,8 @@ TEST_P(RunInfo, JsonExtentIsTheRenderedOutputsAndNothingIsWritten) {
   ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
   const FileImage out = ReadFile(folder / "out.exr");
   EXPECT_EQ(fields, (std::vector<std::string>{std::to_string(out.originX), std::to_string(out.originY),
-                                              std::to_string(out.width), std::to_string(out.height), "3", "16",
-                                              "16", (folder / "out.exr").string()}));
+                                              std::to_string(out.width), std::to_string(out.height), "3", "16", "16",
+                                              (folder / "out.exr").string()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

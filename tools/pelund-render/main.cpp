@@ -129,6 +129,7 @@ int Run(const std::vector<std::string>& arguments) {
   }
   if (options.version) std::cout << TOOL_NAME << " " << PackedVersionText(PELUND_VERSION) << "\n" << std::flush;
   PluginSession session(options.plugin);
+  session.setBlendsInLinearLight(options.linear);
   if (options.version) {
     std::cout << "plug-in " << options.plugin.string() << ": " << PackedVersionText(session.version())
               << " (global setup)\n"

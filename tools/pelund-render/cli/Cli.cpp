@@ -71,6 +71,7 @@ void CheckCombination(const Options& o, const std::vector<const OptionRow*>& giv
   if (o.json && !o.info && !o.listModes) throw BadInput("--json: only with --info or --list-modes");
   if (o.help || o.listModes || o.version || o.listFormats) return;
   CheckScopes(o, given);
+  if (o.linear && o.depth == 32) throw BadInput("--linear: not with --depth 32; float pixels are linear light already");
   if (o.samples) return;
   if (!o.input && !o.original)
     throw BadInput("--input and --original: missing; give both, or --samples for the built-in samples");

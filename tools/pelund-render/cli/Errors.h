@@ -36,6 +36,9 @@ inline std::string OneLine(std::string text) {
   return text;
 }
 
+// A library that lists one complaint a line (a damaged file's every row) is reported by its first.
+inline std::string FirstLine(const std::string& text) { return OneLine(text.substr(0, text.find('\n'))); }
+
 // Runs step; running out of memory in it becomes a RenderFailure that says what step and
 // file it was, in place of the bare std::bad_alloc.
 template <typename Step>

@@ -50,6 +50,12 @@ constexpr std::array ROWS = {
               "what reaches the effect from the effects above it", SetText<&Options::input>},
     OptionRow{"--original", "", "FILE", IMAGES, IMAGE, NONE, NOT_SAMPLES, "the layer's own pixels",
               SetText<&Options::original>},
+    OptionRow{"--input-layer", "", "NAME", IMAGES, NOTHING, NONE, NOT_SAMPLES,
+              "the OpenEXR layer to read from --input: its channels NAME.R, NAME.G, NAME.B and NAME.A, or "
+              "NAME.Y (default the channels without a layer's name: R, G, B, A or Y)",
+              SetText<&Options::inputLayer>},
+    OptionRow{"--original-layer", "", "NAME", IMAGES, NOTHING, NONE, NOT_SAMPLES, "the same for --original",
+              SetText<&Options::originalLayer>},
     OptionRow{"--input-origin", "", "X,Y", IMAGES, NOTHING, NONE, NOT_SAMPLES,
               "where the input's top-left pixel lies, also as +X+Y or -X-Y (default the file's own: "
               "OpenEXR data window, TIFF position, else 0,0)",
@@ -89,6 +95,12 @@ constexpr std::array ROWS = {
     OptionRow{"--depth", "", "8|16|32", SETTINGS, WORDS, NONE, ANY,
               "render depth (default the deeper of the two inputs; 32 is float)",
               SetParsed<&Options::depth, ParseDepth>},
+    OptionRow{"--linear", "", "", SETTINGS, NOTHING, NONE, ANY,
+              "blend colours in linear light, as the host's project setting does: 8- and 16-bit layers are "
+              "taken as sRGB-encoded, decoded by the sRGB transfer function (IEC 61966-2-1) before each blend "
+              "and encoded again after; alpha is not encoded. Refused with --depth 32 and with float files "
+              "(OpenEXR, float TIFF), whose pixels are linear already",
+              SetFlag<&Options::linear>},
     OptionRow{"--downsample", "", "N", SETTINGS, NOTHING, NONE, ANY, "render at 1/N of full resolution (default 1)",
               SetParsed<&Options::downsample, ParseDownsample>},
     OptionRow{"--plugin", "", "FILE", SETTINGS, FILE, PLUGIN_FILE, ANY, "plug-in to load", SetPath<&Options::plugin>},
@@ -139,7 +151,8 @@ constexpr std::array EXIT_STATUSES = {
     TermText{"1", "the plug-in or the host failed, or an output could not be written"},
     TermText{"2",
              "bad usage or input (unknown option, missing or unreadable file, unknown mode, opacity outside "
-             "0 to 100, malformed frame list or origin, an image too large, an output that is an input or "
+             "0 to 100, malformed frame list or origin, an image too large, --linear with float layers, an output that "
+             "is an input or "
              "whose folder takes no files); nothing has been written"},
 };
 
@@ -149,7 +162,11 @@ const std::string FILES_TEXT =
     "and RGB images become RGBA. Colour is straight (not premultiplied) alpha throughout, as in the "
     "host's worlds; OpenEXR files hold premultiplied colour by convention, so it is divided out on "
     "reading and multiplied in on writing: colour under zero alpha in an OpenEXR file cannot survive "
-    "that conversion and reads as black.\n\n"
+    "that conversion and reads as black. Alpha below 0, which only float files hold, reads as 0: an "
+    "OpenEXR pixel with such an alpha reads as transparent black, another file's keeps its colour. "
+    "OpenEXR channels are taken by name: R, G, B and A, or Y (grey) and A; other channels (Z, depth, "
+    "ids) are left out, and a layer's (diffuse.R) are read only with --input-layer or --original-layer. "
+    "Deep and luminance-chroma (Y, RY, BY) images are refused.\n\n"
     "Outputs are written at the render depth or the nearest depth the format holds (PNG 8/16, TIFF "
     "8/16/float, JPEG 8 without alpha, over black); OpenEXR outputs hold half floats unless an input "
     "file holds 32-bit floats, whatever the render depth. OpenEXR and TIFF outputs carry the output's "

@@ -27,6 +27,7 @@ enum class Verbosity { QUIET, NORMAL, VERBOSE };
 
 struct Options {
   std::optional<std::string> input, original;  // file names or frame-number patterns
+  std::string inputLayer, originalLayer;       // OpenEXR layers to read; empty for the unprefixed channels
   std::optional<std::string> output, contactSheet;
   std::optional<std::string> mode, placement;
   std::optional<double> opacityPercent;
@@ -43,6 +44,7 @@ struct Options {
   bool help = false;
   bool listModes = false;
   bool samples = false;
+  bool linear = false;  // the host blends 8- and 16-bit colour in linear light
   // What the run shows or how it goes.
   Verbosity verbosity = Verbosity::NORMAL;
   bool version = false;

@@ -5,19 +5,23 @@
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfInputFile.h>
 #include <OpenEXR/ImfOutputFile.h>
-#include <OpenEXR/ImfTestFile.h>
+#include <OpenEXR/ImfPartType.h>
+#include <OpenEXR/ImfStdIO.h>
 #include <OpenEXR/ImfThreading.h>
+#include <OpenEXR/ImfVersion.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <fstream>
 #include <memory>
 #include <mutex>
 
 #include "Errors.h"
+#include "ExrChannelChoice.h"
 #include "FilePixels.h"
 #include "ParallelRows.h"
 #include "PixelTraits.h"
@@ -27,46 +31,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// In the order of the image library's channel buffers; OpenEXR itself sorts names.
+// In the order of the image library's channel buffers.
 constexpr std::array<const char*, 4> RGBA_NAMES{"R", "G", "B", "A"};
 constexpr std::array<unsigned char, 4> MAGIC{0x76, 0x2f, 0x31, 0x01};
+constexpr std::size_t START_BYTES = 8;  // the magic number and the version field
 
 // OpenEXR splits a file into independent chunks of rows, which its pool decodes and encodes
 // side by side; files read and written at once share the pool.
 void UseEveryCore() {
   static std::once_flag set;
   std::call_once(set, [] { Imf::setGlobalThreadCount(simhost::UsableCores()); });
-}
-
-// Opening anything but an OpenEXR file with OpenEXR only to be refused costs an exception.
-bool StartsAsExr(const fs::path& file) {
-  std::array<char, MAGIC.size()> start{};
-  std::ifstream in(file, std::ios::binary);
-  if (!in.read(start.data(), start.size())) return false;
-  return std::equal(start.begin(), start.end(), MAGIC.begin(),
-                    [](char c, unsigned char m) { return static_cast<unsigned char>(c) == m; });
-}
-
-struct PlainChannels {
-  int count = 0;      // 3 or 4: RGB or RGBA
-  bool half = false;  // every channel half; else some float
-};
-
-std::optional<PlainChannels> PlainChannelsOf(const Imf::ChannelList& channels) {
-  PlainChannels plain{0, true};
-  for (auto channel = channels.begin(); channel != channels.end(); ++channel) {
-    const Imf::Channel& c = channel.channel();
-    const bool known = std::any_of(RGBA_NAMES.begin(), RGBA_NAMES.end(),
-                                   [&](const char* name) { return std::string_view(channel.name()) == name; });
-    if (!known || (c.type != Imf::HALF && c.type != Imf::FLOAT) || c.xSampling != 1 || c.ySampling != 1)
-      return std::nullopt;
-    plain.half = plain.half && c.type == Imf::HALF;
-    ++plain.count;
-  }
-  const bool rgb = channels.findChannel("R") != nullptr && channels.findChannel("G") != nullptr &&
-                   channels.findChannel("B") != nullptr;
-  if (!rgb) return std::nullopt;
-  return plain;
 }
 
 struct Window {
@@ -81,6 +55,109 @@ std::optional<Window> WindowOf(const Imath::Box2i& box) {
   return Window{box.min.x, box.min.y, static_cast<int>(width), static_cast<int>(height)};
 }
 
+int LittleEndian32(const char* bytes) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+  return static_cast<int>(value);
+}
+
+// The first part's header and the file's version field. The library's own opening reads the
+// chunk table too, whose size a damaged header may make gigabytes.
+struct ExrStart {
+  Imf::Header header;
+  int version = 0;
+};
+
+ExrStart ReadStart(const fs::path& file) {
+  Imf::StdIFStream stream(file.c_str());
+  std::array<char, START_BYTES> start{};
+  stream.read(start.data(), static_cast<int>(start.size()));
+  ExrStart read{Imf::Header(), LittleEndian32(start.data() + 4)};
+  read.header.readFrom(stream, read.version);
+  read.header.sanityCheck(read.header.hasTileDescription(), Imf::isMultiPart(read.version));
+  return read;
+}
+
+bool IsDeep(const ExrStart& start) {
+  return Imf::isNonImage(start.version) || (start.header.hasType() && Imf::isDeepData(start.header.type()));
+}
+
+// Scanlines a chunk holds under each compression.
+double LinesPerChunk(Imf::Compression compression) {
+  switch (compression) {
+    case Imf::ZIP_COMPRESSION:
+    case Imf::PXR24_COMPRESSION:
+      return 16;
+    case Imf::PIZ_COMPRESSION:
+    case Imf::B44_COMPRESSION:
+    case Imf::B44A_COMPRESSION:
+    case Imf::DWAA_COMPRESSION:
+      return 32;
+    case Imf::DWAB_COMPRESSION:
+      return 256;
+    default:
+      return 1;
+  }
+}
+
+// What OpenEXR holds beside the image while reading it: the chunk table, and two buffers of
+// a chunk (stored and decoded) for each chunk it decodes at once, twice as many as threads;
+// for tiles, a row of tiles too.
+double DecoderBytes(const Imf::Header& header, const Window& data) {
+  double pixelBytes = 0;
+  for (auto channel = header.channels().begin(); channel != header.channels().end(); ++channel)
+    pixelBytes += channel.channel().type == Imf::HALF ? 2 : 4;
+  const double decodedAtOnce = 2.0 * simhost::UsableCores();
+  const auto chunksOf = [](double length, double chunk) { return std::ceil(length / chunk); };
+  if (header.hasTileDescription()) {
+    const Imf::TileDescription& tile = header.tileDescription();
+    const double across = chunksOf(data.width, tile.xSize), down = chunksOf(data.height, tile.ySize);
+    // Lower levels add a third (mipmaps) or thrice (ripmaps) the first level's tiles at most.
+    const double levels = tile.mode == Imf::ONE_LEVEL ? 1 : tile.mode == Imf::MIPMAP_LEVELS ? 4.0 / 3 : 4;
+    const double chunks = across * down * levels;
+    const double tileBytes = static_cast<double>(tile.xSize) * tile.ySize * pixelBytes;
+    return chunks * sizeof(std::uint64_t) + std::min(decodedAtOnce, chunks) * 2 * tileBytes + across * tileBytes;
+  }
+  const double lines = LinesPerChunk(header.compression());
+  const double chunks = chunksOf(data.height, lines);
+  return chunks * sizeof(std::uint64_t) + std::min(decodedAtOnce, chunks) * 2 * data.width * lines * pixelBytes;
+}
+
+struct ExrLayout {
+  ImageHeader header;
+  ExrChannelChoice channels;
+};
+
+ExrLayout ReadLayout(const fs::path& file, std::string_view option, std::string_view layer) {
+  ExrStart start;
+  try {
+    start = ReadStart(file);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw BadInput(Quoted(option, file) + ": damaged image (" + FirstLine(error.what()) + ")");
+  }
+  if (IsDeep(start)) throw BadInput(Quoted(option, file) + ": deep images are not supported");
+  const std::optional<Window> data = WindowOf(start.header.dataWindow());
+  if (!data) throw BadInput(Quoted(option, file) + ": damaged image (its data window is empty or too large)");
+  const std::optional<Window> display = WindowOf(start.header.displayWindow());
+  const ExrChannelChoice channels = ChooseExrChannels(start.header.channels(), layer, option, file);
+  ImageHeader header;
+  header.width = data->width;
+  header.height = data->height;
+  header.channels = channels.count;
+  header.bytesPerChannel = channels.bytesPerChannel;
+  header.depth = simhost::Depth::F32;
+  header.origin = {data->x, data->y};
+  if (display) header.displayWindow = Rectangle{display->x, display->y, display->width, display->height};
+  header.decoderBytes = DecoderBytes(start.header, *data);
+  if (start.header.hasTileDescription()) {
+    header.tileWidth = static_cast<int>(std::min<unsigned>(start.header.tileDescription().xSize, INT_MAX));
+    header.tileHeight = static_cast<int>(std::min<unsigned>(start.header.tileDescription().ySize, INT_MAX));
+  }
+  return {header, channels};
+}
+
 // Slices for the layout's channel buffer, whose first pixel is the window's.
 Imf::FrameBuffer FileFrame(const std::byte* pixels, const FileLayout& layout, const Imath::Box2i& window) {
   const Imf::PixelType type = layout.type.isFloat() ? Imf::FLOAT : Imf::HALF;
@@ -93,80 +170,65 @@ Imf::FrameBuffer FileFrame(const std::byte* pixels, const FileLayout& layout, co
 }
 
 // Slices straight into a float image's rows: OpenEXR converts half to float as the image
-// library does, alpha reads 1 where the file has none, and the image's pages are first touched
-// by OpenEXR's threads as they decode, not by a copy after them.
-Imf::FrameBuffer HostFrame(simhost::Image& image, const Imath::Box2i& window) {
+// library does, a channel the file lacks reads 0 (alpha 1), and the image's pages are first
+// touched by OpenEXR's threads as they decode, not by a copy after them.
+Imf::FrameBuffer HostFrame(simhost::Image& image, const Imath::Box2i& window, const ExrChannelChoice& channels) {
   std::byte* const first = image.rowBytes(0).data();
-  const auto slice = [&](std::size_t offset, double fill) {
-    return Imf::Slice::Make(Imf::FLOAT, first + offset, window, sizeof(PF_PixelFloat), image.bytesPerRow(), 1, 1, fill);
-  };
   Imf::FrameBuffer frame;
-  frame.insert("R", slice(offsetof(PF_PixelFloat, red), 0.0));
-  frame.insert("G", slice(offsetof(PF_PixelFloat, green), 0.0));
-  frame.insert("B", slice(offsetof(PF_PixelFloat, blue), 0.0));
-  frame.insert("A", slice(offsetof(PF_PixelFloat, alpha), 1.0));
+  const auto insert = [&](const std::string& name, std::size_t offset, double fill) {
+    frame.insert(name, Imf::Slice::Make(Imf::FLOAT, first + offset, window, sizeof(PF_PixelFloat), image.bytesPerRow(),
+                                        1, 1, fill));
+  };
+  insert(channels.red, offsetof(PF_PixelFloat, red), 0.0);
+  insert(channels.green, offsetof(PF_PixelFloat, green), 0.0);
+  insert(channels.blue, offsetof(PF_PixelFloat, blue), 0.0);
+  insert(channels.alpha, offsetof(PF_PixelFloat, alpha), 1.0);
   return frame;
 }
 
-void UnpremultiplyRows(simhost::Image& image) {
+// Grey into green and blue; colour divided by alpha.
+void FinishRows(simhost::Image& image, const ExrChannelChoice& channels) {
+  const bool alpha = channels.hasAlpha;
+  if (!alpha && !channels.grey) return;
   simhost::ForEachRowBlockRethrowing(0, 0, image.height(), image.width(), [&](std::int64_t first, std::int64_t end) {
     for (auto y = static_cast<int>(first); y < end; ++y)
-      for (PF_PixelFloat& pixel : image.row<PF_PixelFloat>(y))
-        pixel = simhost::FromRgba<PF_PixelFloat>(Unpremultiplied(simhost::ToRgba(pixel)));
+      for (PF_PixelFloat& pixel : image.row<PF_PixelFloat>(y)) {
+        if (channels.grey) pixel.green = pixel.blue = pixel.red;
+        if (alpha) pixel = simhost::FromRgba<PF_PixelFloat>(Unpremultiplied(simhost::ToRgba(pixel)));
+      }
   });
-}
-
-struct PlainFile {
-  std::unique_ptr<Imf::InputFile> input;
-  PlainChannels channels;
-  Window window;
-};
-
-// None for any other file, and for one whose header OpenEXR cannot read: the image library
-// says what is wrong with it. A file opened to read its pixels decodes them on every core; one
-// opened for its header alone needs no threads, nor their buffers.
-std::optional<PlainFile> OpenPlain(const fs::path& file, bool forPixels) {
-  if (!StartsAsExr(file)) return std::nullopt;
-  if (forPixels) UseEveryCore();
-  try {
-    bool tiled = false, deep = false, multiPart = false;
-    if (!Imf::isOpenExrFile(file.c_str(), tiled, deep, multiPart) || tiled || deep || multiPart) return std::nullopt;
-    auto input = std::make_unique<Imf::InputFile>(file.c_str(), forPixels ? Imf::globalThreadCount() : 0);
-    const std::optional<PlainChannels> channels = PlainChannelsOf(input->header().channels());
-    const std::optional<Window> window = WindowOf(input->header().dataWindow());
-    if (!channels || !window) return std::nullopt;
-    return PlainFile{std::move(input), *channels, *window};
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
 }
 
 }  // namespace
 
-std::optional<ImageHeader> PlainExrHeader(const fs::path& file) {
-  const std::optional<PlainFile> plain = OpenPlain(file, false);
-  if (!plain) return std::nullopt;
-  return ImageHeader{plain->window.width,          plain->window.height, plain->channels.count,
-                     plain->channels.half ? 2 : 4, simhost::Depth::F32,  {plain->window.x, plain->window.y}};
+bool IsExrFile(const fs::path& file) {
+  std::array<char, MAGIC.size()> start{};
+  std::ifstream in(file, std::ios::binary);
+  if (!in.read(start.data(), start.size())) return false;
+  return std::equal(start.begin(), start.end(), MAGIC.begin(),
+                    [](char c, unsigned char m) { return static_cast<unsigned char>(c) == m; });
 }
 
-std::optional<simhost::Image> ReadPlainExr(const fs::path& file, std::string_view option) {
-  const std::optional<PlainFile> plain = OpenPlain(file, true);
-  if (!plain) return std::nullopt;
-  simhost::Image image(simhost::Depth::F32, plain->window.width, plain->window.height, plain->window.x,
-                       plain->window.y);
+ImageHeader ReadExrHeader(const fs::path& file, std::string_view option, std::string_view layer) {
+  return ReadLayout(file, option, layer).header;
+}
+
+simhost::Image ReadExr(const fs::path& file, std::string_view option, std::string_view layer) {
+  const ExrLayout layout = ReadLayout(file, option, layer);
+  UseEveryCore();
+  simhost::Image image(simhost::Depth::F32, layout.header.width, layout.header.height, layout.header.origin.x,
+                       layout.header.origin.y);
   try {
-    const Imath::Box2i& window = plain->input->header().dataWindow();
-    plain->input->setFrameBuffer(HostFrame(image, window));
-    plain->input->readPixels(window.min.y, window.max.y);
+    Imf::InputFile input(file.c_str(), Imf::globalThreadCount());
+    const Imath::Box2i& window = input.header().dataWindow();
+    input.setFrameBuffer(HostFrame(image, window, layout.channels));
+    input.readPixels(window.min.y, window.max.y);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& error) {
-    throw BadInput(Quoted(option, file) + ": damaged image (" + OneLine(error.what()) + ")");
+    throw BadInput(Quoted(option, file) + ": damaged image (" + FirstLine(error.what()) + ")");
   }
-  if (plain->channels.count == 4) UnpremultiplyRows(image);
+  FinishRows(image, layout.channels);
   return image;
 }
 

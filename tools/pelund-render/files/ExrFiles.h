@@ -1,7 +1,6 @@
-// Plain OpenEXR files, read and written by OpenEXR itself with every core: one part of
-// scanlines holding R, G, B and perhaps A, each channel half or float at full resolution. The
-// tool writes such files, and reading them needs no image library. Other OpenEXR files go to
-// the image library, which reads them as it reads every format.
+// OpenEXR files, read and written by OpenEXR itself with every core. Channels are taken by
+// name (ExrChannelChoice), from the first part; tiled, multi-level and multi-part files read
+// as scanline files do. The tool writes one part of scanlines holding R, G, B and A.
 #pragma once
 
 #include <filesystem>
@@ -13,13 +12,18 @@
 
 namespace pelund::render {
 
-// The header of a plain OpenEXR file; none for any other file, and for one whose header
-// OpenEXR cannot read.
-std::optional<ImageHeader> PlainExrHeader(const std::filesystem::path& file);
+// Whether the file starts as an OpenEXR file does, whatever its name.
+bool IsExrFile(const std::filesystem::path& file);
 
-// The file read as ReadImage reads, if PlainExrHeader accepts it; none otherwise. Throws
-// BadInput naming option and file when its pixels are damaged.
-std::optional<simhost::Image> ReadPlainExr(const std::filesystem::path& file, std::string_view option);
+// The header of an OpenEXR file, read without its chunk table or pixels, so that what the
+// decoder would allocate is known before it does. layer as ChooseExrChannels takes it.
+// Throws BadInput naming option and file when the header is damaged, the image deep, or its
+// channels hold no colour.
+ImageHeader ReadExrHeader(const std::filesystem::path& file, std::string_view option, std::string_view layer);
+
+// The file read as ReadImage reads it. Throws BadInput as ReadExrHeader does, and when its
+// pixels are damaged.
+simhost::Image ReadExr(const std::filesystem::path& file, std::string_view option, std::string_view layer);
 
 // Whether an output of this name is an OpenEXR file, by its extension.
 bool NamesExr(const std::filesystem::path& file);

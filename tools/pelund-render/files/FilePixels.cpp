@@ -15,16 +15,22 @@ void HalvesToFloats(const std::byte* stored, float* values, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) values[i] = halves[i];
 }
 
+// Beyond the largest half, a value would round to infinity, which no output holds: the
+// host's float rule (infinity as the largest finite value) holds for halves too.
 void FloatsToHalves(const float* values, std::byte* stored, std::size_t count) {
+  constexpr float LARGEST = HALF_MAX;
   auto* halves = reinterpret_cast<Imath::half*>(stored);
-  for (std::size_t i = 0; i < count; ++i) halves[i] = Imath::half(values[i]);
+  for (std::size_t i = 0; i < count; ++i) {
+    const float value = values[i] > LARGEST ? LARGEST : values[i] < -LARGEST ? -LARGEST : values[i];
+    halves[i] = Imath::half(value);
+  }
 }
 
 simhost::Rgba Promote(const float* channels, const FileLayout& layout) {
   const bool grey = layout.channels <= 2;
   simhost::Rgba p{channels[0], channels[grey ? 0 : 1], channels[grey ? 0 : 2],
                   layout.alpha >= 0 ? channels[layout.alpha] : 1.0f};
-  return layout.premultiplied && layout.alpha >= 0 ? Unpremultiplied(p) : p;
+  return layout.premultiplied && layout.alpha >= 0 ? Unpremultiplied(p) : WithAlphaAtLeastZero(p);
 }
 
 template <class Pixel>

@@ -36,9 +36,17 @@ struct FileLayout {
   std::size_t bytesPerRow() const { return static_cast<std::size_t>(width) * channels * type.bytes; }
 };
 
-// Straight colour from colour held multiplied by alpha; where alpha is not above 0 there is
-// nothing to divide by, and the pixel stays as it is.
+// Alpha below 0, which float files can hold, is no coverage: it reads as 0. Straight colour
+// under it is kept.
+inline simhost::Rgba WithAlphaAtLeastZero(simhost::Rgba p) {
+  return p.a < 0.0f ? simhost::Rgba{p.r, p.g, p.b, 0.0f} : p;
+}
+
+// Straight colour from colour held multiplied by alpha. Where alpha is 0 there is nothing to
+// divide by, and the pixel stays as it is; where it is below 0, the colour multiplied by the
+// alpha it reads as, 0, is transparent black (dividing would flip the colour's sign).
 inline simhost::Rgba Unpremultiplied(simhost::Rgba p) {
+  if (p.a < 0.0f) return {0.0f, 0.0f, 0.0f, 0.0f};
   return p.a > 0.0f ? simhost::Rgba{p.r / p.a, p.g / p.a, p.b / p.a, p.a} : p;
 }
 

@@ -2,6 +2,7 @@
 // before the memory for it is taken.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,12 +12,19 @@
 
 namespace pelund::render {
 
+struct Rectangle {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 struct ImageHeader {
   int width = 0, height = 0;
   int channels = 0;
   int bytesPerChannel = 0;                    // as the file stores them, the widest where channels differ
   simhost::Depth depth = simhost::Depth::U8;  // of the image reading it gives
   Point origin;                               // the OpenEXR data window's or the TIFF position's; 0,0 for other formats
+  std::optional<Rectangle> displayWindow;     // OpenEXR's; none for other formats
+  double decoderBytes = 0;                    // what the decoder holds beside the image while reading
+  int tileWidth = 0, tileHeight = 0;          // of a tiled file; 0 for scanlines
 };
 
 // An image format as --list-formats shows it.

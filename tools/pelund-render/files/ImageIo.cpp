@@ -32,17 +32,26 @@ void WriteReplacing(const fs::path& file, const std::function<void(const fs::pat
   }
 }
 
+// Layers are OpenEXR's; a file of another format is refused before the image library reads it.
+void CheckNoLayer(const fs::path& file, std::string_view option, std::string_view layer) {
+  if (!layer.empty())
+    throw BadInput(Quoted(option, file) + ": " + std::string(option) + "-layer '" + std::string(layer) +
+                   "' asks for a layer, which only OpenEXR files hold");
+}
+
 }  // namespace
 
-simhost::Image ReadImage(const fs::path& file, std::string_view option) {
+simhost::Image ReadImage(const fs::path& file, std::string_view option, std::string_view layer) {
   CheckReadable(file, option);
-  if (std::optional<simhost::Image> plain = ReadPlainExr(file, option)) return std::move(*plain);
+  if (IsExrFile(file)) return ReadExr(file, option, layer);
+  CheckNoLayer(file, option, layer);
   return OpenImageIo().read(file, option);
 }
 
-ImageHeader CheckReadableImage(const fs::path& file, std::string_view option) {
+ImageHeader CheckReadableImage(const fs::path& file, std::string_view option, std::string_view layer) {
   CheckReadable(file, option);
-  if (const std::optional<ImageHeader> plain = PlainExrHeader(file)) return *plain;
+  if (IsExrFile(file)) return ReadExrHeader(file, option, layer);
+  CheckNoLayer(file, option, layer);
   return OpenImageIo().header(file, option);
 }
 

@@ -16,12 +16,15 @@ namespace pelund::render {
 // the host depth nearest the file's: 8-bit files at 8 bits, 16-bit at 16, the rest as float.
 // The image's origin is the file's where the format holds one: OpenEXR's data window, TIFF's
 // position; (0, 0) otherwise.
-// Throws BadInput naming option and file when the file is missing, unreadable or no image.
-simhost::Image ReadImage(const std::filesystem::path& file, std::string_view option);
+// OpenEXR channels are taken by name, those of layer when one is given (ExrChannelChoice);
+// other formats hold no layers.
+// Throws BadInput naming option and file when the file is missing, unreadable, damaged or no
+// image, or holds no colour channel where the layer asked for is.
+simhost::Image ReadImage(const std::filesystem::path& file, std::string_view option, std::string_view layer = {});
 
 // The same checks as ReadImage without reading pixels, so that a whole sequence can be
 // vetted before anything is written; gives the header.
-ImageHeader CheckReadableImage(const std::filesystem::path& file, std::string_view option);
+ImageHeader CheckReadableImage(const std::filesystem::path& file, std::string_view option, std::string_view layer = {});
 
 // Throws BadInput when no image format goes by the file's extension, or its folder is missing.
 void CheckWritableImage(const std::filesystem::path& file, std::string_view option);

@@ -30,11 +30,11 @@ std::string DepthText(simhost::Depth depth) {
   return depth == simhost::Depth::F32 ? "32-bit float" : std::to_string(static_cast<int>(depth)) + "-bit";
 }
 
-std::string Title(const PluginSession& session, const EffectSettings& settings, simhost::Depth depth) {
+std::string Title(const PluginSession& session, const EffectSettings& settings, simhost::Depth depth, bool linear) {
   std::ostringstream title;
   title << PELUND_EFFECT_NAME << "   |   Original: " << session.placementMenu().textOf(settings.placementItem)
         << "   |   Opacity " << settings.opacityPercent << "%   |   RGB Only " << (settings.rgbOnly ? "on" : "off")
-        << "   |   " << DepthText(depth);
+        << "   |   " << DepthText(depth) << (linear ? "   |   linear light" : "");
   return title.str();
 }
 
@@ -86,7 +86,8 @@ class FrameRenderer {
       withMode.modeItem = item.number;
       tiles.push_back({item.text, session_.render(frame.layers, withMode, frame.scale, time)});
     }
-    return BuildContactSheet(tiles, Title(session_, settings, frame.layers.input.depth()), options_.backdrop);
+    return BuildContactSheet(tiles, Title(session_, settings, frame.layers.input.depth(), options_.linear),
+                             options_.backdrop);
   }
 
  private:
@@ -141,7 +142,8 @@ void RenderImages(const Options& options, PluginSession& session) {
   std::optional<ProgressReport> progress;
   if ((plan.sequence || options.verbosity == Verbosity::VERBOSE) && options.verbosity != Verbosity::QUIET)
     progress.emplace(static_cast<int>(plan.frames.size()), options.verbosity == Verbosity::VERBOSE);
-  FramePipeline pipeline(options.threads
+  FramePipeline pipeline({options.inputLayer, options.originalLayer},
+                         options.threads
                              ? std::min<std::size_t>(*options.threads, FramePipeline::DEFAULT_FRAMES_ENCODING)
                              : FramePipeline::DEFAULT_FRAMES_ENCODING);
   for (std::size_t i = 0; i < plan.frames.size(); ++i) {

@@ -27,7 +27,7 @@ double LayerBytes(const ImageHeader& header, const FrameShape& shape) {
   const double pixels = static_cast<double>(header.width) * header.height;
   const double placed = pixels / (static_cast<double>(shape.downsample) * shape.downsample);
   const double decoded = header.channels * (header.bytesPerChannel + static_cast<double>(sizeof(float)));
-  return pixels * (decoded + static_cast<double>(simhost::PixelBytes(header.depth))) +
+  return pixels * (decoded + static_cast<double>(simhost::PixelBytes(header.depth))) + header.decoderBytes +
          placed * RENDER_COPIES * static_cast<double>(simhost::PixelBytes(shape.renderDepth));
 }
 

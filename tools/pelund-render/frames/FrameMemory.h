@@ -19,7 +19,7 @@ struct FrameShape {
 };
 
 // An upper bound, in bytes, of what a frame holds at once and in turn: for each layer the
-// decoder's copy, the decoded channels, the image read and three copies at the render depth
+// decoder's own buffers and its copy, the decoded channels, the image read and three copies at the render depth
 // (placed, the frame request's, the host's world); for the output (the extent of both
 // layers) three such copies and two of float channels for the file; for a contact sheet
 // every tile and the sheet.

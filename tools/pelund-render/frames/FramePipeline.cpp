@@ -24,28 +24,33 @@ FramePipeline::~FramePipeline() {
 
 DecodedFrame FramePipeline::read(const FrameSources& files, const std::optional<FrameSources>& next) {
   using Decoding = std::shared_future<std::shared_ptr<simhost::Image>>;
-  std::map<std::string, Decoding> decodings;
-  const auto decode = [&](const std::string& file, std::string_view option) {
-    if (decodings.count(file) != 0) return;
-    if (const auto kept = kept_.find(file); kept != kept_.end()) {
+  std::map<Source, Decoding> decodings;
+  const Source input{files.input, layers_.input}, original{files.original, layers_.original};
+  const auto decode = [&](const Source& source, std::string_view option) {
+    if (decodings.count(source) != 0) return;
+    if (const auto kept = kept_.find(source); kept != kept_.end()) {
       std::promise<std::shared_ptr<simhost::Image>> known;
       known.set_value(kept->second);
-      decodings[file] = known.get_future().share();
+      decodings[source] = known.get_future().share();
       return;
     }
-    decodings[file] = std::async(std::launch::async, [file, option] {
-                        return NamingAllocationFailure("reading " + std::string(option) + " '" + file + "'", [&] {
-                          return std::make_shared<simhost::Image>(ReadImage(file, option));
-                        });
-                      }).share();
+    decodings[source] = std::async(std::launch::async, [source, option] {
+                          const auto& [file, layer] = source;
+                          return NamingAllocationFailure("reading " + std::string(option) + " '" + file + "'", [&] {
+                            return std::make_shared<simhost::Image>(ReadImage(file, option, layer));
+                          });
+                        }).share();
   };
-  decode(files.input, "--input");
-  decode(files.original, "--original");
+  decode(input, "--input");
+  decode(original, "--original");
   try {
-    DecodedFrame frame{decodings[files.input].get(), decodings[files.original].get()};
+    DecodedFrame frame{decodings[input].get(), decodings[original].get()};
     kept_.clear();
-    for (const auto& [file, layer] : {std::pair{files.input, frame.input}, {files.original, frame.original}})
-      if (next && (next->input == file || next->original == file)) kept_[file] = layer;
+    const std::optional<Source> nextInput = next ? std::optional<Source>({next->input, layers_.input}) : std::nullopt;
+    const std::optional<Source> nextOriginal =
+        next ? std::optional<Source>({next->original, layers_.original}) : std::nullopt;
+    for (const auto& [source, image] : {std::pair{input, frame.input}, {original, frame.original}})
+      if (source == nextInput || source == nextOriginal) kept_[source] = image;
     return frame;
   } catch (...) {
     finish();

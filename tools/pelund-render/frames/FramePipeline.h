@@ -31,13 +31,19 @@ struct DecodedFrame {
 // How long a frame's files took to encode and write, side by side or not.
 using WriteTime = std::chrono::duration<double>;
 
+// The OpenEXR layer each option reads, empty for none; a file read as two layers is two images.
+struct SourceLayers {
+  std::string input, original;
+};
+
 class FramePipeline {
  public:
-  // At most framesEncoding frames' files are encoded at once.
-  explicit FramePipeline(std::size_t framesEncoding = DEFAULT_FRAMES_ENCODING) : framesEncoding_(framesEncoding) {}
   // PNG encoding runs on one thread per file and takes several times as long as a render, so
   // a few frames are encoded side by side.
   static constexpr std::size_t DEFAULT_FRAMES_ENCODING = 4;
+  // At most framesEncoding frames' files are encoded at once.
+  explicit FramePipeline(SourceLayers layers = {}, std::size_t framesEncoding = DEFAULT_FRAMES_ENCODING)
+      : layers_(std::move(layers)), framesEncoding_(framesEncoding) {}
   // Waits for the writes under way, reporting the frames they complete.
   ~FramePipeline();
   FramePipeline(const FramePipeline&) = delete;
@@ -64,8 +70,11 @@ class FramePipeline {
 
   void completeOldestFrame();
 
-  std::map<std::string, std::shared_ptr<simhost::Image>> kept_;  // for the next frame, by file
-  std::vector<std::future<WriteTime>> frameWrites_;              // of the frame under way
+  using Source = std::pair<std::string, std::string>;  // a file and its layer
+
+  SourceLayers layers_;
+  std::map<Source, std::shared_ptr<simhost::Image>> kept_;  // for the next frame
+  std::vector<std::future<WriteTime>> frameWrites_;         // of the frame under way
   std::size_t framesEncoding_;
   std::deque<Writing> writing_;
 };

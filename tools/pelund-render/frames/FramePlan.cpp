@@ -50,21 +50,34 @@ FoundFrames FramesOf(const Options& options) {
 }
 
 // Headers read once per file: a name without a frame number is the same file every frame.
+// Each option reads its own layer, so a file both give may be two headers.
 class Headers {
  public:
+  explicit Headers(const Options& options) : options_(options) {}
+
   const ImageHeader& of(const std::string& file, std::string_view option) {
-    auto known = headers_.find(file);
+    const std::string& layer = option == "--input" ? options_.inputLayer : options_.originalLayer;
+    auto known = headers_.find({file, std::string(option)});
     if (known == headers_.end()) {
-      ImageHeader header = CheckReadableImage(file, option);
+      ImageHeader header = CheckReadableImage(file, option, layer);
       CheckImageBounds(header, file, option);
-      known = headers_.emplace(file, header).first;
+      known = headers_.emplace(std::pair{file, std::string(option)}, header).first;
     }
     return known->second;
   }
 
  private:
-  std::map<std::string, ImageHeader> headers_;
+  const Options& options_;
+  std::map<std::pair<std::string, std::string>, ImageHeader> headers_;
 };
+
+// Float files hold linear light: decoding them as sRGB would darken them twice.
+void CheckLinear(const Options& options, const std::string& file, std::string_view option, const ImageHeader& header) {
+  if (options.linear && header.depth == simhost::Depth::F32)
+    throw BadInput("--linear: " + Quoted(option, file) +
+                   " holds floating-point pixels, which are linear light already; --linear is for 8- and 16-bit "
+                   "sRGB-encoded layers");
+}
 
 void CheckMemory(const Options& options, const FrameFiles& files, const FrameShape& shape) {
   const FrameMemory memory = EstimateFrameMemory(shape);
@@ -76,10 +89,15 @@ void CheckMemory(const Options& options, const FrameFiles& files, const FrameSha
   const auto sizeText = [](long long width, long long height) {
     return std::to_string(width) + " x " + std::to_string(height) + " pixels";
   };
-  std::string culprit =
-      memory.input >= memory.original
-          ? Quoted("--input", files.input) + " (" + sizeText(shape.input.width, shape.input.height)
-          : Quoted("--original", files.original) + " (" + sizeText(shape.original.width, shape.original.height);
+  // Tiles are named: a damaged header's huge tiles make a small image need much.
+  const auto layerText = [&](const ImageHeader& h) {
+    return sizeText(h.width, h.height) +
+           (h.tileWidth > 0 ? " in tiles of " + std::to_string(h.tileWidth) + " x " + std::to_string(h.tileHeight)
+                            : "");
+  };
+  std::string culprit = memory.input >= memory.original
+                            ? Quoted("--input", files.input) + " (" + layerText(shape.input)
+                            : Quoted("--original", files.original) + " (" + layerText(shape.original);
   if (static_cast<double>(extent.width) * static_cast<double>(extent.height) > area(shape.input) + area(shape.original))
     culprit = (files.output.empty() ? Quoted("--contact-sheet", files.contactSheet) : Quoted("-o", files.output)) +
               " (" + sizeText(extent.width, extent.height) + ", the layers at their origins";
@@ -114,7 +132,7 @@ FramePlan PlanFrames(const Options& options) {
     if (name && found.frames.size() > 1 && !HasFrameNumber(*name, option))
       throw BadInput(Quoted(option, *name) + ": several frames need %d, %04d, # or @ for the frame number");
   FramePlan plan{{}, found.sequence};
-  Headers headers;
+  Headers headers(options);
   OutputChecks outputs;
   for (int frame : found.frames) {
     FrameFiles files{frame, FileForFrame(*options.input, frame, "--input"),
@@ -134,6 +152,8 @@ FramePlan PlanFrames(const Options& options) {
     }
     const ImageHeader& input = headers.of(files.input, "--input");
     const ImageHeader& original = headers.of(files.original, "--original");
+    CheckLinear(options, files.input, "--input", input);
+    CheckLinear(options, files.original, "--original", original);
     CheckMemory(options, files, ShapeOf(options, input, original));
   }
   // Only now: a refused plan's one line is the refusal.

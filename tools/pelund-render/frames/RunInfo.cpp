@@ -55,8 +55,8 @@ std::string DepthText(simhost::Depth depth) {
 }
 
 std::string RectText(const PF_LRect& r) {
-  return std::to_string(r.right - r.left) + " x " + std::to_string(r.bottom - r.top) + " at " +
-         std::to_string(r.left) + "," + std::to_string(r.top);
+  return std::to_string(r.right - r.left) + " x " + std::to_string(r.bottom - r.top) + " at " + std::to_string(r.left) +
+         "," + std::to_string(r.top);
 }
 
 // The first and last of a sequence's files, or the one.
@@ -91,16 +91,15 @@ void PrintText(const Options& options, const PluginSession& session, const RunFa
   if (options.output) line("-o", FilesText(f.plan, &FrameFiles::output));
   if (f.sheet)
     line("--contact-sheet", FilesText(f.plan, &FrameFiles::contactSheet) + " (" + std::to_string(f.sheet->width()) +
-                                " x " + std::to_string(f.sheet->height()) + ", " +
-                                std::to_string(f.shape.sheetTiles) + " tiles)");
+                                " x " + std::to_string(f.sheet->height()) + ", " + std::to_string(f.shape.sheetTiles) +
+                                " tiles)");
   line("memory", ByteSizeText(f.memory) + " a frame at most; limit " + ByteSizeText(f.memoryLimit) +
                      (options.maxMemoryBytes ? " (--max-memory)" : " (half the physical memory)"));
 }
 
 std::string RectJson(const PF_LRect& r) {
   return "{\"left\": " + std::to_string(r.left) + ", \"top\": " + std::to_string(r.top) +
-         ", \"width\": " + std::to_string(r.right - r.left) + ", \"height\": " + std::to_string(r.bottom - r.top) +
-         "}";
+         ", \"width\": " + std::to_string(r.right - r.left) + ", \"height\": " + std::to_string(r.bottom - r.top) + "}";
 }
 
 void PrintJson(const Options& options, const PluginSession& session, const RunFacts& f, std::ostream& out) {

@@ -51,6 +51,8 @@ class PluginSession {
   const PopupMenu& modeMenu() const { return *modes_; }
   const PopupMenu& placementMenu() const { return *placements_; }
   EffectSettings defaults() const;
+  // The host's project setting: 8- and 16-bit blends in linear light (off by default).
+  void setBlendsInLinearLight(bool on) { host_.setBlendsInLinearLight(on); }
 
   // Sets the parameters as a user would, sends the parameter UI update, renders one frame at
   // host time `frame`. The result is placed at the extent the plug-in negotiated.

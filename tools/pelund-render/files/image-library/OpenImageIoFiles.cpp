@@ -179,8 +179,11 @@ simhost::Image ReadWithOpenImageIo(const fs::path& file, std::string_view option
                           alpha >= 0 && (header.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0 ||
                                          PremultipliedByConvention(input->format_name()))};
   FileBytes stored(layout.bytesPerRow() * static_cast<size_t>(layout.height));
-  if (!input->read_image(0, 0, 0, layout.channels, readType, stored.data()))
-    throw BadInput(Quoted(option, file) + ": damaged image (" + OneLine(input->geterror()) + ")");
+  // A cut JPEG or TIFF reads as a success with the missing rows filled in; only the error
+  // the reader records tells. What the header's reading left there is no damage to pixels.
+  input->geterror();
+  if (!input->read_image(0, 0, 0, layout.channels, readType, stored.data()) || input->has_error())
+    throw BadInput(Quoted(option, file) + ": damaged image (" + FirstLine(input->geterror()) + ")");
   const bool withOrigin = HoldsOrigin(input->format_name());
   simhost::Image image(DepthOf(header.format), layout.width, layout.height, withOrigin ? header.x : 0,
                        withOrigin ? header.y : 0);
@@ -191,8 +194,14 @@ simhost::Image ReadWithOpenImageIo(const fs::path& file, std::string_view option
 ImageHeader HeaderWithOpenImageIo(const fs::path& file, std::string_view option) {
   const SilencedStandardError quiet;
   const ImageSpec header = HeaderOf(*OpenForReading(file, option));
-  return {header.width,           header.height,       header.nchannels, static_cast<int>(header.format.size()),
-          DepthOf(header.format), {header.x, header.y}};
+  ImageHeader read;
+  read.width = header.width;
+  read.height = header.height;
+  read.channels = header.nchannels;
+  read.bytesPerChannel = static_cast<int>(header.format.size());
+  read.depth = DepthOf(header.format);
+  read.origin = {header.x, header.y};
+  return read;
 }
 
 std::vector<ImageFormat> OpenImageIoFormats() {
