@@ -140,6 +140,10 @@ constexpr std::array ROWS = {
     OptionRow{"--verbose", "-v", "", INFORMATION, NOTHING, NONE, ANY,
               "each frame's phases and their times: reading, placing, rendering, writing",
               SetTo<&Options::verbosity, Verbosity::VERBOSE>},
+    OptionRow{"--skip-existing", "", "", SEQUENCES, NOTHING, NONE, NOT_SAMPLES,
+              "leave the frames whose outputs are all on disk and read whole, to resume a sequence; the tool "
+              "renames each output into place only once written, so a stopped run leaves whole files",
+              SetFlag<&Options::skipExisting>},
     OptionRow{"--threads", "", "N", SEQUENCES, NOTHING, NONE, ANY,
               "at most N threads for pixel work and N frames encoding at once, for a machine shared with "
               "other jobs (default every usable core)",

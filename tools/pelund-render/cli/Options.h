@@ -51,6 +51,7 @@ struct Options {
   bool listFormats = false;
   bool info = false;           // what the run would do, instead of doing it
   bool json = false;           // --info and --list-modes for scripts
+  bool skipExisting = false;   // frames whose outputs are all on disk and whole are left as they are
   std::optional<int> threads;  // for pixel work and frames encoding at once; default every usable core
 };
 

@@ -138,18 +138,19 @@ EffectSettings ResolveSettings(const Options& options, const PluginSession& sess
 void RenderImages(const Options& options, PluginSession& session) {
   const EffectSettings settings = ResolveSettings(options, session);
   const FramePlan plan = PlanFrames(options);
+  const std::vector<FrameFiles> frames = FramesToRender(options, plan);
   FrameRenderer renderer(options, session);
   std::optional<ProgressReport> progress;
   if ((plan.sequence || options.verbosity == Verbosity::VERBOSE) && options.verbosity != Verbosity::QUIET)
-    progress.emplace(static_cast<int>(plan.frames.size()), options.verbosity == Verbosity::VERBOSE);
+    progress.emplace(static_cast<int>(frames.size()), options.verbosity == Verbosity::VERBOSE);
   FramePipeline pipeline({options.inputLayer, options.originalLayer},
                          options.threads
                              ? std::min<std::size_t>(*options.threads, FramePipeline::DEFAULT_FRAMES_ENCODING)
                              : FramePipeline::DEFAULT_FRAMES_ENCODING);
-  for (std::size_t i = 0; i < plan.frames.size(); ++i) {
-    const FrameFiles& files = plan.frames[i];
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const FrameFiles& files = frames[i];
     std::optional<FrameSources> next;
-    if (i + 1 < plan.frames.size()) next = FrameSources{plan.frames[i + 1].input, plan.frames[i + 1].original};
+    if (i + 1 < frames.size()) next = FrameSources{frames[i + 1].input, frames[i + 1].original};
     const auto rendering = [&files](std::string_view option, const std::string& file) {
       return "rendering frame " + std::to_string(files.frame) + " into " + std::string(option) + " '" + file + "'";
     };

@@ -109,6 +109,36 @@ void CheckMemory(const Options& options, const FrameFiles& files, const FrameSha
 
 }  // namespace
 
+bool OutputsOnDisk(const FrameFiles& files) {
+  for (const std::string* file : {&files.output, &files.contactSheet}) {
+    std::error_code error;
+    if (file->empty()) continue;
+    if (!std::filesystem::is_regular_file(*file, error)) return false;
+    try {
+      ReadImage(*file, "-o");
+    } catch (const std::exception&) {  // truncated, or not an image: rendered again
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<FrameFiles> FramesToRender(const Options& options, const FramePlan& plan) {
+  if (!options.skipExisting) return plan.frames;
+  std::vector<FrameFiles> left;
+  std::vector<int> skipped;
+  for (const FrameFiles& files : plan.frames) {
+    if (OutputsOnDisk(files))
+      skipped.push_back(files.frame);
+    else
+      left.push_back(files);
+  }
+  if (!skipped.empty() && options.verbosity != Verbosity::QUIET)
+    std::cerr << "pelund-render: " << (skipped.size() == 1 ? "frame " : "frames ") << FrameListText(skipped)
+              << " on disk already, left as they are (--skip-existing)\n";
+  return left;
+}
+
 std::uint64_t MemoryLimit(const Options& options) {
   if (options.maxMemoryBytes) return *options.maxMemoryBytes;
   const std::uint64_t physical = PhysicalMemoryBytes();

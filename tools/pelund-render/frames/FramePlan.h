@@ -25,6 +25,13 @@ struct FramePlan {
 // What a frame may take: --max-memory, else half the physical memory.
 std::uint64_t MemoryLimit(const Options& options);
 
+// Whether every output of the frame is on disk and reads as a whole image, for --skip-existing.
+bool OutputsOnDisk(const FrameFiles& files);
+
+// The frames a run renders: all, or with --skip-existing those not on disk. Says which it
+// leaves, on standard error, unless quiet.
+std::vector<FrameFiles> FramesToRender(const Options& options, const FramePlan& plan);
+
 // A frame of these files as the options render it: origins, depth, scale and outputs.
 FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original);
 

@@ -28,13 +28,14 @@ struct RunFacts {
   PluginSession::Negotiated negotiated;
   std::optional<ContactSheetLayout> sheet;
   std::uint64_t memory = 0, memoryLimit = 0;
+  std::vector<int> onDisk;  // frames --skip-existing would leave
 };
 
 RunFacts Gather(const Options& options, PluginSession& session) {
-  RunFacts facts{PlanFrames(options), ResolveSettings(options, session), {}, {}, {}, std::nullopt, 0, 0};
+  RunFacts facts{PlanFrames(options), ResolveSettings(options, session), {}, {}, {}, std::nullopt, 0, 0, {}};
   const FrameFiles& first = facts.plan.frames.front();
-  const ImageHeader input = CheckReadableImage(first.input, "--input");
-  const ImageHeader original = CheckReadableImage(first.original, "--original");
+  const ImageHeader input = CheckReadableImage(first.input, "--input", options.inputLayer);
+  const ImageHeader original = CheckReadableImage(first.original, "--original", options.originalLayer);
   facts.shape = ShapeOf(options, input, original);
   facts.layers = {{"--input", first.input, input, facts.shape.inputOrigin},
                   {"--original", first.original, original, facts.shape.originalOrigin}};
@@ -47,6 +48,9 @@ RunFacts Gather(const Options& options, PluginSession& session) {
   if (facts.shape.sheetTiles > 0) facts.sheet.emplace(e.right - e.left, e.bottom - e.top, facts.shape.sheetTiles);
   facts.memory = static_cast<std::uint64_t>(EstimateFrameMemory(facts.shape).total());
   facts.memoryLimit = MemoryLimit(options);
+  if (options.skipExisting)
+    for (const FrameFiles& files : facts.plan.frames)
+      if (OutputsOnDisk(files)) facts.onDisk.push_back(files.frame);
   return facts;
 }
 
@@ -93,6 +97,8 @@ void PrintText(const Options& options, const PluginSession& session, const RunFa
     line("--contact-sheet", FilesText(f.plan, &FrameFiles::contactSheet) + " (" + std::to_string(f.sheet->width()) +
                                 " x " + std::to_string(f.sheet->height()) + ", " + std::to_string(f.shape.sheetTiles) +
                                 " tiles)");
+  if (options.skipExisting)
+    line("on disk", f.onDisk.empty() ? "no frame yet" : FrameListText(f.onDisk) + " (--skip-existing leaves them)");
   line("memory", ByteSizeText(f.memory) + " a frame at most; limit " + ByteSizeText(f.memoryLimit) +
                      (options.maxMemoryBytes ? " (--max-memory)" : " (half the physical memory)"));
 }
@@ -134,7 +140,9 @@ void PrintJson(const Options& options, const PluginSession& session, const RunFa
         << ", \"tiles\": " << f.shape.sheetTiles << "}";
   else
     out << "null";
-  out << ",\n  \"memoryBytes\": " << f.memory << ",\n  \"memoryLimitBytes\": " << f.memoryLimit << "\n}\n";
+  out << ",\n  \"onDisk\": [";
+  for (std::size_t i = 0; i < f.onDisk.size(); ++i) out << (i == 0 ? "" : ", ") << f.onDisk[i];
+  out << "],\n  \"memoryBytes\": " << f.memory << ",\n  \"memoryLimitBytes\": " << f.memoryLimit << "\n}\n";
 }
 
 }  // namespace
