@@ -29,12 +29,18 @@ class Farm : public ::testing::Test {
   }
 
   ToolRun render(const TempFolder& into, const std::string& frames, std::vector<std::string> extra = {}) const {
-    std::vector<std::string> arguments = {"--input",          (sources_ / "in.#.png").string(),
-                                          "--original",       (sources_ / "orig.png").string(),
-                                          "--frames",         frames,
-                                          "-o",               (into / "out.#.exr").string(),
-                                          "--contact-sheet",  (into / "sheet.#.png").string(),
-                                          "--mode",           "screen"};
+    std::vector<std::string> arguments = {"--input",
+                                          (sources_ / "in.#.png").string(),
+                                          "--original",
+                                          (sources_ / "orig.png").string(),
+                                          "--frames",
+                                          frames,
+                                          "-o",
+                                          (into / "out.#.exr").string(),
+                                          "--contact-sheet",
+                                          (into / "sheet.#.png").string(),
+                                          "--mode",
+                                          "screen"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return RunTool(arguments);
   }

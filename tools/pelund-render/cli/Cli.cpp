@@ -72,6 +72,10 @@ void CheckCombination(const Options& o, const std::vector<const OptionRow*>& giv
   if (o.help || o.listModes || o.version || o.listFormats) return;
   CheckScopes(o, given);
   if (o.linear && o.depth == 32) throw BadInput("--linear: not with --depth 32; float pixels are linear light already");
+  if (!o.samples && !o.contactSheet)
+    for (const char* option : {"--tile-size", "--modes"})
+      if (std::any_of(given.begin(), given.end(), [&](const OptionRow* row) { return row->name == option; }))
+        throw BadInput(std::string(option) + ": only with --contact-sheet or --samples");
   if (o.samples) return;
   if (!o.input && !o.original)
     throw BadInput("--input and --original: missing; give both, or --samples for the built-in samples");

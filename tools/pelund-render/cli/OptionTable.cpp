@@ -140,6 +140,15 @@ constexpr std::array ROWS = {
     OptionRow{"--verbose", "-v", "", INFORMATION, NOTHING, NONE, ANY,
               "each frame's phases and their times: reading, placing, rendering, writing",
               SetTo<&Options::verbosity, Verbosity::VERBOSE>},
+    // Contact sheets.
+    OptionRow{"--tile-size", "", "W[xH]", IMAGES, NOTHING, NONE, ANY,
+              "each contact-sheet tile scaled down to fit W pixels wide (and H tall), proportions kept "
+              "(default the render's own size)",
+              SetParsed<&Options::tileSize, ParseTileSize>},
+    OptionRow{"--modes", "", "LIST", IMAGES, NOTHING, NONE, ANY,
+              "only these modes in the contact sheet, in this order: names or item numbers as --mode takes "
+              "them, comma-separated (\"screen,add,14\")",
+              SetText<&Options::sheetModes>},
     OptionRow{"--skip-existing", "", "", SEQUENCES, NOTHING, NONE, NOT_SAMPLES,
               "leave the frames whose outputs are all on disk and read whole, to resume a sequence; the tool "
               "renames each output into place only once written, so a stopped run leaves whole files",

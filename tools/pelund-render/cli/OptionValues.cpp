@@ -87,6 +87,18 @@ Point ParseOrigin(std::string_view option, std::string_view text) {
   return {*x, *y};
 }
 
+TileLimit ParseTileSize(std::string_view option, std::string_view text) {
+  const size_t by = text.find('x');
+  const auto width = ParseNumber<int>(text.substr(0, by));
+  const auto height = by == std::string_view::npos ? std::optional<int>() : ParseNumber<int>(text.substr(by + 1));
+  if (!width || (by != std::string_view::npos && !height))
+    throw BadValue(option, text, "expected a width, or width x height, in pixels: 320 or 320x180");
+  for (const int side : {*width, height.value_or(1)})
+    if (side < 1 || side > MAX_IMAGE_SIDE)
+      throw BadValue(option, text, "tile sides run from 1 to " + std::to_string(MAX_IMAGE_SIDE) + " pixels");
+  return {*width, height};
+}
+
 int ParseThreads(std::string_view option, std::string_view text) {
   const int threads = ParseInt(option, text);
   if (threads < 1 || threads > MAX_THREADS)

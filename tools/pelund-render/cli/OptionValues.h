@@ -26,6 +26,8 @@ int ParseDownsample(std::string_view option, std::string_view text);
 // "X,Y" or oiiotool's "+X+Y", "-X+Y" and so on.
 Point ParseOrigin(std::string_view option, std::string_view text);
 Backdrop ParseBackdrop(std::string_view option, std::string_view text);
+// "W" or "WxH", each from 1 to MAX_IMAGE_SIDE.
+TileLimit ParseTileSize(std::string_view option, std::string_view text);
 inline constexpr int MAX_THREADS = 256;
 int ParseThreads(std::string_view option, std::string_view text);
 

@@ -22,6 +22,12 @@ struct Point {
 
 enum class Backdrop { CHECKER, NONE };
 
+// The largest contact-sheet tile: a width, and a height or none.
+struct TileLimit {
+  int width = 0;
+  std::optional<int> height;
+};
+
 // How much the tool says on standard error besides errors.
 enum class Verbosity { QUIET, NORMAL, VERBOSE };
 
@@ -49,10 +55,12 @@ struct Options {
   Verbosity verbosity = Verbosity::NORMAL;
   bool version = false;
   bool listFormats = false;
-  bool info = false;           // what the run would do, instead of doing it
-  bool json = false;           // --info and --list-modes for scripts
-  bool skipExisting = false;   // frames whose outputs are all on disk and whole are left as they are
-  std::optional<int> threads;  // for pixel work and frames encoding at once; default every usable core
+  bool info = false;                      // what the run would do, instead of doing it
+  bool json = false;                      // --info and --list-modes for scripts
+  std::optional<TileLimit> tileSize;      // of contact sheets; default the render's own size
+  std::optional<std::string> sheetModes;  // the contact sheet's modes, as --mode takes them, comma-separated
+  bool skipExisting = false;              // frames whose outputs are all on disk and whole are left as they are
+  std::optional<int> threads;             // for pixel work and frames encoding at once; default every usable core
 };
 
 // Throws BadInput naming the option and what is wrong with it.

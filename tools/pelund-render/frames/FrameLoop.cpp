@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "ContactSheet.h"
+#include "ContactSheetLayout.h"
 #include "Errors.h"
 #include "FramePipeline.h"
 #include "FramePlan.h"
@@ -59,7 +60,9 @@ struct PlacedFrame {
 // Renders one frame of source pixels: the single frame and the contact sheet, as asked.
 class FrameRenderer {
  public:
-  FrameRenderer(const Options& options, PluginSession& session) : options_(options), session_(session) {}
+  // The sheet's modes are resolved here, so that a bad name is refused before anything is written.
+  FrameRenderer(const Options& options, PluginSession& session)
+      : options_(options), session_(session), sheetItems_(SheetItems(options, session.modeMenu())) {}
 
   // Takes the decoded images that nothing else holds, copies the others.
   PlacedFrame place(DecodedFrame source) const {
@@ -79,20 +82,44 @@ class FrameRenderer {
     return session_.render(std::move(frame.layers), settings, frame.scale, time);
   }
 
-  simhost::Image contactSheet(const PlacedFrame& frame, int time, const EffectSettings& settings) {
+  // files: the layers' file names, for the heading.
+  simhost::Image contactSheet(const PlacedFrame& frame, int time, const EffectSettings& settings,
+                              const FrameSources& files) {
     std::vector<SheetTile> tiles;
-    for (const MenuItem& item : session_.modeMenu().namedItems()) {
+    for (const int item : sheetItems_) {
       EffectSettings withMode = settings;
-      withMode.modeItem = item.number;
-      tiles.push_back({item.text, session_.render(frame.layers, withMode, frame.scale, time)});
+      withMode.modeItem = item;
+      simhost::Image render = session_.render(frame.layers, withMode, frame.scale, time);
+      const auto [width, height] = FittedTile(render.width(), render.height(), options_.tileSize);
+      tiles.push_back({session_.modeMenu().textOf(item), ScaledDown(std::move(render), width, height)});
     }
-    return BuildContactSheet(tiles, Title(session_, settings, frame.layers.input.depth(), options_.linear),
+    const std::string names = "input " + fs::path(files.input).filename().string() + "   |   original " +
+                              fs::path(files.original).filename().string();
+    return BuildContactSheet(tiles, {Title(session_, settings, frame.layers.input.depth(), options_.linear), names},
                              options_.backdrop);
   }
 
  private:
+  static std::vector<int> SheetItems(const Options& options, const PopupMenu& menu) {
+    std::vector<int> items;
+    if (!options.sheetModes) {
+      for (const MenuItem& item : menu.namedItems()) items.push_back(item.number);
+      return items;
+    }
+    std::stringstream names(*options.sheetModes);
+    for (std::string name; std::getline(names, name, ',');) {
+      const int item = menu.resolve(name, "--modes");
+      if (std::find(items.begin(), items.end(), item) != items.end())
+        throw BadInput("--modes '" + name + "': \"" + menu.textOf(item) + "\" is in the list already");
+      items.push_back(item);
+    }
+    if (items.empty()) throw BadInput("--modes: no mode given");
+    return items;
+  }
+
   const Options& options_;
   PluginSession& session_;
+  std::vector<int> sheetItems_;
 };
 
 // A frame's steps and what each took, for --verbose: "read 12 ms, render 30 ms".
@@ -173,14 +200,15 @@ void RenderImages(const Options& options, PluginSession& session) {
           files.exrChannels);
     }
     if (!files.contactSheet.empty())
-      pipeline.write(files.contactSheet,
-                     phases->time("contact sheet",
-                                  [&] {
-                                    return NamingAllocationFailure(
-                                        rendering("--contact-sheet", files.contactSheet),
-                                        [&] { return renderer.contactSheet(placed, files.frame, settings); });
-                                  }),
-                     files.exrChannels);
+      pipeline.write(
+          files.contactSheet,
+          phases->time("contact sheet",
+                       [&] {
+                         return NamingAllocationFailure(rendering("--contact-sheet", files.contactSheet), [&] {
+                           return renderer.contactSheet(placed, files.frame, settings, {files.input, files.original});
+                         });
+                       }),
+          files.exrChannels);
     pipeline.endFrame([&progress, &files, phases](WriteTime writing) {
       phases->add("write", writing);
       if (progress)
@@ -194,6 +222,7 @@ void RenderImages(const Options& options, PluginSession& session) {
 void RenderSamples(const Options& options, PluginSession& session, const fs::path& folder) {
   EffectSettings settings = ResolveSettings(options, session);
   const simhost::Depth depth = static_cast<simhost::Depth>(options.depth.value_or(8));
+  FrameRenderer renderer(options, session);  // refuses a bad --modes before a file is written
   SampleLayers samples = MakeSampleLayers(depth);
   fs::create_directories(folder);
   const fs::path inputFile = folder / "sample-input.png", originalFile = folder / "sample-original.png";
@@ -203,7 +232,6 @@ void RenderSamples(const Options& options, PluginSession& session, const fs::pat
   if (say)
     std::cout << "Sample layers:\n  " << inputFile.string() << "  (effect input)\n  " << originalFile.string()
               << "  (original)\nContact sheets:\n";
-  FrameRenderer renderer(options, session);
   const PlacedFrame placed = renderer.place({std::make_shared<simhost::Image>(std::move(samples.input)),
                                              std::make_shared<simhost::Image>(std::move(samples.original))});
   for (const MenuItem& placement : session.placementMenu().items()) {
@@ -212,7 +240,8 @@ void RenderSamples(const Options& options, PluginSession& session, const fs::pat
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return c == ' ' ? '-' : static_cast<char>(std::tolower(c)); });
     const fs::path sheetFile = folder / ("contact-sheet-" + name + ".png");
-    WriteImage(sheetFile, renderer.contactSheet(placed, 0, settings), ExrChannelsFor(depth));
+    WriteImage(sheetFile, renderer.contactSheet(placed, 0, settings, {inputFile.string(), originalFile.string()}),
+               ExrChannelsFor(depth));
     if (say) std::cout << "  " << sheetFile.string() << "  (original " << placement.text << ")\n";
   }
 }

@@ -18,8 +18,10 @@
 namespace pelund::render {
 namespace {
 
-// A contact sheet has a tile for each named item of the menu.
-constexpr int SheetTiles() {
+// A contact sheet has a tile for each named item of the menu, or each mode --modes lists.
+int SheetTiles(const Options& options) {
+  if (options.sheetModes)
+    return static_cast<int>(std::count(options.sheetModes->begin(), options.sheetModes->end(), ',')) + 1;
   int named = 0;
   for (const ModeMenuRow& row : MODE_MENU_ROWS) named += std::string_view(row.text) != MODE_DIVIDER_TEXT ? 1 : 0;
   return named;
@@ -153,7 +155,7 @@ FrameShape ShapeOf(const Options& options, const ImageHeader& input, const Image
           options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
           options.downsample,
           options.output.has_value(),
-          options.contactSheet ? SheetTiles() : 0};
+          options.contactSheet ? SheetTiles(options) : 0};
 }
 
 FramePlan PlanFrames(const Options& options) {

@@ -45,7 +45,10 @@ RunFacts Gather(const Options& options, PluginSession& session) {
   facts.negotiated =
       session.negotiate(std::move(layers), facts.settings, {d, original.width, original.height}, first.frame);
   const PF_LRect& e = facts.negotiated.extent;
-  if (facts.shape.sheetTiles > 0) facts.sheet.emplace(e.right - e.left, e.bottom - e.top, facts.shape.sheetTiles);
+  if (facts.shape.sheetTiles > 0) {
+    const auto [width, height] = FittedTile(e.right - e.left, e.bottom - e.top, options.tileSize);
+    facts.sheet.emplace(width, height, facts.shape.sheetTiles);
+  }
   facts.memory = static_cast<std::uint64_t>(EstimateFrameMemory(facts.shape).total());
   facts.memoryLimit = MemoryLimit(options);
   if (options.skipExisting)
