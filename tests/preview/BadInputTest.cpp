@@ -5,6 +5,7 @@
 #include <OpenEXR/ImfDeepScanLineOutputFile.h>
 #include <OpenEXR/ImfPartType.h>
 #include <OpenImageIO/imageio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -105,6 +106,8 @@ class BadInput : public ::testing::TestWithParam<BadInputCase> {
     WriteDeepExr(folder_ / "deep.exr");
     WriteExrClaimingTiles(folder_ / "huge-tiles.exr", 8192);
     WriteDepthExr(folder_ / "depth.exr");
+    ASSERT_EQ(mkfifo((folder_ / "pipe.png").c_str(), 0600), 0);
+    std::ofstream(folder_ / "a-file");
   }
 
   TempFolder folder_;
@@ -163,6 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"OriginWithThreeNumbers", Render({"--original-origin", "1,2,3"}), {"--original-origin"}},
         BadInputCase{
             "OriginBeyondCoordinates", Render({"--input-origin", "2147483600,0"}), {"--input-origin '2147483600,0'"}},
+        BadInputCase{
+            "OriginAtTheLowestInt", Render({"--input-origin", "-2147483648,0"}), {"--input-origin '-2147483648,0'"}},
+        BadInputCase{"OriginAtTheLowestIntOnY",
+                     Render({"--original-origin", "0,-2147483648"}),
+                     {"--original-origin '0,-2147483648'"}},
         BadInputCase{"RgbOnlyNeitherOnNorOff", Render({"--rgb-only", "yes"}), {"--rgb-only 'yes'"}},
         BadInputCase{"DepthNotOffered", Render({"--depth", "12"}), {"--depth '12'"}},
         BadInputCase{"LinearAtFloatDepth", Render({"--linear", "--depth", "32"}), {"--linear", "--depth 32"}},
@@ -178,6 +186,30 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"OutputFormatUnknown",
                      {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.xyz"},
                      {"out.xyz"}},
+        BadInputCase{"OutputFormatWritesNothing",
+                     {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.null"},
+                     {"-o '{dir}/out.null'", "writes nothing"}},
+        BadInputCase{"OutputNameTooLongForItsTemporary",
+                     {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o",
+                      "{dir}/" + std::string(246, 'n') + ".png"},
+                     {"name too long", "temporary"}},
+        BadInputCase{"InputIsAPipe",
+                     {"--input", "{dir}/pipe.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"},
+                     {"--input '{dir}/pipe.png'", "not a regular file"}},
+        BadInputCase{"OriginalIsDevZero",
+                     {"--input", "{dir}/in.png", "--original", "/dev/zero", "-o", "{dir}/out.png"},
+                     {"--original '/dev/zero'", "not a regular file"}},
+        BadInputCase{"InputIsDevUrandom",
+                     {"--input", "/dev/urandom", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"},
+                     {"--input '/dev/urandom'", "not a regular file"}},
+        BadInputCase{"NameWithANewlineIsShownOnOneLine",
+                     {"--input", "{dir}/missing\nfile.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"},
+                     {"--input '{dir}/missing\\nfile.png': no such file"}},
+        BadInputCase{"NameWithAnEscapeIsShownOnOneLine",
+                     {"--input", "{dir}/in.png", "--original", "{dir}/orig\x1b[2J\r.png", "-o", "{dir}/out.png"},
+                     {"--original '{dir}/orig\\x1b[2J\\x0d.png'"}},
+        BadInputCase{"FramesMoreThanTheLimit", Render({"--frames", "1-2147483647y2147483647"}), {"more than"}},
+        BadInputCase{"SamplesIntoAFile", {"--samples", "--out-dir", "{dir}/a-file"}, {"--out-dir '{dir}/a-file'"}},
         BadInputCase{"OutputFolderMissing",
                      {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/nowhere/out.png"},
                      {"nowhere"}},

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AtomicWrite.h"
 #include "Errors.h"
 #include "ExrFiles.h"
 #include "ImageIo.h"
@@ -338,7 +339,9 @@ TEST_P(WriteExr, WritesWhatTheImageLibraryWrites) {
     for (int x = 0; x < image.width(); ++x)
       image.set(x, y, {Value(x, y, 0), Value(x, y, 1), Value(x, y, 2), Value(x, y, 3)});
   pelund::render::WriteImage(file("tool"), image, c.channels);
-  pelund::render::OpenImageIo().write(file("library"), image, c.channels);
+  pelund::AtomicFile libraryFile(file("library"));
+  pelund::render::OpenImageIo().write(file("library"), libraryFile, image, c.channels);
+  libraryFile.commit();
 
   const FileContents ours = Contents(file("tool")), library = Contents(file("library"));
   EXPECT_EQ(ours.header.format, library.header.format);

@@ -167,6 +167,42 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SequencePattern,
                                                        .output = "out.#.png",
                                                        .rendered = {2, 4},
                                                        .outputNames = "out.%04d.png"},
+                                           PatternCase{.name = "HashesAreAsManyDigits",
+                                                       .onDisk = "in.%02d.png",
+                                                       .framesOnDisk = {8, 9, 10},
+                                                       .input = "in.##.png",
+                                                       .original = "orig.png",
+                                                       .output = "out.###.png",
+                                                       .rendered = {8, 9, 10},
+                                                       .outputNames = "out.%03d.png",
+                                                       .found = "8-10"},
+                                           PatternCase{.name = "FourHashesAreFourDigits",
+                                                       .onDisk = "in.%04d.png",
+                                                       .framesOnDisk = {1, 2},
+                                                       .input = "in.####.png",
+                                                       .original = "orig.png",
+                                                       .output = "out.####.png",
+                                                       .rendered = {1, 2},
+                                                       .outputNames = "out.%04d.png",
+                                                       .found = "1-2"},
+                                           PatternCase{.name = "BracketedAsTheRenderQueueWrites",
+                                                       .onDisk = "in_%04d.png",
+                                                       .framesOnDisk = {3, 4},
+                                                       .input = "in_[####].png",
+                                                       .original = "orig.png",
+                                                       .output = "out_[#####].png",
+                                                       .rendered = {3, 4},
+                                                       .outputNames = "out_%05d.png",
+                                                       .found = "3-4"},
+                                           PatternCase{.name = "WiderNumbersAreWrittenWhole",
+                                                       .onDisk = "in.%02d.png",
+                                                       .framesOnDisk = {99, 100, 12345},
+                                                       .input = "in.##.png",
+                                                       .original = "orig.png",
+                                                       .output = "out.%02d.png",
+                                                       .rendered = {99, 100, 12345},
+                                                       .outputNames = "out.%02d.png",
+                                                       .found = "99-100,12345"},
                                            PatternCase{.name = "OriginalsFramesFoundWhenTheInputIsOneImage",
                                                        .onDisk = "orig.%04d.png",
                                                        .framesOnDisk = {20, 21},
@@ -181,14 +217,41 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SequencePattern,
 TEST(Sequence, APatternWithNoFramesOnDiskIsRefusedAndSaysWhy) {
   TempFolder folder;
   WritePicture(folder / "orig.png", PatternPicture(4, 4, 1), 4, OIIO::TypeDesc::UINT8);
-  WritePicture(folder / "in@2x.png", PatternPicture(4, 4, 2), 4, OIIO::TypeDesc::UINT8);
-  const ToolRun run = RunTool({"--input", (folder / "in@2x.png").string(), "--original", (folder / "orig.png").string(),
+  WritePicture(folder / "in.7.png", PatternPicture(4, 4, 2), 4, OIIO::TypeDesc::UINT8);
+  const ToolRun run = RunTool({"--input", (folder / "in.@@.png").string(), "--original", (folder / "orig.png").string(),
                                "-o", (folder / "out.png").string()});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("no frames of this pattern on disk"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("a file of that very name exists"), std::string::npos) << run.err;
-  EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"in@2x.png", "orig.png"}));
+  EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"in.7.png", "orig.png"}));
 }
+
+// Names that hold the characters of a frame number, given as they are on disk.
+struct LiteralName {
+  std::string name;
+  std::string file;
+};
+
+class NameOnDisk : public ::testing::TestWithParam<LiteralName> {};
+
+TEST_P(NameOnDisk, IsThatFileNotAPattern) {
+  TempFolder folder;
+  const Picture input = PatternPicture(4, 4, 2), original = PatternPicture(4, 4, 1);
+  WritePicture(folder / "orig.png", original, 4, OIIO::TypeDesc::UINT8);
+  WritePicture(folder / GetParam().file, input, 4, OIIO::TypeDesc::UINT8);
+  const ToolRun run = RunTool({"--input", (folder / GetParam().file).string(), "--original",
+                               (folder / "orig.png").string(), "-o", (folder / "out.png").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const simhost::Image expected = DirectRender(
+      {.input = HostLayer(input, simhost::Depth::U8), .original = HostLayer(original, simhost::Depth::U8)});
+  EXPECT_TRUE(MatchesFile(expected, ReadFile(folder / "out.png"), false, 1e-6f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NameOnDisk,
+                         ::testing::Values(LiteralName{"At", "in@2x.png"}, LiteralName{"Hash", "take#1.png"},
+                                           LiteralName{"Percent", "50%.png"}, LiteralName{"PrintfField", "in.%04d.png"},
+                                           LiteralName{"Bracketed", "in.[####].png"}),
+                         pelund::test::CaseName<LiteralName>);
 
 }  // namespace
 }  // namespace preview_test

@@ -111,20 +111,24 @@ TEST_P(FrameLists, GivesTheFramesInOrderOrIsRefusedNamingTheOption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, FrameLists,
-    ::testing::Values(FrameListCase{"OneFrame", "7", {7}}, FrameListCase{"Range", "1-4", {1, 2, 3, 4}},
-                      FrameListCase{"Step", "1-10x3", {1, 4, 7, 10}},
-                      FrameListCase{"StepMissesTheEnd", "1-6x2", {1, 3, 5}},
-                      FrameListCase{"Complement", "1-6y2", {2, 4, 6}},
-                      FrameListCase{"ListInGivenOrder", "9,1,3-4", {9, 1, 3, 4}},
-                      FrameListCase{"FrameZero", "0-1", {0, 1}},
-                      FrameListCase{"Reversed", "5-2", {}, "the last frame comes before the first"},
-                      FrameListCase{"Negative", "-3", {}, "no negative numbers"},
-                      FrameListCase{"StepZero", "1-5x0", {}, "a step of at least 1"},
-                      FrameListCase{"StepWithoutRange", "5x2", {}, "a step needs a range"},
-                      FrameListCase{"Twice", "1-3,2", {}, "frame 2 comes twice"},
-                      FrameListCase{"EmptyPart", "1,,2", {}, "expected frames like"},
-                      FrameListCase{"Empty", "", {}, "expected frames like"},
-                      FrameListCase{"BeyondTheFrameCount", "0-2000000000", {}, "more than"}),
+    ::testing::Values(
+        FrameListCase{"OneFrame", "7", {7}}, FrameListCase{"Range", "1-4", {1, 2, 3, 4}},
+        FrameListCase{"Step", "1-10x3", {1, 4, 7, 10}}, FrameListCase{"StepMissesTheEnd", "1-6x2", {1, 3, 5}},
+        FrameListCase{"Complement", "1-6y2", {2, 4, 6}}, FrameListCase{"ListInGivenOrder", "9,1,3-4", {9, 1, 3, 4}},
+        FrameListCase{"FrameZero", "0-1", {0, 1}},
+        FrameListCase{"Reversed", "5-2", {}, "the last frame comes before the first"},
+        FrameListCase{"Negative", "-3", {}, "no negative numbers"},
+        FrameListCase{"StepZero", "1-5x0", {}, "a step of at least 1"},
+        FrameListCase{"StepWithoutRange", "5x2", {}, "a step needs a range"},
+        FrameListCase{"Twice", "1-3,2", {}, "frame 2 comes twice"},
+        FrameListCase{"EmptyPart", "1,,2", {}, "expected frames like"},
+        FrameListCase{"Empty", "", {}, "expected frames like"},
+        FrameListCase{"BeyondTheFrameCount", "0-2000000000", {}, "more than"},
+        FrameListCase{"StepAsLongAsTheRange", "1-2147483647x2147483647", {1}},
+        FrameListCase{"PartsWithLongSteps", "1-2147483647x2147483647,2-2147483647x2147483646,3", {1, 2, 3}},
+        FrameListCase{"ComplementOfALongStep", "1-2147483647y2147483647", {}, "more than"},
+        FrameListCase{"ComplementOfStepOneHoldsNone", "1-2147483647y1", {}, "holds no frames"},
+        FrameListCase{"ComplementOfASingleFrame", "4-4y2", {}, "holds no frames"}),
     CaseName<FrameListCase>);
 
 TEST(FrameLists, JoinsRunsOfConsecutiveFrames) {

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <system_error>
 
 #include "AtomicWrite.h"
 #include "Bytes.h"
@@ -20,11 +19,9 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
 }
 
 void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  WriteAtomically(path, [&](const std::filesystem::path& temporary) {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw FormatError(path.string() + ": cannot be written");
-  });
+  AtomicFile file(path);
+  file.write(std::as_bytes(bytes));
+  file.commit();
 }
 
 }  // namespace pelund

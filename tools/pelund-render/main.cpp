@@ -15,6 +15,7 @@
 #include "ParallelRows.h"
 #include "PelundPlugin.h"
 #include "PluginSession.h"
+#include "PreviewServer.h"
 #include "RunInfo.h"
 
 namespace {
@@ -141,7 +142,10 @@ int Run(const std::vector<std::string>& arguments) {
       ListModes(session);
   } else if (options.info) {
     PrintRunInfo(options, session, std::cout);
+  } else if (options.serveDir) {
+    serve::Serve(options, session, defaultPlugin);
   } else if (options.samples) {
+    CheckSamplesFolder(options.outDir);
     if (options.verbosity != Verbosity::QUIET)
       std::cout << session.aboutText() << "\n(loaded from " << options.plugin.string() << ")\n";
     RenderSamples(options, session, options.outDir);

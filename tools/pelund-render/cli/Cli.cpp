@@ -55,6 +55,7 @@ void CheckScopes(const Options& o, const std::vector<const OptionRow*>& given) {
                      ": not with --samples (the samples render every mode in both placements)");
     if (!o.samples && row->scope == Scope::ONLY_SAMPLES)
       throw BadInput(std::string(row->name) + ": only with --samples; name outputs with -o or --contact-sheet");
+    if (!o.serveDir && row->scope == Scope::ONLY_SERVE) throw BadInput(std::string(row->name) + ": only with --serve");
   }
 }
 
@@ -77,6 +78,16 @@ void CheckCombination(const Options& o, const std::vector<const OptionRow*>& giv
       if (std::any_of(given.begin(), given.end(), [&](const OptionRow* row) { return row->name == option; }))
         throw BadInput(std::string(option) + ": only with --contact-sheet or --samples");
   if (o.samples) return;
+  if (o.serveDir) {
+    for (const auto& [given, name] : {std::pair{o.input.has_value(), "--input"},
+                                      {o.original.has_value(), "--original"},
+                                      {o.output.has_value(), "-o"},
+                                      {o.contactSheet.has_value(), "--contact-sheet"},
+                                      {o.frames.has_value(), "--frames"}})
+      if (given)
+        throw BadInput(std::string(name) + ": not with --serve (the page picks the layers, frames and outputs)");
+    return;
+  }
   if (!o.input && !o.original)
     throw BadInput("--input and --original: missing; give both, or --samples for the built-in samples");
   if (o.input.has_value() != o.original.has_value())
@@ -102,6 +113,9 @@ Options ParseCommandLine(const std::vector<std::string>& arguments, const std::f
     std::string_view value;
     if (row->value.empty()) {
       if (equals != std::string_view::npos) throw BadInput(std::string(name) + ": takes no value");
+    } else if (row->value.starts_with('[') && equals == std::string_view::npos) {
+      // An optional value: the next argument, unless that is an option.
+      if (i + 1 < arguments.size() && !arguments[i + 1].starts_with('-')) value = arguments[++i];
     } else if (equals != std::string_view::npos) {
       value = argument.substr(equals + 1);
     } else if (i + 1 < arguments.size()) {

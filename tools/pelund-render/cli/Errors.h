@@ -24,10 +24,39 @@ struct RenderFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// How a message names a file an option gave: --input 'in.png'.
-inline std::string Quoted(std::string_view option, const std::filesystem::path& file) {
-  return std::string(option) + " '" + file.string() + "'";
+// How a message shows a name or a value: 'in.png', with control characters (a newline, a tab,
+// an escape) written as C escapes, so that a message is always one line.
+inline std::string QuotedName(std::string_view text) {
+  constexpr char HEX[] = "0123456789abcdef";
+  std::string out = "'";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      out += std::string("\\x") + HEX[byte >> 4] + HEX[byte & 0xf];
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
 }
+inline std::string QuotedName(const std::string& text) { return QuotedName(std::string_view(text)); }
+inline std::string QuotedName(const std::filesystem::path& file) { return QuotedName(std::string_view(file.native())); }
+
+// How a message names a file or value an option gave: --input 'in.png'.
+inline std::string Quoted(std::string_view option, std::string_view text) {
+  return std::string(option) + " " + QuotedName(text);
+}
+inline std::string Quoted(std::string_view option, const std::filesystem::path& file) {
+  return Quoted(option, std::string_view(file.native()));
+}
+inline std::string Quoted(std::string_view option, const std::string& text) {
+  return Quoted(option, std::string_view(text));
+}
+inline std::string Quoted(std::string_view option, const char* text) { return Quoted(option, std::string_view(text)); }
 
 // Libraries' messages may span lines; the tool reports on one.
 inline std::string OneLine(std::string text) {

@@ -42,28 +42,47 @@ std::variant<Run, std::string> ParseRun(std::string_view part) {
   return Run{*first, *last, *step, part[stepAt] == 'y'};
 }
 
+// How many frames the run holds, counted without walking it.
+long long CountOf(const Run& run) {
+  const long long span = static_cast<long long>(run.last) - run.first + 1;
+  const long long stepped = (span - 1) / run.step + 1;
+  return run.complement ? span - stepped : stepped;
+}
+
 }  // namespace
 
 std::vector<int> ParseFrameList(std::string_view option, std::string_view text) {
-  const auto bad = [&](const std::string& problem) {
-    return BadInput(std::string(option) + " '" + std::string(text) + "': " + problem);
-  };
-  std::vector<int> frames;
-  std::set<int> seen;
+  const auto bad = [&](const std::string& problem) { return BadInput(Quoted(option, text) + ": " + problem); };
+  std::vector<Run> runs;
+  long long count = 0;
   for (size_t start = 0; start <= text.size();) {
     const size_t comma = std::min(text.find(',', start), text.size());
     const std::string_view part = text.substr(start, comma - start);
     const auto parsed = ParseRun(part);
     if (const auto* problem = std::get_if<std::string>(&parsed)) throw bad(*problem);
-    const Run* run = &std::get<Run>(parsed);
-    if (run->last < run->first) throw bad("the last frame comes before the first in '" + std::string(part) + "'");
-    for (long long frame = run->first; frame <= run->last; ++frame) {
-      if (((frame - run->first) % run->step == 0) == run->complement) continue;
-      if (!seen.insert(static_cast<int>(frame)).second) throw bad("frame " + std::to_string(frame) + " comes twice");
-      if (frames.size() == MAX_FRAME_COUNT) throw bad("more than " + std::to_string(MAX_FRAME_COUNT) + " frames");
-      frames.push_back(static_cast<int>(frame));
-    }
+    const Run& run = std::get<Run>(parsed);
+    if (run.last < run.first) throw bad("the last frame comes before the first in '" + std::string(part) + "'");
+    count += CountOf(run);
+    if (count > MAX_FRAME_COUNT) throw bad("more than " + std::to_string(MAX_FRAME_COUNT) + " frames");
+    runs.push_back(run);
     start = comma + 1;
+  }
+  if (count == 0) throw bad("the list holds no frames");
+  std::vector<int> frames;
+  frames.reserve(static_cast<size_t>(count));
+  std::set<int> seen;
+  const auto add = [&](long long frame) {
+    if (!seen.insert(static_cast<int>(frame)).second) throw bad("frame " + std::to_string(frame) + " comes twice");
+    frames.push_back(static_cast<int>(frame));
+  };
+  for (const Run& run : runs) {
+    if (!run.complement) {
+      for (long long frame = run.first; frame <= run.last; frame += run.step) add(frame);
+    } else if (run.step > 1) {
+      // Block by block, each but the last holding frames, so the walk is as long as the count.
+      for (long long block = run.first; block <= run.last; block += run.step)
+        for (long long frame = block + 1; frame < block + run.step && frame <= run.last; ++frame) add(frame);
+    }
   }
   return frames;
 }

@@ -11,8 +11,8 @@ namespace pelund::render {
 inline constexpr int MAX_FRAME_COUNT = 1000000;
 
 // The frames in the order written. Throws BadInput naming option for a malformed part, a
-// negative frame, a range that runs backwards, a frame listed twice or more than
-// MAX_FRAME_COUNT frames.
+// negative frame, a range that runs backwards, a frame listed twice, no frames or more than
+// MAX_FRAME_COUNT frames. Ranges are counted, not walked.
 std::vector<int> ParseFrameList(std::string_view option, std::string_view text);
 
 // The shortest list in the same syntax with runs of consecutive frames joined: "1-3,5".

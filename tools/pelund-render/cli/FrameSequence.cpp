@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 
 #include "Errors.h"
@@ -11,17 +10,16 @@
 namespace pelund::render {
 namespace {
 
-constexpr int MAX_DIGITS = 9;
-constexpr int HASH_DIGITS = 4;
+constexpr int LONE_HASH_DIGITS = 4;
 
 struct FrameField {
   size_t start = std::string_view::npos;
   size_t length = 0;
-  int width = 0;  // zero-padded to this many digits
+  int width = 0;  // zero-padded to at least this many digits; a larger number is written whole
 };
 
 BadInput BadPattern(std::string_view option, std::string_view pattern, std::string_view problem) {
-  return BadInput(std::string(option) + " '" + std::string(pattern) + "': " + std::string(problem));
+  return BadInput(Quoted(option, pattern) + ": " + std::string(problem));
 }
 
 // The printf field starting at the '%' at i.
@@ -32,16 +30,25 @@ FrameField PrintfField(std::string_view pattern, size_t i, std::string_view opti
   const bool valid =
       end < pattern.size() && pattern[end] == 'd' && (digits.empty() || digits[0] == '0') && digits.size() <= 3;
   if (!valid) throw BadPattern(option, pattern, "only %d, %0Nd, # or @ may stand for the frame number");
-  return {i, end + 1 - i, digits.empty() ? 0 : std::min(std::stoi(std::string(digits)), MAX_DIGITS)};
+  return {i, end + 1 - i, digits.empty() ? 0 : std::stoi(std::string(digits))};
 }
 
-// The run of '#' and '@' starting at i.
+// The run of '#' and '@' starting at i: '#'s as many digits as there are of them, a lone one
+// four; each '@' one more. In the render queue's brackets, "[####]", the '#'s count as written.
 FrameField WildcardField(std::string_view pattern, size_t i) {
   const size_t end = std::min(pattern.find_first_not_of("#@", i), pattern.size());
   const std::string_view run = pattern.substr(i, end - i);
   const auto hashes = static_cast<int>(std::count(run.begin(), run.end(), '#'));
-  const int width = hashes * HASH_DIGITS + static_cast<int>(run.size()) - hashes;
-  return {i, run.size(), std::min(width, MAX_DIGITS)};
+  const int ats = static_cast<int>(run.size()) - hashes;
+  const bool bracketed = i > 0 && pattern[i - 1] == '[' && end < pattern.size() && pattern[end] == ']' && ats == 0;
+  if (bracketed) return {i - 1, run.size() + 2, hashes};
+  return {i, run.size(), (hashes == 1 ? LONE_HASH_DIGITS : hashes) + ats};
+}
+
+// A file of that very name is that file, whatever it holds.
+bool ExistsAsWritten(std::string_view name) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::path(std::string(name)), error));
 }
 
 // Locates the one frame field, or none.
@@ -57,18 +64,19 @@ FrameField FindField(std::string_view pattern, std::string_view option) {
 }
 
 std::string Numbered(std::string_view pattern, const FrameField& field, int frame) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%0*d", field.width, frame);
+  std::string number = std::to_string(frame);
+  if (number.size() < static_cast<size_t>(field.width)) number.insert(0, field.width - number.size(), '0');
   return std::string(pattern.substr(0, field.start)) + number + std::string(pattern.substr(field.start + field.length));
 }
 
 }  // namespace
 
 bool HasFrameNumber(std::string_view pattern, std::string_view option) {
-  return FindField(pattern, option).start != std::string_view::npos;
+  return !ExistsAsWritten(pattern) && FindField(pattern, option).start != std::string_view::npos;
 }
 
 std::string FileForFrame(std::string_view pattern, int frame, std::string_view option) {
+  if (ExistsAsWritten(pattern)) return std::string(pattern);
   const FrameField field = FindField(pattern, option);
   if (field.start == std::string_view::npos) return std::string(pattern);
   return Numbered(pattern, field, frame);
@@ -76,8 +84,7 @@ std::string FileForFrame(std::string_view pattern, int frame, std::string_view o
 
 std::vector<int> FramesOnDisk(std::string_view pattern, std::string_view option) {
   namespace fs = std::filesystem;
-  const FrameField field = FindField(pattern, option);
-  if (field.start == std::string_view::npos) return {};
+  if (!HasFrameNumber(pattern, option)) return {};
   const fs::path patternPath{std::string(pattern)};
   const std::string name = patternPath.filename().string();
   const FrameField inName = FindField(name, option);

@@ -1,5 +1,7 @@
-// File names of image sequences: "%d" or "%0Nd", "#" (four digits) and "@" (one digit; runs
-// combine, "#@@" is six) in a name stand for the frame number.
+// File names of image sequences: "%d" or "%0Nd", a run of "#" (as many digits, a lone "#"
+// four), "[####]" as the render queue writes it, and "@" (one digit each; runs combine, "#@@"
+// is six) in a name stand for the frame number, padded with zeros to that width; a wider
+// number is written whole. A name that exists as written is that file, whatever it holds.
 #pragma once
 
 #include <string>

@@ -31,6 +31,11 @@ void SetTo(Options& options, std::string_view /*option*/, std::string_view /*val
 }
 
 template <auto MEMBER>
+void SetFolderOrCurrent(Options& options, std::string_view /*option*/, std::string_view value) {
+  options.*MEMBER = std::filesystem::path(value.empty() ? "." : value);
+}
+
+template <auto MEMBER>
 void SetFlag(Options& options, std::string_view /*option*/, std::string_view /*value*/) {
   options.*MEMBER = true;
 }
@@ -117,6 +122,17 @@ constexpr std::array ROWS = {
     OptionRow{"--out-dir", "", "DIR", SAMPLES, FOLDER, NONE, ONLY_SAMPLES,
               "where --samples writes (default pelund-samples in the current folder)", SetPath<&Options::outDir>},
 
+    OptionRow{"--serve", "", "[DIR]", SERVE, FOLDER, NONE, NOT_SAMPLES,
+              "serve a live preview page of the effect for the images in DIR (default the current folder); "
+              "prints the address to open, with its access token, and runs until interrupted",
+              SetFolderOrCurrent<&Options::serveDir>},
+    OptionRow{"--port", "", "N", SERVE, NOTHING, NONE, ONLY_SERVE, "the page's port (default 0, a free one)",
+              SetParsed<&Options::port, ParsePort>},
+    OptionRow{"--listen", "", "ADDR", SERVE, NOTHING, NONE, ONLY_SERVE,
+              "the address to serve on (default 127.0.0.1, this machine alone); any other lets other machines "
+              "that have the token drive the renders",
+              SetParsed<&Options::listen, ParseListenAddress>},
+
     OptionRow{"--help", "-h", "", INFORMATION, NOTHING, NONE, ANY,
               "this text, with the defaults of the plug-in that --plugin names", SetFlag<&Options::help>},
     OptionRow{"--list-modes", "", "", INFORMATION, NOTHING, NONE, ANY,
@@ -199,6 +215,7 @@ const std::array SECTIONS = {
                 "                -o out.####.exr\n"
                 "  pelund-render --samples [--out-dir DIR] [--opacity P] [--rgb-only on|off]\n"
                 "                [--depth D] [--downsample N]\n"
+                "  pelund-render --serve [DIR] [--port N] [--listen ADDR]\n"
                 "  pelund-render --list-modes | --help\n\n"
                 "Renders frame by frame with the plug-in's own commands (global setup, parameter setup, "
                 "parameter UI update, smart pre-render, smart render, global setdown).",
@@ -215,6 +232,13 @@ const std::array SECTIONS = {
                 "On a terminal a bar shows frames done, time taken, frames per second and time left; otherwise "
                 "one line per frame."},
     SectionText{SAMPLES, "Built-in samples", "", {}, ""},
+    SectionText{SERVE,
+                "Live preview",
+                "The page's controls are the plug-in's own, as its parameter setup declares them; each change is "
+                "rendered by the plug-in as a command line would render it, and the page shows that command "
+                "line. Save writes the result as -o does.",
+                {},
+                ""},
     SectionText{INFORMATION, "Information", "", {}, ""},
     SectionText{FILES, "Files", FILES_TEXT, {}, ""},
     SectionText{EXIT_STATUS, "Exit status", "", EXIT_STATUSES, ""},

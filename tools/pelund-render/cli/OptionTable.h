@@ -10,7 +10,7 @@
 namespace pelund::render {
 
 // The parts of --help and of the manual, in the order they appear.
-enum class Section { USAGE, IMAGES, SETTINGS, SEQUENCES, SAMPLES, INFORMATION, FILES, EXIT_STATUS };
+enum class Section { USAGE, IMAGES, SETTINGS, SEQUENCES, SAMPLES, SERVE, INFORMATION, FILES, EXIT_STATUS };
 
 // What the shell offers after the option; WORDS splits the row's value on '|'.
 enum class Completion { NOTHING, WORDS, IMAGE, FILE, FOLDER, MODE_NAME };
@@ -19,8 +19,9 @@ enum class Completion { NOTHING, WORDS, IMAGE, FILE, FOLDER, MODE_NAME };
 // plug-in file itself. The manual, written without either, says what it would be.
 enum class PluginDefault { NONE, MODE, OPACITY, PLACEMENT, RGB_ONLY, PLUGIN_FILE };
 
-// Where the option may be given: anywhere, only for a render of image files, only with --samples.
-enum class Scope { ANY, NOT_SAMPLES, ONLY_SAMPLES };
+// Where the option may be given: anywhere, only for a render of image files, only with --samples,
+// only with --serve.
+enum class Scope { ANY, NOT_SAMPLES, ONLY_SAMPLES, ONLY_SERVE };
 
 // Sets what the option asks for. value is empty for a flag. Throws BadInput naming option.
 using OptionSetter = void (*)(Options& options, std::string_view option, std::string_view value);
@@ -28,7 +29,7 @@ using OptionSetter = void (*)(Options& options, std::string_view option, std::st
 struct OptionRow {
   std::string_view name;       // "--opacity"
   std::string_view shortName;  // "-o", or empty
-  std::string_view value;      // what the help calls the value, "PERCENT"; empty for a flag
+  std::string_view value;      // what the help calls the value, "PERCENT"; empty for a flag; "[DIR]" optional
   Section section;
   Completion completion;
   PluginDefault pluginDefault;

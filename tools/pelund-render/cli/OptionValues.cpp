@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -37,7 +36,7 @@ std::optional<std::pair<std::string_view, std::string_view>> SplitOrigin(std::st
 }  // namespace
 
 BadInput BadValue(std::string_view option, std::string_view value, std::string_view problem) {
-  return BadInput(std::string(option) + " '" + std::string(value) + "': " + std::string(problem));
+  return BadInput(Quoted(option, value) + ": " + std::string(problem));
 }
 
 double ParseOpacity(std::string_view option, std::string_view text) {
@@ -81,7 +80,7 @@ Point ParseOrigin(std::string_view option, std::string_view text) {
   const auto x = parts ? ParseNumber<int>(parts->first) : std::nullopt;
   const auto y = parts ? ParseNumber<int>(parts->second) : std::nullopt;
   if (!x || !y) throw BadValue(option, text, "expected X,Y or +X+Y in whole pixels, for example 10,-20 or +10-20");
-  if (std::abs(*x) > MAX_ORIGIN || std::abs(*y) > MAX_ORIGIN)
+  if (BeyondMaxOrigin(*x) || BeyondMaxOrigin(*y))
     throw BadValue(option, text,
                    "origins run from -" + std::to_string(MAX_ORIGIN) + " to " + std::to_string(MAX_ORIGIN));
   return {*x, *y};
@@ -110,6 +109,20 @@ Backdrop ParseBackdrop(std::string_view option, std::string_view text) {
   if (text == "checker") return Backdrop::CHECKER;
   if (text == "none") return Backdrop::NONE;
   throw BadValue(option, text, "expected checker or none");
+}
+
+int ParsePort(std::string_view option, std::string_view text) {
+  constexpr int LAST_PORT = 65535;
+  const auto value = ParseNumber<int>(text);
+  if (!value || *value < 0 || *value > LAST_PORT) throw BadValue(option, text, "expected a port from 0 to 65535");
+  return *value;
+}
+
+std::string ParseListenAddress(std::string_view option, std::string_view text) {
+  const bool addressCharacters =
+      !text.empty() && text.find_first_not_of("0123456789abcdefABCDEF.:") == std::string_view::npos;
+  if (!addressCharacters) throw BadValue(option, text, "expected a numeric address, as 127.0.0.1 or ::1");
+  return std::string(text);
 }
 
 }  // namespace pelund::render

@@ -26,6 +26,10 @@ int ParseDownsample(std::string_view option, std::string_view text);
 // "X,Y" or oiiotool's "+X+Y", "-X+Y" and so on.
 Point ParseOrigin(std::string_view option, std::string_view text);
 Backdrop ParseBackdrop(std::string_view option, std::string_view text);
+// 0 to 65535; 0 picks a free port.
+int ParsePort(std::string_view option, std::string_view text);
+// An IPv4 or IPv6 address as typed, checked for its characters only; binding tells the rest.
+std::string ParseListenAddress(std::string_view option, std::string_view text);
 // "W" or "WxH", each from 1 to MAX_IMAGE_SIDE.
 TileLimit ParseTileSize(std::string_view option, std::string_view text);
 inline constexpr int MAX_THREADS = 256;

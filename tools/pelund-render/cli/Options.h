@@ -12,6 +12,8 @@ namespace pelund::render {
 
 // Keeps an origin plus an image's size inside the host's 32-bit coordinates.
 inline constexpr int MAX_ORIGIN = 1000000;
+// Compared as it is: the magnitude of the lowest int does not fit an int.
+constexpr bool BeyondMaxOrigin(int coordinate) { return coordinate < -MAX_ORIGIN || coordinate > MAX_ORIGIN; }
 // The host's largest layer, in either direction.
 inline constexpr int MAX_IMAGE_SIDE = 30000;
 
@@ -50,7 +52,10 @@ struct Options {
   bool help = false;
   bool listModes = false;
   bool samples = false;
-  bool linear = false;  // the host blends 8- and 16-bit colour in linear light
+  bool linear = false;                            // the host blends 8- and 16-bit colour in linear light
+  std::optional<std::filesystem::path> serveDir;  // --serve: the folder the page's images come from
+  int port = 0;                                   // 0: a free one
+  std::string listen = "127.0.0.1";
   // What the run shows or how it goes.
   Verbosity verbosity = Verbosity::NORMAL;
   bool version = false;

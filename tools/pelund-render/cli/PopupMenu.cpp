@@ -90,7 +90,7 @@ std::vector<MenuItem> PopupMenu::namedItems() const {
 const std::string& PopupMenu::textOf(int number) const { return items_.at(static_cast<size_t>(number) - 1).text; }
 
 int PopupMenu::resolve(std::string_view typed, std::string_view option) const {
-  const std::string where = std::string(option) + " '" + std::string(typed) + "'";
+  const std::string where = Quoted(option, typed);
   int number = 0;
   const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), number);
   if (error == std::errc() && end == typed.data() + typed.size()) {

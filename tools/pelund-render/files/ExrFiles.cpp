@@ -1,8 +1,10 @@
 #include "ExrFiles.h"
 
+#include <Iex.h>
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfIO.h>
 #include <OpenEXR/ImfInputFile.h>
 #include <OpenEXR/ImfOutputFile.h>
 #include <OpenEXR/ImfPartType.h>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "Errors.h"
 #include "ExrChannelChoice.h"
@@ -199,6 +202,23 @@ void FinishRows(simhost::Image& image, const ExrChannelChoice& channels) {
   });
 }
 
+// OpenEXR's output, into the tool's sink; OpenEXR expects a failed write to throw.
+class SinkStream final : public Imf::OStream {
+ public:
+  SinkStream(const fs::path& file, pelund::ByteSink& sink) : Imf::OStream(file.c_str()), sink_(sink) {}
+  void write(const char bytes[], int count) override {
+    if (!sink_.write(std::as_bytes(std::span(bytes, static_cast<std::size_t>(count)))))
+      throw Iex::IoExc("write failed");
+  }
+  uint64_t tellp() override { return sink_.position(); }
+  void seekp(uint64_t position) override {
+    if (!sink_.seek(position)) throw Iex::IoExc("seek failed");
+  }
+
+ private:
+  pelund::ByteSink& sink_;
+};
+
 }  // namespace
 
 bool IsExrFile(const fs::path& file) {
@@ -239,7 +259,7 @@ bool NamesExr(const fs::path& file) {
   return extension == ".exr";
 }
 
-void WriteExr(const fs::path& file, const simhost::Image& image, ExrChannels exr) {
+void WriteExr(const fs::path& file, pelund::ByteSink& sink, const simhost::Image& image, ExrChannels exr) {
   UseEveryCore();
   const Window window{image.originX(), image.originY(), image.width(), image.height()};
   const FileLayout layout{window.width, window.height, 4, exr == ExrChannels::HALF ? HALF_CHANNELS : FLOAT_CHANNELS, 3,
@@ -255,7 +275,8 @@ void WriteExr(const fs::path& file, const simhost::Image& image, ExrChannels exr
     header.compression() = Imf::PIZ_COMPRESSION;
     for (int c = 0; c < layout.channels; ++c)
       header.channels().insert(RGBA_NAMES.at(c), Imf::Channel(layout.type.isFloat() ? Imf::FLOAT : Imf::HALF));
-    Imf::OutputFile output(file.c_str(), header);
+    SinkStream stream(file, sink);
+    Imf::OutputFile output(stream, header);
     output.setFrameBuffer(FileFrame(stored.data(), layout, data));
     output.writePixels(window.height);
   } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "AtomicWrite.h"
 #include "Image.h"
 #include "ImageHeader.h"
 
@@ -28,8 +29,8 @@ simhost::Image ReadExr(const std::filesystem::path& file, std::string_view optio
 // Whether an output of this name is an OpenEXR file, by its extension.
 bool NamesExr(const std::filesystem::path& file);
 
-// RGBA of the channel type given, PIZ-compressed, the image's origin as the data window.
-// Throws WriteFailure when OpenEXR cannot write the file.
-void WriteExr(const std::filesystem::path& file, const simhost::Image& image, ExrChannels exr);
+// RGBA of the channel type given, PIZ-compressed, the image's origin as the data window, into
+// sink for the file. Throws WriteFailure when OpenEXR cannot write it.
+void WriteExr(const std::filesystem::path& file, pelund::ByteSink& sink, const simhost::Image& image, ExrChannels exr);
 
 }  // namespace pelund::render

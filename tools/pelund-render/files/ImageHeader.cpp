@@ -1,18 +1,16 @@
 #include "ImageHeader.h"
 
-#include <cstdlib>
-
 #include "Errors.h"
 
 namespace pelund::render {
 
 void CheckImageBounds(const ImageHeader& header, const std::string& file, std::string_view option) {
-  const std::string named = std::string(option) + " '" + file + "'";
+  const std::string named = Quoted(option, file);
   if (header.width > MAX_IMAGE_SIDE || header.height > MAX_IMAGE_SIDE)
     throw BadInput(named + ": " + std::to_string(header.width) + " x " + std::to_string(header.height) +
                    " pixels; the host's layers are at most " + std::to_string(MAX_IMAGE_SIDE) +
                    " pixels wide and tall");
-  if (std::abs(header.origin.x) > MAX_ORIGIN || std::abs(header.origin.y) > MAX_ORIGIN)
+  if (BeyondMaxOrigin(header.origin.x) || BeyondMaxOrigin(header.origin.y))
     throw BadInput(named + ": the file places it at " + std::to_string(header.origin.x) + "," +
                    std::to_string(header.origin.y) + ", beyond " + std::to_string(MAX_ORIGIN) +
                    " pixels from 0,0; give its origin with " + std::string(option) + "-origin");

@@ -1,8 +1,14 @@
 #include "ImageIo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <functional>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <mutex>
 #include <string>
 
 #include "AtomicWrite.h"
@@ -16,20 +22,42 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A FIFO or a device would block the open or never end, so the name is looked at first; the
+// open does not block, and what it opened is looked at again, in case the name changed hands.
 void CheckReadable(const fs::path& file, std::string_view option) {
-  std::error_code error;
-  if (!fs::exists(file, error)) throw BadInput(Quoted(option, file) + ": no such file");
-  if (fs::is_directory(file, error)) throw BadInput(Quoted(option, file) + ": is a folder, not an image");
-  if (!std::ifstream(file).good()) throw BadInput(Quoted(option, file) + ": cannot be read (permission?)");
+  struct stat status {};
+  if (stat(file.c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) throw BadInput(Quoted(option, file) + ": no such file");
+    throw BadInput(Quoted(option, file) + ": cannot be read: " + std::strerror(errno));
+  }
+  if (S_ISDIR(status.st_mode)) throw BadInput(Quoted(option, file) + ": is a folder, not an image");
+  const auto notRegular = [&] {
+    return BadInput(Quoted(option, file) + ": not a regular file (a pipe, a device or a socket), so not an image");
+  };
+  if (!S_ISREG(status.st_mode)) throw notRegular();
+  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw BadInput(Quoted(option, file) + ": cannot be read: " + std::strerror(errno));
+  const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  close(fd);
+  if (!regular) throw notRegular();
 }
 
-// An output that cannot be made or put in place is a failed render, as a failed encode is.
-void WriteReplacing(const fs::path& file, const std::function<void(const fs::path& temporary)>& write) {
-  try {
-    pelund::WriteAtomically(file, write);
-  } catch (const pelund::FormatError& error) {
-    throw RenderFailure(error.what());
-  }
+bool NamesTiff(const fs::path& file) {
+  std::string extension = file.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".tif" || extension == ".tiff";
+}
+
+// TIFF's position is unsigned; the first output that loses a negative origin says so, once a run.
+void SayWhenTiffLosesTheOrigin(const fs::path& file, const simhost::Image& image) {
+  if (!NamesTiff(file) || (image.originX() >= 0 && image.originY() >= 0)) return;
+  static std::once_flag said;
+  std::call_once(said, [&] {
+    std::cerr << "pelund-render: TIFF holds no negative position: the origin " << image.originX() << ","
+              << image.originY() << " of " << QuotedName(file) << " is written as " << std::max(image.originX(), 0)
+              << "," << std::max(image.originY(), 0) << "\n";
+  });
 }
 
 // Layers are OpenEXR's; a file of another format is refused before the image library reads it.
@@ -60,8 +88,15 @@ void CheckWritableImage(const fs::path& file, std::string_view option) {
   std::error_code error;
   const fs::path folder = file.has_parent_path() ? file.parent_path() : ".";
   if (!fs::is_directory(folder, error))
-    throw BadInput(Quoted(option, file) + ": folder '" + folder.string() + "' does not exist");
+    throw BadInput(Quoted(option, file) + ": folder " + QuotedName(folder) + " does not exist");
   if (fs::is_directory(file, error)) throw BadInput(Quoted(option, file) + ": is a folder");
+  // The file is written under a longer name first.
+  const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+  const std::size_t temporary = pelund::TemporaryNamePattern(file).size();
+  if (longest > 0 && temporary > static_cast<std::size_t>(longest))
+    throw BadInput(Quoted(option, file) + ": name too long: " + std::to_string(file.filename().native().size()) +
+                   " characters, and the tool needs " + std::to_string(temporary - file.filename().native().size()) +
+                   " more of the folder's " + std::to_string(longest) + " for its temporary file");
 }
 
 ExrChannels ExrChannelsFor(const ImageHeader& input, const ImageHeader& original) {
@@ -77,17 +112,23 @@ ExrChannels ExrChannelsFor(simhost::Depth depth) {
 std::vector<ImageFormat> ImageFormats() { return OpenImageIo().formats(); }
 
 void WriteImage(const fs::path& file, const simhost::Image& image, ExrChannels exr) {
-  WriteReplacing(file, [&](const fs::path& temporary) {
+  SayWhenTiffLosesTheOrigin(file, image);
+  try {
+    pelund::AtomicFile sink(file, QuotedName(file));
     try {
       if (NamesExr(file)) {
-        WriteExr(temporary, image, exr);
+        WriteExr(file, sink, image, exr);
       } else {
-        OpenImageIo().write(temporary, image, exr);
+        OpenImageIo().write(file, sink, image, exr);
       }
     } catch (const WriteFailure& why) {
-      throw RenderFailure(file.string() + ": cannot be written (" + why.what() + ")");
+      // The system's reason, when there is one, is what the user can act on.
+      if (!sink.failure()) throw RenderFailure(QuotedName(file) + ": cannot be written (" + why.what() + ")");
     }
-  });
+    sink.commit();
+  } catch (const pelund::FormatError& error) {
+    throw RenderFailure(error.what());
+  }
 }
 
 }  // namespace pelund::render

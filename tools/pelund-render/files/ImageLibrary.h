@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "AtomicWrite.h"
 #include "Image.h"
 #include "ImageHeader.h"
 
@@ -22,11 +23,12 @@ class ImageLibrary {
   // As ReadImage and CheckReadableImage, for a file known to exist and be readable.
   virtual simhost::Image read(const std::filesystem::path& file, std::string_view option) = 0;
   virtual ImageHeader header(const std::filesystem::path& file, std::string_view option) = 0;
-  // Throws BadInput when no image format goes by the file's extension.
+  // Throws BadInput when no image format goes by the file's extension, or the format writes no file.
   virtual void checkFormat(const std::filesystem::path& file, std::string_view option) = 0;
-  // As WriteImage, straight into file, in the format its extension names; throws
-  // WriteFailure when it cannot.
-  virtual void write(const std::filesystem::path& file, const simhost::Image& image, ExrChannels exr) = 0;
+  // As WriteImage, into sink, in the format file's extension names; throws WriteFailure
+  // when the encoder fails (the sink keeps its own failures).
+  virtual void write(const std::filesystem::path& file, pelund::ByteSink& sink, const simhost::Image& image,
+                     ExrChannels exr) = 0;
   // A width x height label of background with text centred in it, at fontSize or smaller
   // where it would not fit; straight alpha, row by row. Throws RenderFailure when the font
   // cannot be loaded.

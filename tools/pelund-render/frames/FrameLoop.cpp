@@ -64,17 +64,19 @@ class FrameRenderer {
   FrameRenderer(const Options& options, PluginSession& session)
       : options_(options), session_(session), sheetItems_(SheetItems(options, session.modeMenu())) {}
 
+  PlacedFrame place(DecodedFrame source) const { return place(options_, std::move(source)); }
+
   // Takes the decoded images that nothing else holds, copies the others.
-  PlacedFrame place(DecodedFrame source) const {
-    const simhost::Depth depth = options_.depth ? static_cast<simhost::Depth>(*options_.depth)
-                                                : DeeperOf(source.input->depth(), source.original->depth());
-    const Point inputOrigin = OriginOf(*source.input, options_.inputOrigin);
-    const Point originalOrigin = OriginOf(*source.original, options_.originalOrigin);
+  static PlacedFrame place(const Options& options, DecodedFrame source) {
+    const simhost::Depth depth = options.depth ? static_cast<simhost::Depth>(*options.depth)
+                                               : DeeperOf(source.input->depth(), source.original->depth());
+    const Point inputOrigin = OriginOf(*source.input, options.inputOrigin);
+    const Point originalOrigin = OriginOf(*source.original, options.originalOrigin);
     // The layer is the original, at full size.
-    const RenderScale scale{options_.downsample, source.original->width(), source.original->height()};
+    const RenderScale scale{options.downsample, source.original->width(), source.original->height()};
     // One at a time, so that a file both layers share is copied once and taken once.
-    simhost::Image input = PlaceLayer(Taken(std::move(source.input)), inputOrigin, options_.downsample, depth);
-    simhost::Image original = PlaceLayer(Taken(std::move(source.original)), originalOrigin, options_.downsample, depth);
+    simhost::Image input = PlaceLayer(Taken(std::move(source.input)), inputOrigin, options.downsample, depth);
+    simhost::Image original = PlaceLayer(Taken(std::move(source.original)), originalOrigin, options.downsample, depth);
     return {{std::move(input), std::move(original)}, scale};
   }
 
@@ -162,6 +164,16 @@ EffectSettings ResolveSettings(const Options& options, const PluginSession& sess
           options.opacityPercent.value_or(defaults.opacityPercent), options.rgbOnly.value_or(defaults.rgbOnly)};
 }
 
+Layers PlaceDecodedFrame(const Options& options, DecodedFrame frame) {
+  return FrameRenderer::place(options, std::move(frame)).layers;
+}
+
+simhost::Image RenderDecodedFrame(const Options& options, PluginSession& session, DecodedFrame frame, int time,
+                                  const EffectSettings& settings) {
+  FrameRenderer renderer(options, session);
+  return renderer.single(renderer.place(std::move(frame)), time, settings);
+}
+
 void RenderImages(const Options& options, PluginSession& session) {
   const EffectSettings settings = ResolveSettings(options, session);
   const FramePlan plan = PlanFrames(options);
@@ -179,7 +191,7 @@ void RenderImages(const Options& options, PluginSession& session) {
     std::optional<FrameSources> next;
     if (i + 1 < frames.size()) next = FrameSources{frames[i + 1].input, frames[i + 1].original};
     const auto rendering = [&files](std::string_view option, const std::string& file) {
-      return "rendering frame " + std::to_string(files.frame) + " into " + std::string(option) + " '" + file + "'";
+      return "rendering frame " + std::to_string(files.frame) + " into " + Quoted(option, file);
     };
     auto phases = std::make_shared<PhaseTimes>();
     DecodedFrame decoded = phases->time("read", [&] { return pipeline.read({files.input, files.original}, next); });
@@ -217,6 +229,18 @@ void RenderImages(const Options& options, PluginSession& session) {
   }
   pipeline.finish();
   if (progress) progress->finish();
+}
+
+void CheckSamplesFolder(const fs::path& folder) {
+  std::error_code error;
+  for (fs::path part = fs::absolute(folder, error); !part.empty(); part = part.parent_path()) {
+    if (fs::exists(part, error)) {
+      if (!fs::is_directory(part, error))
+        throw BadInput(Quoted("--out-dir", folder) + ": " + QuotedName(part) + " is a file, not a folder");
+      return;
+    }
+    if (part == part.parent_path()) return;
+  }
 }
 
 void RenderSamples(const Options& options, PluginSession& session, const fs::path& folder) {

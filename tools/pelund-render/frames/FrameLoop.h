@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "FramePipeline.h"
 #include "Options.h"
 #include "PluginSession.h"
 
@@ -11,8 +12,18 @@ namespace pelund::render {
 // Mode, placement, opacity and RGB Only as asked for, or the effect's own defaults.
 EffectSettings ResolveSettings(const Options& options, const PluginSession& session);
 
+// One frame's decoded layers as the host gets them: at the render depth, origin and scale.
+Layers PlaceDecodedFrame(const Options& options, DecodedFrame frame);
+
+// One frame's decoded layers placed and rendered as RenderImages renders a frame for -o.
+simhost::Image RenderDecodedFrame(const Options& options, PluginSession& session, DecodedFrame frame, int time,
+                                  const EffectSettings& settings);
+
 // Every frame's files are checked before the first output is written.
 void RenderImages(const Options& options, PluginSession& session);
+
+// Throws BadInput unless folder is one, or can be made: nothing on its path is a file.
+void CheckSamplesFolder(const std::filesystem::path& folder);
 
 // Writes the sample layers and a contact sheet per placement into folder; prints the files.
 void RenderSamples(const Options& options, PluginSession& session, const std::filesystem::path& folder);

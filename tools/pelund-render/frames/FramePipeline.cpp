@@ -36,7 +36,7 @@ DecodedFrame FramePipeline::read(const FrameSources& files, const std::optional<
     }
     decodings[source] = std::async(std::launch::async, [source, option] {
                           const auto& [file, layer] = source;
-                          return NamingAllocationFailure("reading " + std::string(option) + " '" + file + "'", [&] {
+                          return NamingAllocationFailure("reading " + Quoted(option, file), [&] {
                             return std::make_shared<simhost::Image>(ReadImage(file, option, layer));
                           });
                         }).share();
@@ -61,7 +61,7 @@ DecodedFrame FramePipeline::read(const FrameSources& files, const std::optional<
 void FramePipeline::write(std::string file, simhost::Image image, ExrChannels exr) {
   frameWrites_.push_back(std::async(std::launch::async, [file = std::move(file), image = std::move(image), exr] {
     const auto start = std::chrono::steady_clock::now();
-    NamingAllocationFailure("writing '" + file + "'", [&] { WriteImage(file, image, exr); });
+    NamingAllocationFailure("writing " + QuotedName(file), [&] { WriteImage(file, image, exr); });
     return WriteTime(std::chrono::steady_clock::now() - start);
   }));
 }

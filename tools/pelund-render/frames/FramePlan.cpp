@@ -38,13 +38,7 @@ FoundFrames FramesOf(const Options& options) {
   for (const auto& [pattern, option] : {std::pair{*options.input, "--input"}, {*options.original, "--original"}}) {
     if (!HasFrameNumber(pattern, option)) continue;
     std::vector<int> found = FramesOnDisk(pattern, option);
-    if (found.empty()) {
-      std::error_code error;
-      const std::string hint = std::filesystem::exists(pattern, error)
-                                   ? " (a file of that very name exists: %, # and @ stand for frame numbers)"
-                                   : "";
-      throw BadInput(Quoted(option, pattern) + ": no frames of this pattern on disk; give --frames" + hint);
-    }
+    if (found.empty()) throw BadInput(Quoted(option, pattern) + ": no frames of this pattern on disk; give --frames");
     std::string said = "frames " + FrameListText(found) + " of " + Quoted(option, pattern) + " found on disk";
     return {std::move(found), true, std::move(said)};
   }
@@ -156,6 +150,19 @@ FrameShape ShapeOf(const Options& options, const ImageHeader& input, const Image
           options.downsample,
           options.output.has_value(),
           options.contactSheet ? SheetTiles(options) : 0};
+}
+
+FrameFiles PlanOneFrame(const Options& options, int frame) {
+  FrameFiles files{frame, FileForFrame(*options.input, frame, "--input"),
+                   FileForFrame(*options.original, frame, "--original"), "", ""};
+  Headers headers(options);
+  const ImageHeader& input = headers.of(files.input, "--input");
+  const ImageHeader& original = headers.of(files.original, "--original");
+  CheckLinear(options, files.input, "--input", input);
+  CheckLinear(options, files.original, "--original", original);
+  files.exrChannels = ExrChannelsFor(input, original);
+  CheckMemory(options, files, ShapeOf(options, input, original));
+  return files;
 }
 
 FramePlan PlanFrames(const Options& options) {

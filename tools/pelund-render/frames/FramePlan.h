@@ -40,4 +40,8 @@ FrameShape ShapeOf(const Options& options, const ImageHeader& input, const Image
 // and a line on standard error says which.
 FramePlan PlanFrames(const Options& options);
 
+// One frame's inputs vetted as PlanFrames vets them, and the memory it would take; its outputs
+// are neither named nor checked.
+FrameFiles PlanOneFrame(const Options& options, int frame);
+
 }  // namespace pelund::render

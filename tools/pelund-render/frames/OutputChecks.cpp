@@ -26,8 +26,8 @@ void CheckFolderTakesFiles(const fs::path& folder, std::string_view option, cons
   std::string probe = (folder / ".pelund-render-probe-XXXXXX").string();
   const int fd = mkstemp(probe.data());
   if (fd < 0)
-    throw BadInput(Quoted(option, file) + ": its folder '" + folder.string() +
-                   "' does not take new files: " + std::strerror(errno));
+    throw BadInput(Quoted(option, file) + ": its folder " + QuotedName(folder) +
+                   " does not take new files: " + std::strerror(errno));
   close(fd);
   unlink(probe.c_str());
 }

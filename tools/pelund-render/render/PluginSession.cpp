@@ -13,7 +13,7 @@ namespace {
 const std::filesystem::path& Existing(const std::filesystem::path& plugin) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(plugin, error))
-    throw BadInput("--plugin '" + plugin.string() + "': no such plug-in file");
+    throw BadInput(Quoted("--plugin", plugin) + ": no such plug-in file");
   return plugin;
 }
 
@@ -79,8 +79,21 @@ void PluginSession::apply(const EffectSettings& settings) {
   host_.setParamValue(PARAM_MODE, settings.modeItem);
   host_.setParamValue(PARAM_PLACEMENT, settings.placementItem);
   host_.setParamValue(PARAM_RGB_ONLY, settings.rgbOnly ? 1 : 0);
+  const std::size_t updatesBefore = host_.paramUiUpdates().size();
   Check(host_.updateParamsUI().err, "parameter UI update");
+  if (host_.paramUiUpdates().size() > updatesBefore) {
+    const simhost::ParamUiUpdate& update = host_.paramUiUpdates().back();
+    updatedUiFlags_[update.index] = update.def.ui_flags;
+  }
   applied_ = settings;
+}
+
+PF_ParamUIFlags PluginSession::uiFlags(const EffectSettings& settings, PF_ParamIndex index) {
+  apply(settings);
+  checkHost("parameter UI update");
+  const auto updated = updatedUiFlags_.find(index);
+  return updated != updatedUiFlags_.end() ? updated->second
+                                          : host_.params().at(static_cast<std::size_t>(index)).ui_flags;
 }
 
 simhost::Frame PluginSession::request(Layers layers, const EffectSettings& settings, const RenderScale& scale,

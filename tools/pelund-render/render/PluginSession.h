@@ -4,9 +4,11 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "FrameDriver.h"
 #include "Host.h"
@@ -51,6 +53,10 @@ class PluginSession {
   const PopupMenu& modeMenu() const { return *modes_; }
   const PopupMenu& placementMenu() const { return *placements_; }
   EffectSettings defaults() const;
+  // The parameters as the plug-in declared them, the input layer at index 0.
+  const std::vector<PF_ParamDef>& declaredParams() const { return host_.params(); }
+  // A parameter's UI flags as the plug-in's parameter UI update leaves them under settings.
+  PF_ParamUIFlags uiFlags(const EffectSettings& settings, PF_ParamIndex index);
   // The host's project setting: 8- and 16-bit blends in linear light (off by default).
   void setBlendsInLinearLight(bool on) { host_.setBlendsInLinearLight(on); }
 
@@ -80,6 +86,7 @@ class PluginSession {
   A_u_long version_ = 0;
   std::optional<PopupMenu> modes_, placements_;
   std::optional<EffectSettings> applied_;
+  std::map<PF_ParamIndex, PF_ParamUIFlags> updatedUiFlags_;  // as the latest UI updates sent them
   bool finished_ = false;
 };
 

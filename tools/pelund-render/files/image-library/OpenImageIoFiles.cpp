@@ -1,13 +1,16 @@
 #include "OpenImageIoFiles.h"
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -150,6 +153,67 @@ std::unique_ptr<ImageOutput> CreateWriter(const fs::path& file, std::string_view
   return output;
 }
 
+// The encoders' output, into the tool's sink: one path for the bytes of every format.
+class SinkProxy final : public OIIO::Filesystem::IOProxy {
+ public:
+  explicit SinkProxy(pelund::ByteSink& sink) : IOProxy("", Write), sink_(sink) {}
+  const char* proxytype() const override { return "pelund-sink"; }
+  int64_t tell() override { return static_cast<int64_t>(sink_.position()); }
+  bool seek(int64_t offset) override { return offset >= 0 && sink_.seek(static_cast<std::uint64_t>(offset)); }
+  size_t write(const void* bytes, size_t size) override {
+    return sink_.write({static_cast<const std::byte*>(bytes), size}) ? size : 0;
+  }
+  size_t pwrite(const void* bytes, size_t size, int64_t offset) override {
+    return offset >= 0 &&
+                   sink_.writeAt(static_cast<std::uint64_t>(offset), {static_cast<const std::byte*>(bytes), size})
+               ? size
+               : 0;
+  }
+  size_t read(void* bytes, size_t size) override {
+    const size_t got = pread(bytes, size, tell());
+    sink_.seek(sink_.position() + got);
+    return got;
+  }
+  size_t pread(void* bytes, size_t size, int64_t offset) override {
+    return offset < 0 ? 0 : sink_.readAt(static_cast<std::uint64_t>(offset), {static_cast<std::byte*>(bytes), size});
+  }
+  size_t size() const override { return static_cast<size_t>(sink_.size()); }
+
+ private:
+  pelund::ByteSink& sink_;
+};
+
+// Bytes in memory, for the trial encode that shows whether a format writes a file at all.
+class MemorySink final : public pelund::ByteSink {
+ public:
+  bool write(std::span<const std::byte> bytes) override {
+    if (!writeAt(position_, bytes)) return false;
+    position_ += bytes.size();
+    return true;
+  }
+  bool writeAt(std::uint64_t offset, std::span<const std::byte> bytes) override {
+    if (bytes_.size() < offset + bytes.size()) bytes_.resize(offset + bytes.size());
+    std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
+    return true;
+  }
+  std::size_t readAt(std::uint64_t offset, std::span<std::byte> bytes) override {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t count = std::min<std::size_t>(bytes.size(), bytes_.size() - offset);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), count, bytes.begin());
+    return count;
+  }
+  bool seek(std::uint64_t offset) override {
+    position_ = offset;
+    return true;
+  }
+  std::uint64_t position() const override { return position_; }
+  std::uint64_t size() const override { return bytes_.size(); }
+
+ private:
+  std::vector<std::byte> bytes_;
+  std::uint64_t position_ = 0;
+};
+
 }  // namespace
 
 void ConfigureOpenImageIo() {
@@ -204,6 +268,31 @@ ImageHeader HeaderWithOpenImageIo(const fs::path& file, std::string_view option)
   return read;
 }
 
+namespace {
+
+// Why the format cannot write into a file here, or nothing: that it writes shows only by
+// writing, here a pixel into memory, once per format.
+std::string WriteProblem(const fs::path& file, const std::string& formatName) {
+  static std::mutex mutex;
+  static std::map<std::string, std::string> problems;  // by format, empty when it writes
+  const std::lock_guard lock(mutex);
+  auto known = problems.find(formatName);
+  if (known == problems.end()) {
+    MemorySink trial;
+    std::string problem;
+    try {
+      WriteWithOpenImageIo(file, trial, simhost::Image(simhost::Depth::U8, 1, 1), ExrChannels::HALF);
+    } catch (const WriteFailure& failure) {
+      problem = "the " + formatName + " format cannot write here (" + std::string(failure.what()) + ")";
+    }
+    if (trial.size() == 0) problem = "the " + formatName + " format writes nothing into a file";
+    known = problems.emplace(formatName, problem).first;
+  }
+  return known->second;
+}
+
+}  // namespace
+
 std::vector<ImageFormat> OpenImageIoFormats() {
   const auto listed = [](const char* attribute) {
     std::vector<std::string> names;
@@ -224,16 +313,22 @@ std::vector<ImageFormat> OpenImageIoFormats() {
     if (format.name == "null" || format.name == "term" || colon == std::string::npos) continue;
     std::stringstream endings(entry.substr(colon + 1));
     for (std::string ending; std::getline(endings, ending, ',');) format.endings.push_back(ending);
+    if (format.endings.empty()) continue;
     format.reads = holds(inputs, format.name);
-    format.writes = holds(outputs, format.name);
+    format.writes =
+        holds(outputs, format.name) && WriteProblem("listed." + format.endings.front(), format.name).empty();
     formats.push_back(std::move(format));
   }
   return formats;
 }
 
-void CheckOpenImageIoFormat(const fs::path& file, std::string_view option) { CreateWriter(file, option); }
+// A format is known by its extension.
+void CheckOpenImageIoFormat(const fs::path& file, std::string_view option) {
+  const std::string problem = WriteProblem(file, CreateWriter(file, option)->format_name());
+  if (!problem.empty()) throw BadInput(Quoted(option, file) + ": " + problem);
+}
 
-void WriteWithOpenImageIo(const fs::path& file, const simhost::Image& image, ExrChannels exr) {
+void WriteWithOpenImageIo(const fs::path& file, pelund::ByteSink& sink, const simhost::Image& image, ExrChannels exr) {
   auto output = CreateWriter(file, "output");
   const std::string formatName = output->format_name();
   const bool keepAlpha = output->supports("alpha");
@@ -250,8 +345,15 @@ void WriteWithOpenImageIo(const fs::path& file, const simhost::Image& image, Exr
   }
   ChooseEncoding(formatName, header);
   const FileBytes stored = FilePixelsFromHost(image, layout);
-  if (!output->open(file.string(), header) || !output->write_image(fileType, stored.data()) || !output->close())
-    throw WriteFailure(OneLine(output->geterror()));
+  SinkProxy proxy(sink);
+  if (!output->supports("ioproxy") || !output->set_ioproxy(&proxy))
+    throw WriteFailure("the " + formatName + " format cannot write through the tool's file writer");
+  const bool written =
+      output->open(file.string(), header) && output->write_image(fileType, stored.data()) && output->close();
+  if (!written) {
+    std::string why = OneLine(output->geterror());
+    throw WriteFailure(why.empty() ? "the " + formatName + " encoder gave no reason" : why);
+  }
 }
 
 }  // namespace pelund::render

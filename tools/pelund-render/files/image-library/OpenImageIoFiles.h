@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "AtomicWrite.h"
 #include "Image.h"
 #include "ImageHeader.h"
 
@@ -19,6 +20,8 @@ simhost::Image ReadWithOpenImageIo(const std::filesystem::path& file, std::strin
 ImageHeader HeaderWithOpenImageIo(const std::filesystem::path& file, std::string_view option);
 void CheckOpenImageIoFormat(const std::filesystem::path& file, std::string_view option);
 std::vector<ImageFormat> OpenImageIoFormats();
-void WriteWithOpenImageIo(const std::filesystem::path& file, const simhost::Image& image, ExrChannels exr);
+// Into sink, in the format file's extension names.
+void WriteWithOpenImageIo(const std::filesystem::path& file, pelund::ByteSink& sink, const simhost::Image& image,
+                          ExrChannels exr);
 
 }  // namespace pelund::render

@@ -20,9 +20,10 @@ class OpenImageIoLibrary final : public ImageLibrary {
     ConfigureOpenImageIo();
     CheckOpenImageIoFormat(file, option);
   }
-  void write(const std::filesystem::path& file, const simhost::Image& image, ExrChannels exr) override {
+  void write(const std::filesystem::path& file, pelund::ByteSink& sink, const simhost::Image& image,
+             ExrChannels exr) override {
     ConfigureOpenImageIo();
-    WriteWithOpenImageIo(file, image, exr);
+    WriteWithOpenImageIo(file, sink, image, exr);
   }
   std::vector<ImageFormat> formats() override {
     ConfigureOpenImageIo();
