@@ -36,8 +36,8 @@ namespace {
 
 struct PreRendered {
   PreRenderResult result;
-  Depth depth;
-  A_short bitdepth;
+  Depth depth = Depth::U8;
+  A_short bitdepth = 8;
 };
 
 PreRendered PreRender(Host& host, Frame frame) {

@@ -4,6 +4,7 @@
 // simulated host. A name the tool accepts must match it everywhere; a name it refuses must
 // differ from the nearest item it offers, or the refusal would be wrong.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -25,11 +26,11 @@ using pelund::render::PopupMenu;
 using simhost::Depth;
 
 struct Premultiplied {
-  double c[4];  // r, g, b premultiplied; alpha
+  std::array<double, 4> c;  // r, g, b premultiplied; alpha
 };
 
-// One channel of the result from the same channel of A and B and the two alphas.
-using Formula = std::function<double(double A, double B, double a, double b)>;
+// One channel of the result from the same channel of A (fg) and B (bg) and their alphas.
+using Formula = std::function<double(double fg, double bg, double a, double b)>;
 
 struct MergeCase {
   std::string name;  // Nuke's name of the operation, as typed
@@ -40,19 +41,19 @@ struct MergeCase {
 using pelund::test::PrintTo;
 
 const MergeCase CASES[] = {
-    {"over", [](double A, double B, double a, double) { return A + B * (1 - a); }},
-    {"under", [](double A, double B, double, double b) { return A * (1 - b) + B; }},
-    {"stencil", [](double, double B, double a, double) { return B * (1 - a); }},
-    {"plus", [](double A, double B, double, double) { return A + B; }},
-    {"max", [](double A, double B, double, double) { return std::max(A, B); }},
-    {"min", [](double A, double B, double, double) { return std::min(A, B); }},
-    {"mask", [](double, double B, double a, double) { return B * a; }},
-    {"in", [](double A, double, double, double b) { return A * b; }},
-    {"out", [](double A, double, double, double b) { return A * (1 - b); }},
-    {"atop", [](double A, double B, double a, double b) { return A * b + B * (1 - a); }},
-    {"matte", [](double A, double B, double a, double) { return A * a + B * (1 - a); }, true},
-    {"minus", [](double A, double B, double, double) { return A - B; }},
-    {"from", [](double A, double B, double, double) { return B - A; }},
+    {"over", [](double fg, double bg, double a, double) { return fg + bg * (1 - a); }},
+    {"under", [](double fg, double bg, double, double b) { return fg * (1 - b) + bg; }},
+    {"stencil", [](double, double bg, double a, double) { return bg * (1 - a); }},
+    {"plus", [](double fg, double bg, double, double) { return fg + bg; }},
+    {"max", [](double fg, double bg, double, double) { return std::max(fg, bg); }},
+    {"min", [](double fg, double bg, double, double) { return std::min(fg, bg); }},
+    {"mask", [](double, double bg, double a, double) { return bg * a; }},
+    {"in", [](double fg, double, double, double b) { return fg * b; }},
+    {"out", [](double fg, double, double, double b) { return fg * (1 - b); }},
+    {"atop", [](double fg, double bg, double a, double b) { return fg * b + bg * (1 - a); }},
+    {"matte", [](double fg, double bg, double a, double) { return fg * a + bg * (1 - a); }, true},
+    {"minus", [](double fg, double bg, double, double) { return fg - bg; }},
+    {"from", [](double fg, double bg, double, double) { return bg - fg; }},
 };
 
 Premultiplied At(const simhost::Image& image, int x, int y, bool straight) {
@@ -81,12 +82,11 @@ double LargestDifference(const MergeCase& c, int item, double mix, int placement
   double largest = 0;
   for (int y = out.originY(); y < out.originY() + out.height(); ++y)
     for (int x = out.originX(); x < out.originX() + out.width(); ++x) {
-      const Premultiplied A = At(a, x, y, c.straightA), B = At(b, x, y, false), got = At(out, x, y, false);
-      const double alphaA = A.c[3], alphaB = B.c[3];
-      for (int ch = 0; ch < 4; ++ch) {
-        const double merged = c.formula(A.c[ch], B.c[ch], alphaA, alphaB);
-        const double want = B.c[ch] + mix * (merged - B.c[ch]);
-        largest = std::max(largest, std::abs(want - got.c[ch]));
+      const Premultiplied fg = At(a, x, y, c.straightA), bg = At(b, x, y, false), got = At(out, x, y, false);
+      for (std::size_t ch = 0; ch < 4; ++ch) {
+        const double merged = c.formula(fg.c.at(ch), bg.c.at(ch), fg.c[3], bg.c[3]);
+        const double want = bg.c.at(ch) + mix * (merged - bg.c.at(ch));
+        largest = std::max(largest, std::abs(want - got.c.at(ch)));
       }
     }
   return largest;
@@ -125,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Nuke, MergeOperation, ::testing::ValuesIn(CASES),
 
 // Their alpha, min(1, as + ab), is not the host's as + ab - as ab at partial coverage.
 TEST(MergeOperation, CssPlusLighterIsRefusedForItsAlpha) {
-  const MergeCase plusLighter{"plus-lighter", [](double A, double B, double, double) { return std::min(1.0, A + B); }};
+  const MergeCase plusLighter{"plus-lighter",
+                              [](double fg, double bg, double, double) { return std::min(1.0, fg + bg); }};
   const PopupMenu menu(MODE_MENU, ModeAliases(), InexactNames());
   EXPECT_THROW(menu.resolve("plus-lighter", "--mode"), BadInput);
   for (const char* nearest : {"Linear Dodge", "Add"})

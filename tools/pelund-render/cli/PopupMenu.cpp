@@ -104,10 +104,11 @@ int PopupMenu::resolve(std::string_view typed, std::string_view option) const {
     if (Names(item, key)) return item.number;
   for (const InexactName& name : inexact_) {
     if (Normalized(name.name) != key) continue;
-    std::string nearest;
+    std::string message = where + ": no menu item does exactly this operation; nearest: ";
+    const std::size_t listed = message.size();
     for (const std::string_view text : name.nearest)
-      if (!text.empty()) nearest += (nearest.empty() ? "\"" : ", \"") + std::string(text) + "\"";
-    throw BadInput(where + ": no menu item does exactly this operation; nearest: " + nearest);
+      if (!text.empty()) message.append(message.size() == listed ? "\"" : ", \"").append(text).append("\"");
+    throw BadInput(message);
   }
   throw BadInput(where + ": no such menu item; nearest: " + Suggestions(namedItems(), typed));
 }

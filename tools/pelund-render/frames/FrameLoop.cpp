@@ -57,6 +57,24 @@ struct PlacedFrame {
   RenderScale scale;
 };
 
+// The contact sheet's items: every named one, or those --modes lists, in its order.
+std::vector<int> SheetItems(const Options& options, const PopupMenu& menu) {
+  std::vector<int> items;
+  if (!options.sheetModes) {
+    for (const MenuItem& item : menu.namedItems()) items.push_back(item.number);
+    return items;
+  }
+  std::stringstream names(*options.sheetModes);
+  for (std::string name; std::getline(names, name, ',');) {
+    const int item = menu.resolve(name, "--modes");
+    if (std::find(items.begin(), items.end(), item) != items.end())
+      throw BadInput("--modes '" + name + "': \"" + menu.textOf(item) + "\" is in the list already");
+    items.push_back(item);
+  }
+  if (items.empty()) throw BadInput("--modes: no mode given");
+  return items;
+}
+
 // Renders one frame of source pixels: the single frame and the contact sheet, as asked.
 class FrameRenderer {
  public:
@@ -102,23 +120,6 @@ class FrameRenderer {
   }
 
  private:
-  static std::vector<int> SheetItems(const Options& options, const PopupMenu& menu) {
-    std::vector<int> items;
-    if (!options.sheetModes) {
-      for (const MenuItem& item : menu.namedItems()) items.push_back(item.number);
-      return items;
-    }
-    std::stringstream names(*options.sheetModes);
-    for (std::string name; std::getline(names, name, ',');) {
-      const int item = menu.resolve(name, "--modes");
-      if (std::find(items.begin(), items.end(), item) != items.end())
-        throw BadInput("--modes '" + name + "': \"" + menu.textOf(item) + "\" is in the list already");
-      items.push_back(item);
-    }
-    if (items.empty()) throw BadInput("--modes: no mode given");
-    return items;
-  }
-
   const Options& options_;
   PluginSession& session_;
   std::vector<int> sheetItems_;

@@ -33,7 +33,7 @@ std::string AboutText(const PF_OutData& out) {
 std::string PackedVersionText(A_u_long packed) {
   constexpr std::array<const char*, 4> STAGES = {"development", "alpha", "beta", "release"};
   const auto field = [&](int shift, A_u_long mask) { return std::to_string((packed >> shift) & mask); };
-  return field(19, 0x7) + "." + field(15, 0xF) + "." + field(11, 0xF) + " (" + STAGES[(packed >> 9) & 0x3] +
+  return field(19, 0x7) + "." + field(15, 0xF) + "." + field(11, 0xF) + " (" + STAGES.at((packed >> 9) & 0x3) +
          ", build " + field(0, 0x1FF) + ")";
 }
 
