@@ -216,7 +216,8 @@ const std::array SECTIONS = {
                 "  pelund-render --samples [--out-dir DIR] [--opacity P] [--rgb-only on|off]\n"
                 "                [--depth D] [--downsample N]\n"
                 "  pelund-render --serve [DIR] [--port N] [--listen ADDR]\n"
-                "  pelund-render --list-modes | --help\n\n"
+                "  pelund-render --input FILE --original FILE -o FILE --info [--json]\n"
+                "  pelund-render --list-modes [--json] | --list-formats | --version | --help\n\n"
                 "Renders frame by frame with the plug-in's own commands (global setup, parameter setup, "
                 "parameter UI update, smart pre-render, smart render, global setdown).",
                 {},
