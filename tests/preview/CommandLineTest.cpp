@@ -346,8 +346,7 @@ TEST(ModeList, ShowsTheMenuAsThePluginDeclaresItWithTheHostModesTheDocumentGives
 
 // The names of each convention for the menu's operations, written from their own
 // documentation: ImageMagick's -compose list, the W3C operators, CSS mix-blend-mode.
-const std::map<std::string, int> OTHER_NAMES = {{"src", 1},
-                                                {"dst-over", 2},
+const std::map<std::string, int> OTHER_NAMES = {{"dst-over", 2},
                                                 {"destination-over", 2},
                                                 {"under", 2},
                                                 {"normal", 3},
@@ -358,8 +357,6 @@ const std::map<std::string, int> OTHER_NAMES = {{"src", 1},
                                                 {"saturate", 31},
                                                 {"colorize", 32},
                                                 {"luminize", 33},
-                                                {"dst-in", 35},
-                                                {"destination-in", 35},
                                                 {"dst-out", 37},
                                                 {"destination-out", 37},
                                                 {"stencil", 37}};

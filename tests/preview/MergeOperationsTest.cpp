@@ -1,8 +1,8 @@
-// The mode names taken from Nuke's Merge node against Nuke's own definitions: each formula on
-// premultiplied A (the layer blended) and B (the layer under it), with mix as the opacity,
-// computed here per pixel over both layers' extent, beside the plug-in's render through the
-// simulated host. A name the tool accepts must match it everywhere; a name it refuses must
-// differ from the nearest item it offers, or the refusal would be wrong.
+// The mode names taken from Nuke's Merge node, and the Porter-Duff operators' names, against
+// their own definitions: each formula on premultiplied A (the layer blended) and B (the layer under it), with mix as
+// the opacity, computed here per pixel over both layers' extent, beside the plug-in's render through the simulated
+// host. A name the tool accepts must match it everywhere; a name it refuses must differ from the nearest item it
+// offers, or the refusal would be wrong.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -54,6 +54,17 @@ const MergeCase CASES[] = {
     {"matte", [](double fg, double bg, double a, double) { return fg * a + bg * (1 - a); }, true},
     {"minus", [](double fg, double bg, double, double) { return fg - bg; }},
     {"from", [](double fg, double bg, double, double) { return bg - fg; }},
+    // The Porter-Duff operators under their ImageMagick and W3C names, on the same terms.
+    {"src", [](double fg, double, double, double) { return fg; }},
+    {"src-over", [](double fg, double bg, double a, double) { return fg + bg * (1 - a); }},
+    {"source-over", [](double fg, double bg, double a, double) { return fg + bg * (1 - a); }},
+    {"normal", [](double fg, double bg, double a, double) { return fg + bg * (1 - a); }},
+    {"dst-over", [](double fg, double bg, double, double b) { return fg * (1 - b) + bg; }},
+    {"destination-over", [](double fg, double bg, double, double b) { return fg * (1 - b) + bg; }},
+    {"dst-in", [](double, double bg, double a, double) { return bg * a; }},
+    {"destination-in", [](double, double bg, double a, double) { return bg * a; }},
+    {"dst-out", [](double, double bg, double a, double) { return bg * (1 - a); }},
+    {"destination-out", [](double, double bg, double a, double) { return bg * (1 - a); }},
 };
 
 Premultiplied At(const simhost::Image& image, int x, int y, bool straight) {
@@ -120,8 +131,12 @@ TEST_P(MergeOperation, AnAcceptedNameMatchesItsDefinitionAndARefusedOneDiffersFr
     EXPECT_LT(largest, 1e-5) << "item " << item;
 }
 
-INSTANTIATE_TEST_SUITE_P(Nuke, MergeOperation, ::testing::ValuesIn(CASES),
-                         [](const auto& info) { return info.param.name; });
+// Test names take no '-'.
+INSTANTIATE_TEST_SUITE_P(Names, MergeOperation, ::testing::ValuesIn(CASES), [](const auto& info) {
+  std::string name = info.param.name;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+});
 
 // Their alpha, min(1, as + ab), is not the host's as + ab - as ab at partial coverage.
 TEST(MergeOperation, CssPlusLighterIsRefusedForItsAlpha) {

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeNameCase{"OiiotoolOver", "over", 3}, ModeNameCase{"ImageMagickSrcOverAnyCase", "Src_Over", 3},
                       ModeNameCase{"W3cDestinationOver", "destination-over", 2}, ModeNameCase{"NukeUnder", "under", 2},
                       ModeNameCase{"LinearDodgeHyphenated", "linear-dodge", 14},
-                      ModeNameCase{"NukeStencil", "Stencil", 37}, ModeNameCase{"ImageMagickDstIn", "DstIn", 35},
+                      ModeNameCase{"NukeStencil", "Stencil", 37}, ModeNameCase{"ImageMagickDstOut", "DstOut", 37},
                       ModeNameCase{"ItemNumber", "5", 5}),
     CaseName<ModeNameCase>);
 
