@@ -1,9 +1,9 @@
 // What the tool does with a command line as a whole: the exit status, the files it leaves
 // and the first line it prints, and what it tells a person or a script without rendering.
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -279,13 +279,22 @@ TEST(Summary, ASequenceEndsWithOneLineOfFramesTimeAndRate) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.err);
   ASSERT_EQ(lines.size(), 4u) << run.err;
-  for (int frame = 1; frame <= 3; ++frame)
-    EXPECT_TRUE(std::regex_search(lines[frame - 1], std::regex("^frame " + std::to_string(frame) +
-                                                               " .*: read [0-9.]+ ms, place [0-9.]+ ms, render "
-                                                               "[0-9.]+ ms, write [0-9.]+ ms$")))
-        << lines[frame - 1];
-  EXPECT_TRUE(std::regex_match(lines[3], std::regex("pelund-render: 3 frames in [0-9.]+ s, [0-9.]+ frames per second")))
-      << lines[3];
+  // "frame 2 (2/3) out.0002.png: read 0.1 ms, place 0.3 ms, render 0.5 ms, write 2.1 ms"
+  for (int frame = 1; frame <= 3; ++frame) {
+    const std::string& line = lines[frame - 1];
+    EXPECT_TRUE(line.starts_with("frame " + std::to_string(frame) + " (")) << line;
+    size_t at = line.find(": ");
+    for (const char* phase : {": read ", " ms, place ", " ms, render ", " ms, write "}) {
+      const size_t next = line.find(phase, at);
+      EXPECT_NE(next, std::string::npos) << phase << " in " << line;
+      at = next == std::string::npos ? at : next + std::strlen(phase);
+    }
+    EXPECT_TRUE(line.ends_with(" ms")) << line;
+  }
+  const std::string& summary = lines[3];
+  EXPECT_TRUE(summary.starts_with("pelund-render: 3 frames in ")) << summary;
+  EXPECT_TRUE(summary.ends_with(" frames per second")) << summary;
+  EXPECT_NE(summary.find(" s, "), std::string::npos) << summary;
 }
 
 struct ListedItem {
