@@ -16,12 +16,17 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
       WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" DISPLAY=)
 endif()
 
+# pelund_link_plugin_path(<target>): <target> finds the built plug-in through PELUND_PLUGIN_PATH.
+function(pelund_link_plugin_path target)
+  target_compile_definitions(${target} PRIVATE PELUND_PLUGIN_PATH="${pelund_plugin_path}")
+  add_dependencies(${target} PelundPlugin)
+endfunction()
+
 function(pelund_add_test)
   cmake_parse_arguments(ARG "" "NAME;TEST_PREFIX" "SOURCES;LIBRARIES;LABELS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE GTest::gtest_main pelund_test_support ${ARG_LIBRARIES})
-  target_compile_definitions(${ARG_NAME} PRIVATE PELUND_PLUGIN_PATH="${pelund_plugin_path}")
-  add_dependencies(${ARG_NAME} PelundPlugin)
+  pelund_link_plugin_path(${ARG_NAME})
   if(CMAKE_CROSSCOMPILING)
     # One process per program: under Wine every start costs, so small machines stay fast.
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})

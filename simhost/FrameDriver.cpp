@@ -32,17 +32,9 @@ PF_LRect ExtentOf(const Image& image) {
   return {image.originX(), image.originY(), static_cast<A_long>(right), static_cast<A_long>(bottom)};
 }
 
-namespace {
-
-struct PreRendered {
-  PreRenderResult result;
-  Depth depth = Depth::U8;
-  A_short bitdepth = 8;
-};
-
-PreRendered PreRender(Host& host, Frame frame) {
+FrameOutcome RenderFrame(Host& host, Frame frame) {
   for (const auto& [index, value] : frame.params) host.setParamValue(index, value);
-  host.setTime(frame.time, 1, 24);
+  host.setTime(frame.time, 1, FRAME_TIME_SCALE);
   host.setDownsample(frame.downsampleX, frame.downsampleY);
   const Image& layer = frame.original ? *frame.original : frame.input;
   const PF_LRect inputExtent = ExtentOf(frame.input);
@@ -56,31 +48,17 @@ PreRendered PreRender(Host& host, Frame frame) {
   const Depth depth = frame.input.depth();
   host.setInputImage(std::move(frame.input));
   host.setOriginal(std::move(frame.original));
-  return {host.smartPreRender(setup), depth, setup.bitdepth};
-}
+  const PreRenderResult preRender = host.smartPreRender(setup);
 
-}  // namespace
-
-FrameOutcome PreRenderFrame(Host& host, Frame frame) {
-  const PreRendered preRender = PreRender(host, std::move(frame));
-  if (preRender.result.renderMayFollow) host.discardPreRender();
   FrameOutcome outcome;
-  outcome.preRenderErr = preRender.result.err;
-  outcome.preRender = preRender.result.output;
-  return outcome;
-}
-
-FrameOutcome RenderFrame(Host& host, Frame frame) {
-  const PreRendered preRender = PreRender(host, std::move(frame));
-  FrameOutcome outcome;
-  outcome.preRenderErr = preRender.result.err;
-  outcome.preRender = preRender.result.output;
-  if (!preRender.result.renderMayFollow) return outcome;
+  outcome.preRenderErr = preRender.err;
+  outcome.preRender = preRender.output;
+  if (!preRender.renderMayFollow) return outcome;
 
   RenderSetup render;
-  render.depth = preRender.depth;
-  render.bitdepth = preRender.bitdepth;
-  render.outputRect = preRender.result.output.result_rect;
+  render.depth = depth;
+  render.bitdepth = setup.bitdepth;
+  render.outputRect = preRender.output.result_rect;
   RenderResult rendered = host.smartRender(render);
   outcome.renderErr = rendered.err;
   outcome.output = std::move(rendered.output);

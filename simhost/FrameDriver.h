@@ -8,6 +8,9 @@
 
 namespace simhost {
 
+// The time scale frames are driven at: a frame's time is its number.
+inline constexpr A_u_long FRAME_TIME_SCALE = 24;
+
 struct Frame {
   Image input;                             // the effect input, placed by its origin
   std::optional<Image> original;           // the layer before any effect; none: no pixels
@@ -31,9 +34,5 @@ PF_LRect ExtentOf(const Image& image);
 
 // The frame's images move into the host: a caller that passes them as temporaries spares a copy.
 FrameOutcome RenderFrame(Host& host, Frame frame);
-
-// The smart pre-render alone, its data released as a host that will not render releases it:
-// the extent the plug-in negotiates, without a pixel rendered. No output, no render error.
-FrameOutcome PreRenderFrame(Host& host, Frame frame);
 
 }  // namespace simhost

@@ -1,10 +1,13 @@
 #include "OutputCheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 
+#include "ReferenceBlend.h"
 #include "pixels/PixelOps.h"
 #include "pixels/WorldStore.h"
 
@@ -66,6 +69,55 @@ Image Blend(const Image& under, const Image& overlay, const PF_CompositeMode& mo
   return store.toImage(*destination);
 }
 
+// How far a float blend may stray from the double-precision statement, on the 0..1 scale.
+constexpr double BLEND_TOLERANCE = 1e-5;
+
+Channels ChannelsOf(const simhost::Rgba& c) { return {c.r, c.g, c.b, c.a}; }
+
+// The opacity as the host reads the record at a depth.
+double OpacityAt(simhost::Depth depth, const PF_CompositeMode& mode) {
+  if (depth == simhost::Depth::U8) return static_cast<float>(mode.opacity) / 255.0f;
+  return static_cast<float>(std::min<A_u_short>(mode.opacitySu, 32768)) / 32768.0f;
+}
+
+// Integer depths round the clamped result to the nearest step; float keeps it.
+bool Agrees(simhost::Depth depth, double got, double want) {
+  if (depth == simhost::Depth::F32) return std::abs(got - want) <= BLEND_TOLERANCE * (1.0 + std::abs(want));
+  const double white = depth == simhost::Depth::U8 ? 255.0 : 32768.0;
+  return std::abs(got * white - std::clamp(want, 0.0, 1.0) * white) <= 0.5 + BLEND_TOLERANCE * white;
+}
+
+// The blended pixels against the statement of each mode; RGB Only keeps the alpha under it exactly.
+std::string CheckBlendedPixels(const Image& output, const Image& under, const Image& overlay,
+                               const PF_CompositeMode& mode) {
+  const Span columns = Landing(overlay.originX(), overlay.width(), under.originX(), under.width());
+  const Span rows = Landing(overlay.originY(), overlay.height(), under.originY(), under.height());
+  const double opacity = OpacityAt(output.depth(), mode);
+  for (int y = rows.from; y < rows.to; ++y) {
+    for (int x = columns.from; x < columns.to; ++x) {
+      const simhost::Rgba d = under.get(x, y);
+      const simhost::Rgba got = output.get(x, y);
+      const std::optional<Channels> want = ReferenceBlend(
+          mode.xfer, ChannelsOf(overlay.get(static_cast<int>(x - columns.offset), static_cast<int>(y - rows.offset))),
+          ChannelsOf(d), opacity);
+      const bool alphaKept = mode.rgb_only == 0 || got.a == d.a;
+      const bool agrees = !want || (Agrees(output.depth(), got.r, want->r) && Agrees(output.depth(), got.g, want->g) &&
+                                    Agrees(output.depth(), got.b, want->b) &&
+                                    (mode.rgb_only != 0 || Agrees(output.depth(), got.a, want->a)));
+      if (!alphaKept || !agrees) {
+        const std::string wantText = want ? std::to_string(want->r) + ", " + std::to_string(want->g) + ", " +
+                                                std::to_string(want->b) + ", " + std::to_string(want->a)
+                                          : "its alpha kept";
+        return "pixel at (" + std::to_string(x) + ", " + std::to_string(y) + ") of the output is (" +
+               std::to_string(got.r) + ", " + std::to_string(got.g) + ", " + std::to_string(got.b) + ", " +
+               std::to_string(got.a) + ") where transfer mode " + std::to_string(mode.xfer) + " gives (" + wantText +
+               ")";
+      }
+    }
+  }
+  return {};
+}
+
 bool Lands(int x, int y, const Image& output, const Image* image) {
   if (image == nullptr) return false;
   const Span columns = Landing(image->originX(), image->width(), output.originX(), output.width());
@@ -86,7 +138,11 @@ std::string CheckOutput(const Image& output, OutputStage stage, const Composite&
     }
   }
   if (stage >= OutputStage::BASE_COPIED) PasteBase(expected, *composite.base);
-  if (stage == OutputStage::COMPOSITED) expected = Blend(expected, *composite.overlay, composite.mode);
+  std::optional<Image> under;
+  if (stage == OutputStage::COMPOSITED) {
+    under = expected;
+    expected = Blend(expected, *composite.overlay, composite.mode);
+  }
 
   for (int y = 0; y < output.height(); ++y) {
     const std::span<const std::byte> got = output.rowBytes(y);
@@ -102,7 +158,8 @@ std::string CheckOutput(const Image& output, OutputStage stage, const Composite&
                             : "lies outside the composite but is not transparent black";
     return "pixel at (" + std::to_string(x) + ", " + std::to_string(y) + ") of the output " + where;
   }
-  return {};
+  // The host's blend itself, against a statement made without its kernels.
+  return under ? CheckBlendedPixels(output, *under, *composite.overlay, composite.mode) : std::string();
 }
 
 }  // namespace pelund_fuzz

@@ -71,6 +71,26 @@ bool SameRect(const PF_LRect& a, const PF_LRect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// An out_data whose every byte, padding included, holds one mark, so that any write shows.
+class MarkedOutData {
+ public:
+  MarkedOutData() { std::memset(&out_, MARK, sizeof out_); }
+  PF_OutData& out() { return out_; }
+  // Whether a byte outside [from, from + size) lost its mark.
+  bool writtenBeside(std::size_t from = 0, std::size_t size = 0) const {
+    std::array<unsigned char, sizeof(PF_OutData)> bytes{};
+    std::memcpy(bytes.data(), &out_, sizeof out_);
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      if ((at < from || at >= from + size) && bytes.at(at) != MARK) return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr unsigned char MARK = 0xA5;
+  PF_OutData out_{};
+};
+
 OutputStage StageAfter(const InjectedFault& fault, bool fired, bool draws) {
   switch (fired ? fault.op() : FaultOp::NONE) {
     case FaultOp::HANDLE_SUITE:
@@ -174,12 +194,8 @@ void Session::run(const Step& step) {
 // The text, and not a byte else of out_data.
 void Session::about(const InjectedFault& fault) {
   PF_InData in = host_.makeInData();
-  // Every byte, padding included, so that any write shows.
-  using Bytes = std::array<unsigned char, sizeof(PF_OutData)>;
-  Bytes before{};
-  before.fill(0xA5);
-  PF_OutData out;
-  std::memcpy(&out, before.data(), sizeof out);
+  MarkedOutData marked;
+  PF_OutData& out = marked.out();
   host_.log().clear();
   fault.arm(host_.faults());
   checkCode("about", host_.call(PF_Cmd_ABOUT, in, out), fault);
@@ -188,10 +204,9 @@ void Session::about(const InjectedFault& fault) {
     fail("about wrote \"" + std::string(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg)) +
          "\" where \"" + text + "\" belongs");
   }
-  std::memcpy(out.return_msg, before.data() + offsetof(PF_OutData, return_msg), sizeof out.return_msg);
-  Bytes after{};
-  std::memcpy(after.data(), &out, sizeof out);
-  if (after != before) fail("about wrote into out_data beside return_msg");
+  if (marked.writtenBeside(offsetof(PF_OutData, return_msg), sizeof out.return_msg)) {
+    fail("about wrote into out_data beside return_msg");
+  }
 }
 
 void Session::globalSetup(const InjectedFault& fault) {
@@ -431,19 +446,12 @@ void Session::render(const RenderChoice& choice, const InjectedFault& fault) {
 void Session::unhandled(PF_Cmd selector) {
   if (Handled(selector)) return;
   PF_InData in = host_.makeInData();
-  // Every byte, padding included, so that any write shows.
-  using Bytes = std::array<unsigned char, sizeof(PF_OutData)>;
-  Bytes before{};
-  before.fill(0xA5);
-  PF_OutData out;
-  std::memcpy(&out, before.data(), sizeof out);
+  MarkedOutData marked;
   host_.log().clear();
-  const PF_Err err = host_.call(selector, in, out);
+  const PF_Err err = host_.call(selector, in, marked.out());
   checkClean("selector " + std::to_string(selector));
   if (err != PF_Err_NONE) fail("selector " + std::to_string(selector) + " returned " + std::to_string(err));
-  Bytes after{};
-  std::memcpy(after.data(), &out, sizeof out);
-  if (after != before) fail("selector " + std::to_string(selector) + " wrote out_data");
+  if (marked.writtenBeside()) fail("selector " + std::to_string(selector) + " wrote out_data");
 }
 
 void Session::finish() {

@@ -247,6 +247,10 @@ INSTANTIATE_TEST_SUITE_P(
             {"--input '{dir}/big.png'", "20000 x 20000", "512 MiB"}},
         BadInputCase{"MemoryLimitMalformed", Render({"--max-memory", "8Q"}), {"--max-memory '8Q'"}},
         BadInputCase{"MemoryLimitZero", Render({"--max-memory", "0"}), {"--max-memory '0'"}},
+        BadInputCase{"PngLevelBeyondZlibs", Render({"--png-compression", "10"}), {"--png-compression '10'", "0 to 9"}},
+        BadInputCase{"PngFilterUnknown",
+                     Render({"--png-compression", "1:diagonal"}),
+                     {"--png-compression '1:diagonal'", "paeth"}},
         BadInputCase{"OutputFolderTakesNoFiles",
                      {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/new.png",
                       "--contact-sheet", "/proc/pelund-sheet.png"},
@@ -295,7 +299,8 @@ constexpr bool UNDER_ADDRESS_SANITIZER = false;
 TEST(AllocationFailure, NamesTheStepAndTheFileInsteadOfBadAlloc) {
   if (UNDER_ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer reserves more address space than the cap allows";
   TempFolder folder;
-  WriteOversizedPng(folder / "big.png", 12000, 12000);
+  // Its image alone is larger than the cap.
+  WriteOversizedPng(folder / "big.png", 20000, 20000);
   WritePicture(folder / "orig.png", PatternPicture(8, 6, 1), 4, OIIO::TypeDesc::UINT8);
   // Past the memory check, so that the allocation itself fails under the cap.
   const ToolRun run =
@@ -312,6 +317,21 @@ TEST(AllocationFailure, NamesTheStepAndTheFileInsteadOfBadAlloc) {
 
 namespace preview_test {
 namespace {
+
+// The output covers what the plug-in negotiates, not the span of both layers at their origins.
+TEST(MemoryLimit, CountsTheExtentThePluginNegotiates) {
+  TempFolder folder;
+  WritePicture(folder / "in.png", PatternPicture(64, 48, 1), 4, OIIO::TypeDesc::UINT8);
+  WritePicture(folder / "orig.png", PatternPicture(64, 48, 2), 4, OIIO::TypeDesc::UINT8);
+  const ToolRun run =
+      RunTool({"--input", (folder / "in.png").string(), "--original", (folder / "orig.png").string(), "--input-origin",
+               "-1000000,-1000000", "-o", (folder / "out.png").string(), "--max-memory", "64M"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto output = OIIO::ImageInput::open((folder / "out.png").string());
+  ASSERT_TRUE(output) << OIIO::geterror();
+  EXPECT_EQ(output->spec().width, 64);
+  EXPECT_EQ(output->spec().height, 48);
+}
 
 TEST(MemoryLimit, DefaultsToHalfThePhysicalMemory) {
   const auto physical = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));

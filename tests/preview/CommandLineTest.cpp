@@ -454,29 +454,32 @@ TEST_F(Install, AnInstalledCopyLoadsThePluginInstalledBesideIt) {
       << fallback.out;
 }
 
-// OpenEXR frames need no image library: a copy beside the tool that cannot load stops only
-// the files that need it.
+// OpenEXR and PNG frames need no image library: a copy beside the tool that cannot load stops
+// only the files that need it.
 TEST_F(Install, AnInstalledCopyLoadsTheImageLibraryInstalledBesideItAndOnlyWhenNeeded) {
   const fs::path library = root_ / "lib" / fs::path(PELUND_IMAGE_LIBRARY_PATH).filename();
   std::ofstream(library) << "not a library\n";
   const Picture picture = PatternPicture(6, 4, 1);
   WritePicture(root_ / "in.exr", picture, 4, OIIO::TypeDesc::HALF, true);
   WritePicture(root_ / "in.png", picture, 4, OIIO::TypeDesc::UINT8);
+  WritePicture(root_ / "in.tif", picture, 4, OIIO::TypeDesc::UINT8);
   const auto render = [&](const std::string& input, const std::string& output) {
     return RunTool(
         {"--input", (root_ / input).string(), "--original", (root_ / input).string(), "-o", (root_ / output).string()},
         program_);
   };
 
-  const ToolRun exr = render("in.exr", "out.exr");
-  EXPECT_EQ(exr.exitCode, 0) << exr.err;
-  const ToolRun png = render("in.png", "out.png");
-  EXPECT_EQ(png.exitCode, 1);
-  EXPECT_NE(png.err.find("cannot load the image library '" + library.string() + "'"), std::string::npos) << png.err;
+  for (const auto& [input, output] : {std::pair{"in.exr", "out.exr"}, {"in.png", "out.png"}}) {
+    const ToolRun run = render(input, output);
+    EXPECT_EQ(run.exitCode, 0) << input << ": " << run.err;
+  }
+  const ToolRun tiff = render("in.tif", "out.tif");
+  EXPECT_EQ(tiff.exitCode, 1);
+  EXPECT_NE(tiff.err.find("cannot load the image library '" + library.string() + "'"), std::string::npos) << tiff.err;
 
   fs::remove(library);
   fs::copy_file(PELUND_IMAGE_LIBRARY_PATH, library);
-  const ToolRun loaded = render("in.png", "out.png");
+  const ToolRun loaded = render("in.tif", "out.tif");
   EXPECT_EQ(loaded.exitCode, 0) << loaded.err;
 }
 

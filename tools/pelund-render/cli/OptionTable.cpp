@@ -75,6 +75,11 @@ constexpr std::array ROWS = {
               "what shows through transparent parts of a contact sheet's tiles (default checker; none "
               "keeps the rendered pixels and alpha)",
               SetParsed<&Options::backdrop, ParseBackdrop>},
+    OptionRow{"--png-compression", "", "LEVEL[:FILTER]", IMAGES, NOTHING, NONE, ANY,
+              "how PNG outputs are deflated: a zlib level from 0 (none) to 9 (smallest), and the row filter, "
+              "none, sub, up, average, paeth or adaptive (the one that suits each row best); 1:sub is fastest "
+              "(default 4:adaptive)",
+              SetParsed<&Options::pngCompression, ParsePngCompression>},
     OptionRow{"--max-memory", "", "SIZE", IMAGES, NOTHING, NONE, ANY,
               "refuse a frame that would need more working memory, as 512M or 8G (default half the "
               "machine's physical memory)",

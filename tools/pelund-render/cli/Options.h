@@ -24,6 +24,16 @@ struct Point {
 
 enum class Backdrop { CHECKER, NONE };
 
+// PNG's row filters; ADAPTIVE picks for each row the one whose bytes sum least as signed
+// values, as libpng's default does.
+enum class PngFilter { NONE, SUB, UP, AVERAGE, PAETH, ADAPTIVE };
+
+// How PNG outputs are deflated: a zlib level (0 to 9) and the row filter.
+struct PngCompression {
+  int level = 4;
+  PngFilter filter = PngFilter::ADAPTIVE;
+};
+
 // The largest contact-sheet tile: a width, and a height or none.
 struct TileLimit {
   int width = 0;
@@ -48,7 +58,8 @@ struct Options {
   std::filesystem::path plugin;
   Backdrop backdrop = Backdrop::CHECKER;
   std::optional<std::uint64_t> maxMemoryBytes;  // per frame; default half the physical memory
-  std::vector<std::string> notes;               // how a value was read, for one line each on standard error
+  PngCompression pngCompression;
+  std::vector<std::string> notes;  // how a value was read, for one line each on standard error
   bool help = false;
   bool listModes = false;
   bool samples = false;

@@ -14,6 +14,7 @@
 #include "ContactSheet.h"
 #include "ContactSheetLayout.h"
 #include "Errors.h"
+#include "FrameMemory.h"
 #include "FramePipeline.h"
 #include "FramePlan.h"
 #include "ImageIo.h"
@@ -175,9 +176,28 @@ simhost::Image RenderDecodedFrame(const Options& options, PluginSession& session
   return renderer.single(renderer.place(std::move(frame)), time, settings);
 }
 
+PF_LRect NegotiatedRect(const Options& options, PluginSession& session, const FrameShape& shape, int frame) {
+  const EffectSettings settings = ResolveSettings(options, session);
+  const auto rect = [&](const ImageHeader& header, Point origin) {
+    const PlacedLayer placed = Placed(header, origin, shape.downsample);
+    return PF_LRect{static_cast<A_long>(placed.x.start), static_cast<A_long>(placed.y.start),
+                    static_cast<A_long>(placed.x.end), static_cast<A_long>(placed.y.end)};
+  };
+  return session.negotiate(rect(shape.input, shape.inputOrigin), rect(shape.original, shape.originalOrigin), settings,
+                           {shape.downsample, shape.original.width, shape.original.height}, shape.renderDepth, frame);
+}
+
+NegotiateOutput Negotiator(const Options& options, PluginSession& session) {
+  return [&options, &session](const FrameShape& shape, int frame) {
+    const PF_LRect output = NegotiatedRect(options, session, shape, frame);
+    return Extent{std::max<long long>(0, static_cast<long long>(output.right) - output.left),
+                  std::max<long long>(0, static_cast<long long>(output.bottom) - output.top)};
+  };
+}
+
 void RenderImages(const Options& options, PluginSession& session) {
   const EffectSettings settings = ResolveSettings(options, session);
-  const FramePlan plan = PlanFrames(options);
+  const FramePlan plan = PlanFrames(options, Negotiator(options, session));
   const std::vector<FrameFiles> frames = FramesToRender(options, plan);
   FrameRenderer renderer(options, session);
   std::optional<ProgressReport> progress;
@@ -210,7 +230,7 @@ void RenderImages(const Options& options, PluginSession& session) {
       pipeline.write(
           files.output,
           phases->time("render", [&] { return NamingAllocationFailure(rendering("-o", files.output), render); }),
-          files.exrChannels);
+          files.exrChannels, options.pngCompression);
     }
     if (!files.contactSheet.empty())
       pipeline.write(
@@ -221,7 +241,7 @@ void RenderImages(const Options& options, PluginSession& session) {
                            return renderer.contactSheet(placed, files.frame, settings, {files.input, files.original});
                          });
                        }),
-          files.exrChannels);
+          files.exrChannels, options.pngCompression);
     pipeline.endFrame([&progress, &files, phases](WriteTime writing) {
       phases->add("write", writing);
       if (progress)
@@ -251,8 +271,8 @@ void RenderSamples(const Options& options, PluginSession& session, const fs::pat
   SampleLayers samples = MakeSampleLayers(depth);
   fs::create_directories(folder);
   const fs::path inputFile = folder / "sample-input.png", originalFile = folder / "sample-original.png";
-  WriteImage(inputFile, samples.input, ExrChannelsFor(depth));
-  WriteImage(originalFile, samples.original, ExrChannelsFor(depth));
+  WriteImage(inputFile, samples.input, ExrChannelsFor(depth), options.pngCompression);
+  WriteImage(originalFile, samples.original, ExrChannelsFor(depth), options.pngCompression);
   const bool say = options.verbosity != Verbosity::QUIET;
   if (say)
     std::cout << "Sample layers:\n  " << inputFile.string() << "  (effect input)\n  " << originalFile.string()
@@ -266,7 +286,7 @@ void RenderSamples(const Options& options, PluginSession& session, const fs::pat
                    [](unsigned char c) { return c == ' ' ? '-' : static_cast<char>(std::tolower(c)); });
     const fs::path sheetFile = folder / ("contact-sheet-" + name + ".png");
     WriteImage(sheetFile, renderer.contactSheet(placed, 0, settings, {inputFile.string(), originalFile.string()}),
-               ExrChannelsFor(depth));
+               ExrChannelsFor(depth), options.pngCompression);
     if (say) std::cout << "  " << sheetFile.string() << "  (original " << placement.text << ")\n";
   }
 }

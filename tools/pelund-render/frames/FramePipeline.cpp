@@ -35,7 +35,9 @@ DecodedFrame FramePipeline::read(const FrameSources& files, const std::optional<
       return;
     }
     decodings[source] = std::async(std::launch::async, [source, option] {
-                          const auto& [file, layer] = source;
+                          // Named, not bound: clang 14 cannot capture a structured binding.
+                          const std::string& file = source.first;
+                          const std::string& layer = source.second;
                           return NamingAllocationFailure("reading " + Quoted(option, file), [&] {
                             return std::make_shared<simhost::Image>(ReadImage(file, option, layer));
                           });
@@ -58,10 +60,10 @@ DecodedFrame FramePipeline::read(const FrameSources& files, const std::optional<
   }
 }
 
-void FramePipeline::write(std::string file, simhost::Image image, ExrChannels exr) {
-  frameWrites_.push_back(std::async(std::launch::async, [file = std::move(file), image = std::move(image), exr] {
+void FramePipeline::write(std::string file, simhost::Image image, ExrChannels exr, PngCompression png) {
+  frameWrites_.push_back(std::async(std::launch::async, [file = std::move(file), image = std::move(image), exr, png] {
     const auto start = std::chrono::steady_clock::now();
-    NamingAllocationFailure("writing " + QuotedName(file), [&] { WriteImage(file, image, exr); });
+    NamingAllocationFailure("writing " + QuotedName(file), [&] { WriteImage(file, image, exr, png); });
     return WriteTime(std::chrono::steady_clock::now() - start);
   }));
 }

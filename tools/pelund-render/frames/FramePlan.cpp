@@ -80,7 +80,7 @@ void CheckMemory(const Options& options, const FrameFiles& files, const FrameSha
   const std::uint64_t limit = MemoryLimit(options);
   if (memory.total() <= static_cast<double>(limit)) return;
   // Blames the larger layer, or the output when the layers' origins are what make it large.
-  const Extent extent = OutputExtent(shape);
+  const Extent extent = shape.output;
   const auto area = [](const ImageHeader& h) { return static_cast<double>(h.width) * h.height; };
   const auto sizeText = [](long long width, long long height) {
     return std::to_string(width) + " x " + std::to_string(height) + " pixels";
@@ -141,18 +141,22 @@ std::uint64_t MemoryLimit(const Options& options) {
   return physical > 0 ? physical / 2 : UINT64_MAX;
 }
 
-FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original) {
-  return {input,
-          original,
-          options.inputOrigin.value_or(input.origin),
-          options.originalOrigin.value_or(original.origin),
-          options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
-          options.downsample,
-          options.output.has_value(),
-          options.contactSheet ? SheetTiles(options) : 0};
+FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original,
+                   const NegotiateOutput& negotiate, int frame) {
+  FrameShape shape{input,
+                   original,
+                   options.inputOrigin.value_or(input.origin),
+                   options.originalOrigin.value_or(original.origin),
+                   options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
+                   options.downsample,
+                   options.output.has_value(),
+                   options.contactSheet ? SheetTiles(options) : 0,
+                   {}};
+  shape.output = negotiate(shape, frame);
+  return shape;
 }
 
-FrameFiles PlanOneFrame(const Options& options, int frame) {
+FrameFiles PlanOneFrame(const Options& options, int frame, const NegotiateOutput& negotiate) {
   FrameFiles files{frame, FileForFrame(*options.input, frame, "--input"),
                    FileForFrame(*options.original, frame, "--original"), "", ""};
   Headers headers(options);
@@ -161,11 +165,11 @@ FrameFiles PlanOneFrame(const Options& options, int frame) {
   CheckLinear(options, files.input, "--input", input);
   CheckLinear(options, files.original, "--original", original);
   files.exrChannels = ExrChannelsFor(input, original);
-  CheckMemory(options, files, ShapeOf(options, input, original));
+  CheckMemory(options, files, ShapeOf(options, input, original, negotiate, frame));
   return files;
 }
 
-FramePlan PlanFrames(const Options& options) {
+FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate) {
   const FoundFrames found = FramesOf(options);
   for (const auto& [name, option] : {std::pair{options.output, "-o"}, {options.contactSheet, "--contact-sheet"}})
     if (name && found.frames.size() > 1 && !HasFrameNumber(*name, option))
@@ -193,7 +197,7 @@ FramePlan PlanFrames(const Options& options) {
     const ImageHeader& original = headers.of(files.original, "--original");
     CheckLinear(options, files.input, "--input", input);
     CheckLinear(options, files.original, "--original", original);
-    CheckMemory(options, files, ShapeOf(options, input, original));
+    CheckMemory(options, files, ShapeOf(options, input, original, negotiate, files.frame));
   }
   // Only now: a refused plan's one line is the refusal.
   if (!found.foundOnDisk.empty() && options.verbosity != Verbosity::QUIET)

@@ -2,6 +2,7 @@
 // and within the host's and the memory's limits, outputs writable and none of them an input.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,16 +33,21 @@ bool OutputsOnDisk(const FrameFiles& files);
 // leaves, on standard error, unless quiet.
 std::vector<FrameFiles> FramesToRender(const Options& options, const FramePlan& plan);
 
-// A frame of these files as the options render it: origins, depth, scale and outputs.
-FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original);
+// negotiate gives the output extent the plug-in would render for a frame of this shape.
+using NegotiateOutput = std::function<Extent(const FrameShape& shape, int frame)>;
+
+// A frame of these files as the options render it: origins, depth, scale, outputs and the
+// output extent negotiate gives.
+FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original,
+                   const NegotiateOutput& negotiate, int frame);
 
 // Throws BadInput for the first problem found; nothing has been written by then. Without
 // --frames, a pattern in --input (or else --original) renders the frames found on disk,
 // and a line on standard error says which.
-FramePlan PlanFrames(const Options& options);
+FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate);
 
 // One frame's inputs vetted as PlanFrames vets them, and the memory it would take; its outputs
 // are neither named nor checked.
-FrameFiles PlanOneFrame(const Options& options, int frame);
+FrameFiles PlanOneFrame(const Options& options, int frame, const NegotiateOutput& negotiate);
 
 }  // namespace pelund::render

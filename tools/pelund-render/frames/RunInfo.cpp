@@ -9,7 +9,6 @@
 #include "FramePlan.h"
 #include "ImageIo.h"
 #include "Json.h"
-#include "LayerPlacement.h"
 
 namespace pelund::render {
 namespace {
@@ -25,28 +24,25 @@ struct RunFacts {
   EffectSettings settings;
   FrameShape shape;
   std::vector<LayerInfo> layers;
-  PluginSession::Negotiated negotiated;
+  PF_LRect extent{};  // the first frame's, as the plug-in's pre-render negotiates it
   std::optional<ContactSheetLayout> sheet;
   std::uint64_t memory = 0, memoryLimit = 0;
   std::vector<int> onDisk;  // frames --skip-existing would leave
 };
 
 RunFacts Gather(const Options& options, PluginSession& session) {
-  RunFacts facts{PlanFrames(options), ResolveSettings(options, session), {}, {}, {}, std::nullopt, 0, 0, {}};
+  const NegotiateOutput negotiate = Negotiator(options, session);
+  RunFacts facts{PlanFrames(options, negotiate), ResolveSettings(options, session), {}, {}, {}, std::nullopt, 0, 0, {}};
   const FrameFiles& first = facts.plan.frames.front();
   const ImageHeader input = CheckReadableImage(first.input, "--input", options.inputLayer);
   const ImageHeader original = CheckReadableImage(first.original, "--original", options.originalLayer);
-  facts.shape = ShapeOf(options, input, original);
+  facts.shape = ShapeOf(options, input, original, negotiate, first.frame);
   facts.layers = {{"--input", first.input, input, facts.shape.inputOrigin},
                   {"--original", first.original, original, facts.shape.originalOrigin}};
-  const int d = options.downsample;
-  Layers layers{BlankLayer(input.width, input.height, facts.shape.inputOrigin, d, facts.shape.renderDepth),
-                BlankLayer(original.width, original.height, facts.shape.originalOrigin, d, facts.shape.renderDepth)};
-  facts.negotiated =
-      session.negotiate(std::move(layers), facts.settings, {d, original.width, original.height}, first.frame);
-  const PF_LRect& e = facts.negotiated.extent;
+  facts.extent = NegotiatedRect(options, session, facts.shape, first.frame);
   if (facts.shape.sheetTiles > 0) {
-    const auto [width, height] = FittedTile(e.right - e.left, e.bottom - e.top, options.tileSize);
+    const auto [width, height] =
+        FittedTile(facts.extent.right - facts.extent.left, facts.extent.bottom - facts.extent.top, options.tileSize);
     facts.sheet.emplace(width, height, facts.shape.sheetTiles);
   }
   facts.memory = static_cast<std::uint64_t>(EstimateFrameMemory(facts.shape).total());
@@ -92,9 +88,8 @@ void PrintText(const Options& options, const PluginSession& session, const RunFa
            << f.settings.opacityPercent << " %, RGB Only " << (f.settings.rgbOnly ? "on" : "off");
   line("settings", settings.str());
   line("render", DepthText(f.shape.renderDepth) + ", downsample " + std::to_string(options.downsample));
-  line("extent", RectText(f.negotiated.extent) + " (the plug-in's pre-render" +
-                     (f.plan.sequence ? " of frame " + std::to_string(f.plan.frames.front().frame) : "") +
-                     "; at most " + RectText(f.negotiated.maxExtent) + ")");
+  line("extent", RectText(f.extent) + " (the plug-in's pre-render" +
+                     (f.plan.sequence ? " of frame " + std::to_string(f.plan.frames.front().frame) : "") + ")");
   if (options.output) line("-o", FilesText(f.plan, &FrameFiles::output));
   if (f.sheet)
     line("--contact-sheet", FilesText(f.plan, &FrameFiles::contactSheet) + " (" + std::to_string(f.sheet->width()) +
@@ -128,8 +123,7 @@ void PrintJson(const Options& options, const PluginSession& session, const RunFa
       << ", \"opacityPercent\": " << f.settings.opacityPercent
       << ", \"rgbOnly\": " << (f.settings.rgbOnly ? "true" : "false")
       << ", \"depth\": " << static_cast<int>(f.shape.renderDepth) << ", \"downsample\": " << options.downsample
-      << "},\n  \"extent\": " << RectJson(f.negotiated.extent)
-      << ",\n  \"maxExtent\": " << RectJson(f.negotiated.maxExtent) << ",\n  \"outputs\": [";
+      << "},\n  \"extent\": " << RectJson(f.extent) << ",\n  \"outputs\": [";
   for (std::size_t i = 0; i < f.plan.frames.size(); ++i) {
     const FrameFiles& files = f.plan.frames[i];
     out << (i == 0 ? "" : ",") << "\n    {\"frame\": " << files.frame;

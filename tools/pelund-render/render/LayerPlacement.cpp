@@ -62,18 +62,14 @@ void FillRow(std::span<Pixel> placed, const simhost::Image& image, int y, int do
 
 }  // namespace
 
-simhost::Image BlankLayer(int width, int height, Point origin, int downsample, simhost::Depth depth) {
-  return {depth, (width + downsample - 1) / downsample, (height + downsample - 1) / downsample,
-          FloorDiv(origin.x, downsample), FloorDiv(origin.y, downsample)};
-}
-
 simhost::Image PlaceLayer(simhost::Image image, Point origin, int downsample, simhost::Depth depth) {
   if (downsample == 1 && image.depth() == depth) {
     image.setOrigin(origin.x, origin.y);
     return image;
   }
-  simhost::Image placed = BlankLayer(image.width(), image.height(), origin, downsample, depth);
-  const int width = placed.width(), height = placed.height();
+  const int width = (image.width() + downsample - 1) / downsample;
+  const int height = (image.height() + downsample - 1) / downsample;
+  simhost::Image placed(depth, width, height, FloorDiv(origin.x, downsample), FloorDiv(origin.y, downsample));
   simhost::ForEachRowBlockRethrowing(0, 0, height, width, [&](std::int64_t first, std::int64_t end) {
     for (auto y = static_cast<int>(first); y < end; ++y)
       simhost::WithPixelType(

@@ -13,8 +13,4 @@ namespace pelund::render {
 // its values are in the depth's range, which converting them would keep.
 simhost::Image PlaceLayer(simhost::Image image, Point origin, int downsample, simhost::Depth depth);
 
-// A transparent layer of the size and place PlaceLayer gives a width x height image; its
-// pixels take no memory until written.
-simhost::Image BlankLayer(int width, int height, Point origin, int downsample, simhost::Depth depth);
-
 }  // namespace pelund::render

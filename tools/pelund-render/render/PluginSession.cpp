@@ -96,40 +96,45 @@ PF_ParamUIFlags PluginSession::uiFlags(const EffectSettings& settings, PF_ParamI
                                           : host_.params().at(static_cast<std::size_t>(index)).ui_flags;
 }
 
-simhost::Frame PluginSession::request(Layers layers, const EffectSettings& settings, const RenderScale& scale,
-                                      int frame) {
-  apply(settings);
-  const PF_RationalScale factor{1, static_cast<A_u_long>(scale.downsample)};
-  return {.input = std::move(layers.input),
-          .original = std::move(layers.original),
-          .params = {},
-          .time = frame,
-          .downsampleX = factor,
-          .downsampleY = factor,
-          .requestRect = std::nullopt,
-          .refWidth = scale.fullWidth,
-          .refHeight = scale.fullHeight};
-}
-
-PluginSession::Negotiated PluginSession::negotiate(Layers layers, const EffectSettings& settings,
-                                                   const RenderScale& scale, int frame) {
-  const simhost::FrameOutcome outcome =
-      simhost::PreRenderFrame(host_, request(std::move(layers), settings, scale, frame));
-  Check(outcome.preRenderErr, "smart pre-render");
-  checkHost("pre-render of frame " + std::to_string(frame));
-  host_.log().clear();
-  return {outcome.preRender.result_rect, outcome.preRender.max_result_rect};
-}
-
 simhost::Image PluginSession::render(Layers layers, const EffectSettings& settings, const RenderScale& scale,
                                      int frame) {
-  simhost::FrameOutcome outcome = simhost::RenderFrame(host_, request(std::move(layers), settings, scale, frame));
+  apply(settings);
+  const PF_RationalScale factor{1, static_cast<A_u_long>(scale.downsample)};
+  simhost::Frame request{.input = std::move(layers.input),
+                         .original = std::move(layers.original),
+                         .params = {},
+                         .time = frame,
+                         .downsampleX = factor,
+                         .downsampleY = factor,
+                         .requestRect = std::nullopt,
+                         .refWidth = scale.fullWidth,
+                         .refHeight = scale.fullHeight};
+  simhost::FrameOutcome outcome = simhost::RenderFrame(host_, std::move(request));
   Check(outcome.preRenderErr, "smart pre-render");
   Check(outcome.renderErr.value_or(PF_Err_NONE), "smart render");
   checkHost("render of frame " + std::to_string(frame));
   host_.log().clear();
   if (!outcome.output) throw RenderFailure("the host produced no output for frame " + std::to_string(frame));
   return std::move(*outcome.output);
+}
+
+PF_LRect PluginSession::negotiate(const PF_LRect& input, const PF_LRect& original, const EffectSettings& settings,
+                                  const RenderScale& scale, simhost::Depth depth, int frame) {
+  apply(settings);
+  const PF_RationalScale factor{1, static_cast<A_u_long>(scale.downsample)};
+  host_.setTime(frame, 1, simhost::FRAME_TIME_SCALE);
+  host_.setDownsample(factor, factor);
+  host_.setInputLayer({input, input, scale.fullWidth, scale.fullHeight});
+  simhost::PreRenderSetup setup;
+  setup.request.rect = {std::min(input.left, original.left), std::min(input.top, original.top),
+                        std::max(input.right, original.right), std::max(input.bottom, original.bottom)};
+  setup.bitdepth = static_cast<A_short>(depth);
+  const simhost::PreRenderResult preRender = host_.smartPreRender(setup);
+  if (preRender.renderMayFollow) host_.discardPreRender();
+  Check(preRender.err, "smart pre-render");
+  checkHost("pre-render of frame " + std::to_string(frame));
+  host_.log().clear();
+  return preRender.output.result_rect;
 }
 
 void PluginSession::checkHost(const std::string& what) {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "FrameDriver.h"
 #include "Host.h"
 #include "PopupMenu.h"
 
@@ -65,12 +64,10 @@ class PluginSession {
   // The layers are moved into the host's frame: a 4K float layer costs a tenth of a second to copy.
   simhost::Image render(Layers layers, const EffectSettings& settings, const RenderScale& scale, int frame);
 
-  // The smart pre-render alone: the output extent the plug-in negotiates for these layers
-  // (result_rect) and the largest it allows (max_result_rect). The layers' pixels are not read.
-  struct Negotiated {
-    PF_LRect extent{}, maxExtent{};
-  };
-  Negotiated negotiate(Layers layers, const EffectSettings& settings, const RenderScale& scale, int frame);
+  // The output rectangle smart pre-render negotiates for layers of these extents, at the
+  // scale given; the pre-render's data is released unrendered.
+  PF_LRect negotiate(const PF_LRect& input, const PF_LRect& original, const EffectSettings& settings,
+                     const RenderScale& scale, simhost::Depth depth, int frame);
 
   // Global setdown; throws RenderFailure if the host saw the plug-in misbehave or leak.
   // The destructor sets down quietly when this was not called.
@@ -78,7 +75,6 @@ class PluginSession {
 
  private:
   void apply(const EffectSettings& settings);
-  simhost::Frame request(Layers layers, const EffectSettings& settings, const RenderScale& scale, int frame);
   void checkHost(const std::string& what);
 
   simhost::Host host_;

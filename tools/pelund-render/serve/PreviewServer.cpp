@@ -192,7 +192,11 @@ void PreviewServer::State::checkNewest(const Order& order) {
 }
 
 DecodedFrame PreviewServer::State::decode(const PreviewRequest& request) {
-  const FrameFiles files = PlanOneFrame(request.options, request.frame);
+  const NegotiateOutput negotiate = Negotiator(request.options, session);
+  const FrameFiles files = PlanOneFrame(request.options, request.frame, [&](const FrameShape& shape, int frame) {
+    const std::lock_guard lock(sessionMutex);
+    return negotiate(shape, frame);
+  });
   folder.checkInside(files.input, "input");
   folder.checkInside(files.original, "original");
   return {cache.get(files.input, "--input", request.options.inputLayer),
