@@ -36,7 +36,7 @@ class Farm : public ::testing::Test {
                                           "--frames",
                                           frames,
                                           "-o",
-                                          (into / "out.#.exr").string(),
+                                          (into / "out.#.png").string(),
                                           "--contact-sheet",
                                           (into / "sheet.#.png").string(),
                                           "--mode",
@@ -77,12 +77,13 @@ TEST_F(Farm, EveryOtherFrameInTwoRunsGivesTheWholeRunsBytes) {
 // its two outputs: the resumed run renders what is missing or broken and leaves the rest.
 TEST_F(Farm, SkipExistingRendersOnlyFramesNotWholeOnDisk) {
   TempFolder resumed;
-  ASSERT_EQ(render(resumed, "1-4").exitCode, 0);
-  const std::string exr = FileBytes(resumed / "out.0002.exr");
-  std::ofstream(resumed / "out.0002.exr", std::ios::binary) << exr.substr(0, exr.size() / 2);
+  const ToolRun stopped = render(resumed, "1-4");
+  ASSERT_EQ(stopped.exitCode, 0) << stopped.err;
+  const std::string png = FileBytes(resumed / "out.0002.png");
+  std::ofstream(resumed / "out.0002.png", std::ios::binary) << png.substr(0, png.size() / 2);
   fs::remove(resumed / "sheet.0003.png");
   struct stat kept {};
-  ASSERT_EQ(stat((resumed / "out.0001.exr").c_str(), &kept), 0);
+  ASSERT_EQ(stat((resumed / "out.0001.png").c_str(), &kept), 0);
 
   const ToolRun run = render(resumed, "1-6", {"--skip-existing"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -90,7 +91,7 @@ TEST_F(Farm, SkipExistingRendersOnlyFramesNotWholeOnDisk) {
   EXPECT_EQ(run.err.find("frame 1 ("), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("frame 2 (1/4)"), std::string::npos) << run.err;
   struct stat after {};
-  ASSERT_EQ(stat((resumed / "out.0001.exr").c_str(), &after), 0);
+  ASSERT_EQ(stat((resumed / "out.0001.png").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, kept.st_ino) << "frame 1 was written again";
   expectSameAsWhole(resumed);
 
