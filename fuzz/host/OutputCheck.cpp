@@ -97,13 +97,17 @@ std::string CheckBlendedPixels(const Image& output, const Image& under, const Im
     for (int x = columns.from; x < columns.to; ++x) {
       const simhost::Rgba d = under.get(x, y);
       const simhost::Rgba got = output.get(x, y);
-      const std::optional<Channels> want = ReferenceBlend(
+      const std::optional<StatedPixel> stated = ReferenceBlend(
           mode.xfer, ChannelsOf(overlay.get(static_cast<int>(x - columns.offset), static_cast<int>(y - rows.offset))),
           ChannelsOf(d), opacity);
       const bool alphaKept = mode.rgb_only == 0 || got.a == d.a;
-      const bool agrees = !want || (Agrees(output.depth(), got.r, want->r) && Agrees(output.depth(), got.g, want->g) &&
-                                    Agrees(output.depth(), got.b, want->b) &&
-                                    (mode.rgb_only != 0 || Agrees(output.depth(), got.a, want->a)));
+      const bool exact = stated && stated->exact;
+      auto same = [&](double gotChannel, double wantChannel) {
+        return exact ? gotChannel == wantChannel : Agrees(output.depth(), gotChannel, wantChannel);
+      };
+      const Channels* want = stated ? &stated->channels : nullptr;
+      const bool agrees = !want || (same(got.r, want->r) && same(got.g, want->g) && same(got.b, want->b) &&
+                                    (mode.rgb_only != 0 || same(got.a, want->a)));
       if (!alphaKept || !agrees) {
         const std::string wantText = want ? std::to_string(want->r) + ", " + std::to_string(want->g) + ", " +
                                                 std::to_string(want->b) + ", " + std::to_string(want->a)

@@ -110,6 +110,11 @@ Channels Matte(const Channels& d, double o, double m, bool stencil) {
   return {d.r, d.g, d.b, Clamp01(d.a) * (stencil ? 1.0 - o * (1.0 - m) : 1.0 - o * m)};
 }
 
+bool IsMatte(PF_TransferMode xfer) {
+  return xfer == PF_Xfer_MULTIPLY_ALPHA || xfer == PF_Xfer_MULTIPLY_ALPHA_LUMA || xfer == PF_Xfer_MULTIPLY_NOT_ALPHA ||
+         xfer == PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA;
+}
+
 double LumaMatte(const Channels& s) { return Clamp01(Clamp01(s.a) * Lum(ColourOf(s))); }
 
 // Premultiplied colours added over a coverage of `coverage`, divided by `divisor`.
@@ -119,9 +124,7 @@ Channels Premultiplied(const Channels& s, const Channels& d, double a, double di
   return {channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b), coverage};
 }
 
-}  // namespace
-
-std::optional<Channels> ReferenceBlend(PF_TransferMode xfer, const Channels& s, const Channels& d, double o) {
+std::optional<Channels> Blended(PF_TransferMode xfer, const Channels& s, const Channels& d, double o) {
   const double a = Clamp01(s.a) * o;
   switch (xfer) {
     case PF_Xfer_COPY:
@@ -191,6 +194,19 @@ std::optional<Channels> ReferenceBlend(PF_TransferMode xfer, const Channels& s, 
     default:
       return std::nullopt;
   }
+}
+
+}  // namespace
+
+std::optional<StatedPixel> ReferenceBlend(PF_TransferMode xfer, const Channels& s, const Channels& d, double o) {
+  const std::optional<Channels> blended = Blended(xfer, s, d, o);
+  if (!blended) return std::nullopt;
+  // A transparent source, or opacity 0, leaves the destination as it was; Copy at full opacity
+  // is the source pixel itself.
+  const bool untouched = o == 0.0 || (Clamp01(s.a) * o == 0.0 && !IsMatte(xfer) && xfer != PF_Xfer_COPY);
+  if (untouched) return StatedPixel{d, true};
+  if (xfer == PF_Xfer_COPY && o == 1.0) return StatedPixel{s, true};
+  return StatedPixel{*blended, false};
 }
 
 }  // namespace pelund_fuzz

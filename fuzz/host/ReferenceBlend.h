@@ -13,9 +13,14 @@ struct Channels {
   double r, g, b, a;
 };
 
+struct StatedPixel {
+  Channels channels;
+  bool exact;  // one of the two pixels as it was, bit for bit: no arithmetic came between
+};
+
 // The blend of source s over destination d at opacity o (0 to 1); none for the modes whose
 // blend function jumps (the dodges, the burns, Vivid Light, Hard Mix), where float and double
 // may land on either side of the jump.
-std::optional<Channels> ReferenceBlend(PF_TransferMode xfer, const Channels& s, const Channels& d, double o);
+std::optional<StatedPixel> ReferenceBlend(PF_TransferMode xfer, const Channels& s, const Channels& d, double o);
 
 }  // namespace pelund_fuzz

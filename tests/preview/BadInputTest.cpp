@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "NamedCases.h"
+#include "Options.h"
 #include "PreviewSupport.h"
 
 namespace preview_test {
@@ -73,7 +74,7 @@ void WriteDepthExr(const fs::path& file) {
 void WriteExrClaimingTiles(const fs::path& file, std::uint32_t side) {
   OIIO::ImageSpec layout(40, 30, 4, OIIO::TypeDesc::HALF);
   layout.tile_width = layout.tile_height = 16;
-  const std::vector<float> values(40 * 30 * 4, 0.5f);
+  const std::vector<float> values(std::size_t{40} * 30 * 4, 0.5f);
   const auto output = OIIO::ImageOutput::create(file.string());
   ASSERT_TRUE(output && output->open(file.string(), layout) &&
               output->write_image(OIIO::TypeDesc::FLOAT, values.data()) && output->close());
@@ -105,6 +106,7 @@ class BadInput : public ::testing::TestWithParam<BadInputCase> {
     WriteOversizedPng(folder_ / "big.png", 20000, 20000);
     WriteDeepExr(folder_ / "deep.exr");
     WriteExrClaimingTiles(folder_ / "huge-tiles.exr", 8192);
+    WriteExrClaimingTiles(folder_ / "wider-tiles.exr", pelund::render::MAX_IMAGE_SIDE + 1);
     WriteDepthExr(folder_ / "depth.exr");
     ASSERT_EQ(mkfifo((folder_ / "pipe.png").c_str(), 0600), 0);
     std::ofstream(folder_ / "a-file");
@@ -172,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Render({"--original-origin", "0,-2147483648"}),
                      {"--original-origin '0,-2147483648'"}},
         BadInputCase{"RgbOnlyNeitherOnNorOff", Render({"--rgb-only", "yes"}), {"--rgb-only 'yes'"}},
+        BadInputCase{"ExrTypeUnknown", Render({"--exr-type", "double"}), {"--exr-type 'double'", "half or float"}},
         BadInputCase{"DepthNotOffered", Render({"--depth", "12"}), {"--depth '12'"}},
         BadInputCase{"LinearAtFloatDepth", Render({"--linear", "--depth", "32"}), {"--linear", "--depth 32"}},
         BadInputCase{"LinearWithAFloatFile",
@@ -267,6 +270,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--input", "{dir}/in.png", "--original", "{dir}/huge-tiles.exr", "-o", "{dir}/out.png",
                       "--max-memory", "100M"},
                      {"--original '{dir}/huge-tiles.exr' (40 x 30 pixels in tiles of 8192 x 8192)", "100 MiB"}},
+        BadInputCase{"TilesWiderThanAnyLayer",
+                     {"--input", "{dir}/wider-tiles.exr", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"},
+                     {"--input '{dir}/wider-tiles.exr': damaged image", "tiles"}},
         BadInputCase{"LayerOfAFileWithoutLayers",
                      {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.png",
                       "--original-layer", "diffuse"},
@@ -371,9 +377,10 @@ struct CutFile {
 
 using pelund::test::PrintTo;
 
-// Noise, which no format compresses away: the last hundredth of each file holds pixels.
+// Noise, which no format compresses away, large enough that the last hundredth of each file
+// holds pixels, not only what follows them (a Targa file's extension area and footer).
 void WriteStored(const fs::path& file, const StoredFormat& format) {
-  constexpr int WIDTH = 96, HEIGHT = 64;
+  constexpr int WIDTH = 160, HEIGHT = 120;
   std::vector<float> values(static_cast<std::size_t>(WIDTH) * HEIGHT * 3);
   std::uint32_t state = 12345;
   for (float& value : values) {
@@ -420,6 +427,12 @@ std::vector<CutFile> CutFiles() {
       {"Exr", ".exr", OIIO::TypeDesc::HALF, "zip"},
       {"UncompressedExr", ".exr", OIIO::TypeDesc::FLOAT, "none"},
       {"TiledExr", ".exr", OIIO::TypeDesc::HALF, "piz", 32},
+      {"Bmp", ".bmp", OIIO::TypeDesc::UINT8},
+      {"Targa", ".tga", OIIO::TypeDesc::UINT8},
+      {"RadianceHdr", ".hdr", OIIO::TypeDesc::FLOAT},
+      {"Dpx", ".dpx", OIIO::TypeDesc::UINT16},
+      {"Pnm", ".pnm", OIIO::TypeDesc::UINT8},
+      {"Sgi", ".sgi", OIIO::TypeDesc::UINT8},
   };
   std::vector<CutFile> cuts;
   for (const StoredFormat& format : formats)

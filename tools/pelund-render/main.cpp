@@ -7,6 +7,7 @@
 #include "FrameLoop.h"
 #include "ImageIo.h"
 #include "InstalledFiles.h"
+#include "Interruption.h"
 #include "Json.h"
 #include "ModeAliases.h"
 #include "ModeMenu.h"
@@ -120,6 +121,8 @@ int Run(const std::vector<std::string>& arguments) {
   if (options.verbosity != Verbosity::QUIET)
     for (const std::string& note : options.notes) std::cerr << "pelund-render: " << note << "\n";
   if (options.threads) simhost::LimitAllRowWorkers(*options.threads);
+  // The server stops on SIGINT and SIGTERM by itself, and ends cleanly.
+  if (!options.serveDir) StopCleanlyOnSignals();
   if (options.help) {
     std::cout << Help(defaultPlugin, options.plugin);
     return EXIT_OK;

@@ -106,6 +106,12 @@ int ParseThreads(std::string_view option, std::string_view text) {
   return threads;
 }
 
+ExrChannels ParseExrType(std::string_view option, std::string_view text) {
+  if (text == "half") return ExrChannels::HALF;
+  if (text == "float") return ExrChannels::FLOAT;
+  throw BadValue(option, text, "expected half or float");
+}
+
 Backdrop ParseBackdrop(std::string_view option, std::string_view text) {
   if (text == "checker") return Backdrop::CHECKER;
   if (text == "none") return Backdrop::NONE;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "Errors.h"
+
 namespace pelund::render {
 namespace {
 
@@ -89,7 +91,7 @@ ProgressReport::ProgressReport(int total, bool verbose)
 void ProgressReport::frameDone(int frame, std::string_view output, std::string_view phases) {
   ++done_;
   if (width_ == 0) {
-    std::cerr << "frame " << frame << " (" << done_ << "/" << total_ << ") " << output;
+    std::cerr << "frame " << frame << " (" << done_ << "/" << total_ << ") " << Escaped(output);
     if (verbose_ && !phases.empty()) std::cerr << ": " << phases;
     std::cerr << "\n";
     return;

@@ -129,10 +129,12 @@ void HostRowFromIntegers(const std::byte* stored, const FileLayout& layout, std:
   for (Pixel& pixel : row) {
     std::memcpy(v.data(), stored, layout.channels * sizeof(Integer));
     stored += layout.channels * sizeof(Integer);
+    // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index): channels of the layout, below 4
     pixel.red = table[v[0]];
     pixel.green = table[v[green]];
     pixel.blue = table[v[blue]];
     pixel.alpha = layout.alpha >= 0 ? table[v[layout.alpha]] : opaque;
+    // NOLINTEND(cppcoreguidelines-pro-bounds-constant-array-index)
   }
 }
 

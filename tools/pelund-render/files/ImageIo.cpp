@@ -114,7 +114,7 @@ ExrChannels ExrChannelsFor(simhost::Depth depth) {
 
 std::vector<ImageFormat> ImageFormats() { return OpenImageIo().formats(); }
 
-void WriteImage(const fs::path& file, const simhost::Image& image, ExrChannels exr, const PngCompression& png) {
+void WriteImage(const fs::path& file, const simhost::Image& image, const ExrOutput& exr, const PngCompression& png) {
   SayWhenTiffLosesTheOrigin(file, image);
   try {
     pelund::AtomicFile sink(file, QuotedName(file));

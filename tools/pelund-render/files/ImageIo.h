@@ -43,7 +43,7 @@ std::vector<ImageFormat> ImageFormats();
 // bits deflated as png says, TIFF 8, 16 or 32-bit float, OpenEXR in the channel type given, JPEG 8 bits without
 // alpha (over black). OpenEXR and TIFF files hold the image's origin (TIFF a negative
 // coordinate as 0). The file is replaced whole or not at all.
-void WriteImage(const std::filesystem::path& file, const simhost::Image& image, ExrChannels exr,
+void WriteImage(const std::filesystem::path& file, const simhost::Image& image, const ExrOutput& exr,
                 const PngCompression& png = {});
 
 }  // namespace pelund::render

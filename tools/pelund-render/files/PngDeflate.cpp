@@ -89,7 +89,7 @@ class BandFilter {
   // The filtered row with its filter byte, valid until the next call.
   const unsigned char* filter(const unsigned char* row, const unsigned char* above) {
     if (filter_ != PngFilter::ADAPTIVE) {
-      FilterRow(Fixed(filter_), row, above, bytes_, bpp_, best_.data());
+      FilterRow(fixed(filter_), row, above, bytes_, bpp_, best_.data());
       return best_.data();
     }
     std::size_t bestSum = SIZE_MAX;
@@ -105,7 +105,7 @@ class BandFilter {
   }
 
  private:
-  static FilterByte Fixed(PngFilter filter) {
+  static FilterByte fixed(PngFilter filter) {
     switch (filter) {
       case PngFilter::SUB:
         return SUB;

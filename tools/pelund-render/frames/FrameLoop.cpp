@@ -8,16 +8,20 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string_view>
 
+#include "AtomicWrite.h"
 #include "ContactSheet.h"
 #include "ContactSheetLayout.h"
 #include "Errors.h"
+#include "FrameList.h"
 #include "FrameMemory.h"
 #include "FramePipeline.h"
 #include "FramePlan.h"
 #include "ImageIo.h"
+#include "Interruption.h"
 #include "LayerPlacement.h"
 #include "PelundPlugin.h"
 #include "ProgressBar.h"
@@ -152,6 +156,31 @@ class PhaseTimes {
   std::string text_;
 };
 
+// "frames written: 1-4": the frames whose every output is in place, and the files of frames
+// only partly written.
+std::string WrittenFramesText(const FramePlan& plan, const std::vector<fs::path>& placed) {
+  const std::set<fs::path> inPlace(placed.begin(), placed.end());
+  std::vector<int> written;
+  std::string partly;
+  for (const FrameFiles& files : plan.frames) {
+    std::vector<std::string> asked, found;
+    for (const std::string& file : files.outputs()) {
+      if (file.empty()) continue;
+      asked.push_back(file);
+      if (inPlace.count(file) != 0) found.push_back(file);
+    }
+    if (found.size() == asked.size()) {
+      written.push_back(files.frame);
+    } else {
+      for (const std::string& file : found) partly += " " + QuotedName(file);
+    }
+  }
+  std::string text = plan.sequence
+                         ? (written.empty() ? "no frames written" : "frames written: " + FrameListText(written))
+                         : (written.empty() ? "nothing written" : "the output written");
+  return partly.empty() ? text : text + "; also in place:" + partly;
+}
+
 int ItemOrDefault(const std::optional<std::string>& typed, const PopupMenu& menu, std::string_view option,
                   int fallback) {
   return typed ? menu.resolve(*typed, option) : fallback;
@@ -203,52 +232,64 @@ void RenderImages(const Options& options, PluginSession& session) {
   std::optional<ProgressReport> progress;
   if ((plan.sequence || options.verbosity == Verbosity::VERBOSE) && options.verbosity != Verbosity::QUIET)
     progress.emplace(static_cast<int>(frames.size()), options.verbosity == Verbosity::VERBOSE);
-  FramePipeline pipeline({options.inputLayer, options.originalLayer},
-                         options.threads
-                             ? std::min<std::size_t>(*options.threads, FramePipeline::DEFAULT_FRAMES_ENCODING)
-                             : FramePipeline::DEFAULT_FRAMES_ENCODING);
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    const FrameFiles& files = frames[i];
-    std::optional<FrameSources> next;
-    if (i + 1 < frames.size()) next = FrameSources{frames[i + 1].input, frames[i + 1].original};
-    const auto rendering = [&files](std::string_view option, const std::string& file) {
-      return "rendering frame " + std::to_string(files.frame) + " into " + Quoted(option, file);
-    };
-    auto phases = std::make_shared<PhaseTimes>();
-    DecodedFrame decoded = phases->time("read", [&] { return pipeline.read({files.input, files.original}, next); });
-    PlacedFrame placed = phases->time("place", [&] {
-      return NamingAllocationFailure(
-          files.output.empty() ? rendering("--contact-sheet", files.contactSheet) : rendering("-o", files.output),
-          [&] { return renderer.place(std::move(decoded)); });
-    });
-    if (!files.output.empty()) {
-      const auto render = [&] {
-        // Moved into the render unless the contact sheet needs the layers after it.
-        return renderer.single(files.contactSheet.empty() ? std::move(placed) : PlacedFrame(placed), files.frame,
-                               settings);
+  const ReportOnSignal report([&plan](const std::vector<fs::path>& placed) { return WrittenFramesText(plan, placed); });
+  try {
+    FramePipeline pipeline({options.inputLayer, options.originalLayer},
+                           options.threads
+                               ? std::min<std::size_t>(*options.threads, FramePipeline::DEFAULT_FRAMES_ENCODING)
+                               : FramePipeline::DEFAULT_FRAMES_ENCODING);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const FrameFiles& files = frames[i];
+      std::optional<FrameSources> next;
+      if (i + 1 < frames.size()) next = FrameSources{frames[i + 1].input, frames[i + 1].original};
+      const auto rendering = [&files](std::string_view option, const std::string& file) {
+        return "rendering frame " + std::to_string(files.frame) + " into " + Quoted(option, file);
       };
-      pipeline.write(
-          files.output,
-          phases->time("render", [&] { return NamingAllocationFailure(rendering("-o", files.output), render); }),
-          files.exrChannels, options.pngCompression);
+      auto phases = std::make_shared<PhaseTimes>();
+      DecodedFrame decoded = phases->time("read", [&] { return pipeline.read({files.input, files.original}, next); });
+      PlacedFrame placed = phases->time("place", [&] {
+        return NamingAllocationFailure(
+            files.output.empty() ? rendering("--contact-sheet", files.contactSheet) : rendering("-o", files.output),
+            [&] { return renderer.place(std::move(decoded)); });
+      });
+      if (!files.output.empty()) {
+        const auto render = [&] {
+          // Moved into the render unless the contact sheet needs the layers after it.
+          return renderer.single(files.contactSheet.empty() ? std::move(placed) : PlacedFrame(placed), files.frame,
+                                 settings);
+        };
+        pipeline.write(
+            files.output,
+            phases->time("render", [&] { return NamingAllocationFailure(rendering("-o", files.output), render); }),
+            files.exr, options.pngCompression);
+      }
+      if (!files.contactSheet.empty())
+        pipeline.write(
+            files.contactSheet,
+            phases->time("contact sheet",
+                         [&] {
+                           return NamingAllocationFailure(rendering("--contact-sheet", files.contactSheet), [&] {
+                             return renderer.contactSheet(placed, files.frame, settings, {files.input, files.original});
+                           });
+                         }),
+            files.exr.channels, options.pngCompression);
+      pipeline.endFrame([&progress, &files, phases](WriteTime writing) {
+        const std::lock_guard lock(MessageLock());
+        phases->add("write", writing);
+        if (progress)
+          progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output, phases->text());
+      });
     }
-    if (!files.contactSheet.empty())
-      pipeline.write(
-          files.contactSheet,
-          phases->time("contact sheet",
-                       [&] {
-                         return NamingAllocationFailure(rendering("--contact-sheet", files.contactSheet), [&] {
-                           return renderer.contactSheet(placed, files.frame, settings, {files.input, files.original});
-                         });
-                       }),
-          files.exrChannels, options.pngCompression);
-    pipeline.endFrame([&progress, &files, phases](WriteTime writing) {
-      phases->add("write", writing);
-      if (progress)
-        progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output, phases->text());
-    });
+    pipeline.finish();
+  } catch (const BadInput& damaged) {
+    // Only pixels found damaged after the plan held come here: exit 2 while nothing is written.
+    const std::string written = WrittenFramesText(plan, pelund::PlacedFiles());
+    if (!plan.sequence || pelund::PlacedFiles().empty()) throw;
+    throw RenderFailure(std::string(damaged.what()) + "; " + written);
+  } catch (const RenderFailure& failure) {
+    if (!plan.sequence) throw;
+    throw RenderFailure(std::string(failure.what()) + "; " + WrittenFramesText(plan, pelund::PlacedFiles()));
   }
-  pipeline.finish();
   if (progress) progress->finish();
 }
 

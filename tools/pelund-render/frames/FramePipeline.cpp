@@ -60,7 +60,7 @@ DecodedFrame FramePipeline::read(const FrameSources& files, const std::optional<
   }
 }
 
-void FramePipeline::write(std::string file, simhost::Image image, ExrChannels exr, PngCompression png) {
+void FramePipeline::write(std::string file, simhost::Image image, ExrOutput exr, PngCompression png) {
   frameWrites_.push_back(std::async(std::launch::async, [file = std::move(file), image = std::move(image), exr, png] {
     const auto start = std::chrono::steady_clock::now();
     NamingAllocationFailure("writing " + QuotedName(file), [&] { WriteImage(file, image, exr, png); });

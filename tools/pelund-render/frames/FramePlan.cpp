@@ -14,6 +14,7 @@
 #include "ImageIo.h"
 #include "ModeMenu.h"
 #include "OutputChecks.h"
+#include "PngFiles.h"
 
 namespace pelund::render {
 namespace {
@@ -67,6 +68,14 @@ class Headers {
   std::map<std::pair<std::string, std::string>, ImageHeader> headers_;
 };
 
+// The input's display window at the render scale, as its data window is placed.
+std::optional<Rectangle> DisplayWindowAtScale(const std::optional<Rectangle>& window, int downsample) {
+  if (!window) return std::nullopt;
+  const auto floorDiv = [downsample](long long value) { return value / downsample - (value % downsample < 0 ? 1 : 0); };
+  return Rectangle{static_cast<int>(floorDiv(window->x)), static_cast<int>(floorDiv(window->y)),
+                   (window->width + downsample - 1) / downsample, (window->height + downsample - 1) / downsample};
+}
+
 // Float files hold linear light: decoding them as sRGB would darken them twice.
 void CheckLinear(const Options& options, const std::string& file, std::string_view option, const ImageHeader& header) {
   if (options.linear && header.depth == simhost::Depth::F32)
@@ -77,7 +86,7 @@ void CheckLinear(const Options& options, const std::string& file, std::string_vi
 
 void CheckMemory(const Options& options, const FrameFiles& files, const FrameShape& shape) {
   const FrameMemory memory = EstimateFrameMemory(shape);
-  const std::uint64_t limit = MemoryLimit(options);
+  const std::uint64_t limit = FrameMemoryLimit(options);
   if (memory.total() <= static_cast<double>(limit)) return;
   // Blames the larger layer, or the output when the layers' origins are what make it large.
   const Extent extent = shape.output;
@@ -101,6 +110,12 @@ void CheckMemory(const Options& options, const FrameFiles& files, const FrameSha
       ByteSizeText(limit) + (options.maxMemoryBytes ? " (--max-memory)" : " (half the physical memory; --max-memory)");
   throw BadInput(culprit + "): the frame would need " + ByteSizeText(static_cast<std::uint64_t>(memory.total())) +
                  " of working memory, more than the limit of " + limitText);
+}
+
+// The channel type the options or else the files ask for, and the input's display window.
+ExrOutput ExrOutputOf(const Options& options, const ImageHeader& input, const ImageHeader& original) {
+  return {options.exrType.value_or(ExrChannelsFor(input, original)),
+          DisplayWindowAtScale(input.displayWindow, options.downsample)};
 }
 
 }  // namespace
@@ -135,7 +150,7 @@ std::vector<FrameFiles> FramesToRender(const Options& options, const FramePlan& 
   return left;
 }
 
-std::uint64_t MemoryLimit(const Options& options) {
+std::uint64_t FrameMemoryLimit(const Options& options) {
   if (options.maxMemoryBytes) return *options.maxMemoryBytes;
   const std::uint64_t physical = PhysicalMemoryBytes();
   return physical > 0 ? physical / 2 : UINT64_MAX;
@@ -151,20 +166,25 @@ FrameShape ShapeOf(const Options& options, const ImageHeader& input, const Image
                    options.downsample,
                    options.output.has_value(),
                    options.contactSheet ? SheetTiles(options) : 0,
+                   options.output && NamesPng(*options.output),
                    {}};
   shape.output = negotiate(shape, frame);
   return shape;
 }
 
 FrameFiles PlanOneFrame(const Options& options, int frame, const NegotiateOutput& negotiate) {
-  FrameFiles files{frame, FileForFrame(*options.input, frame, "--input"),
-                   FileForFrame(*options.original, frame, "--original"), "", ""};
+  FrameFiles files{frame,
+                   FileForFrame(*options.input, frame, "--input"),
+                   FileForFrame(*options.original, frame, "--original"),
+                   "",
+                   "",
+                   {}};
   Headers headers(options);
   const ImageHeader& input = headers.of(files.input, "--input");
   const ImageHeader& original = headers.of(files.original, "--original");
   CheckLinear(options, files.input, "--input", input);
   CheckLinear(options, files.original, "--original", original);
-  files.exrChannels = ExrChannelsFor(input, original);
+  files.exr = ExrOutputOf(options, input, original);
   CheckMemory(options, files, ShapeOf(options, input, original, negotiate, frame));
   return files;
 }
@@ -178,9 +198,14 @@ FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate) {
   Headers headers(options);
   OutputChecks outputs;
   for (int frame : found.frames) {
-    FrameFiles files{frame, FileForFrame(*options.input, frame, "--input"),
-                     FileForFrame(*options.original, frame, "--original"), "", ""};
-    files.exrChannels = ExrChannelsFor(headers.of(files.input, "--input"), headers.of(files.original, "--original"));
+    FrameFiles files{frame,
+                     FileForFrame(*options.input, frame, "--input"),
+                     FileForFrame(*options.original, frame, "--original"),
+                     "",
+                     "",
+                     {}};
+    const ImageHeader& input = headers.of(files.input, "--input");
+    files.exr = ExrOutputOf(options, input, headers.of(files.original, "--original"));
     outputs.addInput("--input", files.input);
     outputs.addInput("--original", files.original);
     plan.frames.push_back(files);

@@ -2,6 +2,8 @@
 // and within the host's and the memory's limits, outputs writable and none of them an input.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,16 +17,16 @@ namespace pelund::render {
 struct FrameFiles {
   int frame;
   std::string input, original, output, contactSheet;
-  ExrChannels exrChannels = ExrChannels::HALF;  // of OpenEXR outputs, from the inputs' files
+  ExrOutput exr;  // of OpenEXR outputs, from the inputs' files and the options
+
+  // The files the frame writes; a name is empty when that output is not asked for.
+  std::array<std::string, 2> outputs() const { return {output, contactSheet}; }
 };
 
 struct FramePlan {
   std::vector<FrameFiles> frames;
   bool sequence = false;  // frames asked for or found on disk, rather than one image
 };
-
-// What a frame may take: --max-memory, else half the physical memory.
-std::uint64_t MemoryLimit(const Options& options);
 
 // Whether every output of the frame is on disk and reads as a whole image, for --skip-existing.
 bool OutputsOnDisk(const FrameFiles& files);
@@ -45,6 +47,9 @@ FrameShape ShapeOf(const Options& options, const ImageHeader& input, const Image
 // --frames, a pattern in --input (or else --original) renders the frames found on disk,
 // and a line on standard error says which.
 FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate);
+
+// The working memory a frame may take: --max-memory, else half the physical memory.
+std::uint64_t FrameMemoryLimit(const Options& options);
 
 // One frame's inputs vetted as PlanFrames vets them, and the memory it would take; its outputs
 // are neither named nor checked.

@@ -46,7 +46,7 @@ RunFacts Gather(const Options& options, PluginSession& session) {
     facts.sheet.emplace(width, height, facts.shape.sheetTiles);
   }
   facts.memory = static_cast<std::uint64_t>(EstimateFrameMemory(facts.shape).total());
-  facts.memoryLimit = MemoryLimit(options);
+  facts.memoryLimit = FrameMemoryLimit(options);
   if (options.skipExisting)
     for (const FrameFiles& files : facts.plan.frames)
       if (OutputsOnDisk(files)) facts.onDisk.push_back(files.frame);

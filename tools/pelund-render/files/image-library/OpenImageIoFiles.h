@@ -22,6 +22,6 @@ void CheckOpenImageIoFormat(const std::filesystem::path& file, std::string_view 
 std::vector<ImageFormat> OpenImageIoFormats();
 // Into sink, in the format file's extension names.
 void WriteWithOpenImageIo(const std::filesystem::path& file, pelund::ByteSink& sink, const simhost::Image& image,
-                          ExrChannels exr);
+                          const ExrOutput& exr);
 
 }  // namespace pelund::render
