@@ -37,9 +37,11 @@ A_long Place(A_long from, A_long offset) {
 
 }  // namespace
 
+A_long WorldLeft(const WorldChoice& world, const PF_LRect& output) { return Place(output.left, world.offsetX); }
+A_long WorldTop(const WorldChoice& world, const PF_LRect& output) { return Place(output.top, world.offsetY); }
+
 simhost::Image MakeImage(simhost::Depth depth, const WorldChoice& world, const PF_LRect& output) {
-  simhost::Image image(depth, world.width, world.height, Place(output.left, world.offsetX),
-                       Place(output.top, world.offsetY));
+  simhost::Image image(depth, world.width, world.height, WorldLeft(world, output), WorldTop(world, output));
   switch (depth) {
     case simhost::Depth::U8:
       Fill<PF_Pixel>(image, world.seed, [](std::uint32_t v) { return static_cast<A_u_char>(v); });
