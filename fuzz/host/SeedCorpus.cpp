@@ -162,6 +162,15 @@ std::vector<std::pair<std::string, std::vector<Step>>> Seeds() {
   tall.render.original = Far(-8, -8, 32, 32, 6);
   add("tall-original-beyond-32-bits", Life({PreRender(), tall, WithParams(PreRender(), 70 << 16, 13, 1, 1), tall}));
 
+  // Copy at full opacity gives the source pixels themselves, bit for bit, at every depth; a
+  // fuzzer seldom chooses exactly 100 %.
+  std::vector<Step> copies;
+  for (std::uint8_t depth = 0; depth < 3; ++depth) {
+    copies.push_back(WithParams(PreRender(), 100 << 16, 1, 1 + depth % 2, depth == 1 ? 1 : 0));
+    copies.push_back(Render(depth));
+  }
+  add("copy-at-full-opacity", Life(copies));
+
   // Originals 2^31 - 1 pixels tall and wide that meet the output, as stand-ins, as base and as
   // overlay: their far edges lie beyond 32 bits, and a clip of them must keep every row and column.
   std::vector<Step> huge;
