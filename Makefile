@@ -125,8 +125,9 @@ soak: native
 	$(call cmake_build,native,pelund_simhost_soak)
 	@$(BUILD)/native/tests/soak/pelund_simhost_soak 1000000
 
-# Benchmarks, built only here and in a folder of their own; bench/run prints one table of them.
+# Benchmarks, built only here and in a folder of their own; bench/run prints one table of them
+# and writes it to docs/benchmarks.md.
 bench_CMAKE := -DPELUND_BUILD_BENCH=ON
 bench: native
 	$(call cmake_build,bench,bench/all)
-	@bench/run $(BUILD)/bench --out $(BUILD)/bench/benchmarks.md
+	@bench/run $(BUILD)/bench --out docs/benchmarks.md

@@ -43,6 +43,14 @@ Worlds::Worlds(Depth depth, int size, int workers)
   store.setRowWorkers(workers);
 }
 
+RestoredWorlds::RestoredWorlds(Depth depth, int size)
+    : Worlds(depth, size, 0), fresh(store.createFrom(CachedGradient(depth, size, DESTINATION_PHASE))) {}
+
+void RestoredWorlds::restore() {
+  store.setRowWorkers(0);
+  simhost::CopyWorld(store, fresh, dst, nullptr, nullptr);
+}
+
 void Blend(Worlds& w, PF_TransferMode xfer) {
   PF_CompositeMode mode{};
   mode.xfer = xfer;

@@ -41,6 +41,15 @@ struct Worlds {
   Worlds(Depth depth, int size, int workers);
 };
 
+// Worlds whose destination is put back before each timed call that changes it: blending a world
+// over and over in place drifts it to values no frame holds, and 32-bit Multiply reaches subnormal
+// floats within about a hundred calls, which the processor computes several times slower.
+struct RestoredWorlds : Worlds {
+  PF_EffectWorld* fresh;
+  RestoredWorlds(Depth depth, int size);
+  void restore();
+};
+
 // The source over the destination in one mode, at the opacity of a partly faded layer.
 void Blend(Worlds& w, PF_TransferMode xfer);
 

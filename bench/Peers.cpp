@@ -25,17 +25,6 @@ AlignedBytes AlignedBuffer(std::size_t bytes, std::byte value) {
   return buffer;
 }
 
-void TwoReadsOneWrite(const std::uint64_t* a, std::uint64_t* b, std::size_t words, int threads) {
-  const auto count = static_cast<std::int64_t>(words);
-  auto pass = [&](std::int64_t from, std::int64_t to) {
-    for (std::int64_t i = from; i < to; ++i) b[i] = (a[i] >> 1) + (b[i] >> 1);
-  };
-  if (threads == 1) return pass(0, count);
-  const std::int64_t chunks = std::int64_t{threads} * CHUNKS_PER_THREAD;
-#pragma omp parallel for num_threads(threads) schedule(dynamic)
-  for (std::int64_t c = 0; c < chunks; ++c) pass(count * c / chunks, count * (c + 1) / chunks);
-}
-
 void MemsetRows(const PF_EffectWorld& world, std::size_t pixelBytes) {
   const std::size_t rowBytes = static_cast<std::size_t>(world.width) * pixelBytes;
   for (std::int64_t y = 0; y < world.height; ++y) std::memset(RowOf(world, y), 0, rowBytes);

@@ -22,10 +22,6 @@ AlignedBytes AlignedBuffer(std::size_t bytes, std::byte value);
 // pool hands out its blocks, so that a thread another process holds up delays no fixed share.
 constexpr int CHUNKS_PER_THREAD = 16;
 
-// b = a / 2 + b / 2, word by word, on `threads` OpenMP threads: the memory traffic of a blend
-// with next to no arithmetic.
-void TwoReadsOneWrite(const std::uint64_t* a, std::uint64_t* b, std::size_t words, int threads);
-
 // memset and memcpy over the very rows that a fill or copy of a whole world writes, one call per
 // row, on one thread.
 void MemsetRows(const PF_EffectWorld& world, std::size_t pixelBytes);

@@ -1,38 +1,34 @@
-// The simulated host's pixel operations against their peers, each pair measured in the same run:
-// blends against a two-reads-one-write loop over the same bytes and against libvips, fill and
-// copy against memset and memcpy; then the rows timed in turns (StreamRows.h, ThreadRows.h).
-// Prints ROW lines.
-#include <benchmark/benchmark.h>
+// The simulated host's pixel operations against their peers, each pair timed in turns in the same
+// run: blends against the memory-limit loop over the same bytes and against libvips, fill and
+// copy against memset and memcpy; then the rows of StreamRows.h and ThreadRows.h. Prints ROW lines.
 #include <omp.h>
 #include <vips/vips.h>
 
-#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchRows.h"
 #include "BenchWorlds.h"
+#include "MemoryLimitLoop.h"
 #include "ModeMenu.h"
 #include "ParallelRows.h"
 #include "Peers.h"
 #include "PixelOps.h"
 #include "StreamRows.h"
 #include "ThreadRows.h"
+#include "TimedInTurns.h"
 
 namespace {
 
-using pelund::bench::DepthName;
-using pelund::bench::DEPTHS;
-using pelund::bench::FILL_COLOURS;
-using pelund::bench::HEIGHT;
-using pelund::bench::WIDTH;
-using pelund::bench::Worlds;
+using namespace pelund::bench;
 using simhost::Depth;
 
 const int ALL = simhost::AllRowWorkers();
+constexpr int ROUNDS = 7;
 
 struct ModeName {
   PF_TransferMode xfer;
@@ -73,213 +69,169 @@ const std::vector<ModeName> MODES = [] {
   return modes;
 }();
 
-// Arguments: depth index, workers (1 thread for blends), mode or fill colour index.
-Depth DepthArg(const benchmark::State& state) { return DEPTHS.at(static_cast<std::size_t>(state.range(0))); }
-int WorkersArg(const benchmark::State& state) { return static_cast<int>(state.range(1)); }
-
-void BM_Blend(benchmark::State& state) {
-  Worlds w(DepthArg(state), WIDTH, WorkersArg(state));
-  for (auto _ : state) {
-    pelund::bench::Blend(w, static_cast<PF_TransferMode>(state.range(2)));
-    benchmark::ClobberMemory();
-  }
-}
-
-void BM_Fill(benchmark::State& state) {
-  Worlds w(DepthArg(state), WIDTH, WorkersArg(state));
-  const PF_Pixel colour = FILL_COLOURS.at(static_cast<std::size_t>(state.range(2))).pixel;
-  for (auto _ : state) {
-    simhost::FillWorld(w.store, &colour, nullptr, w.dst);
-    benchmark::ClobberMemory();
-  }
-}
-
-void BM_Copy(benchmark::State& state) {
-  Worlds w(DepthArg(state), WIDTH, WorkersArg(state));
-  for (auto _ : state) {
-    simhost::CopyWorld(w.store, w.src, w.dst, nullptr, nullptr);
-    benchmark::ClobberMemory();
-  }
-}
-
 std::size_t FrameBytes(Depth depth) { return std::size_t{WIDTH} * HEIGHT * simhost::PixelBytes(depth); }
+std::string Ms(double ms) { return Fixed(ms, 2) + " ms"; }
+std::string GigabytesASecond(double bytes, double ms) { return Fixed(bytes / ms / 1e6, 1) + " GB/s"; }
 
-// Peers: plain loops over plain buffers of the same bytes, all cores by OpenMP.
-void BM_TwoReadsOneWrite(benchmark::State& state) {
-  const std::size_t words = FrameBytes(DepthArg(state)) / sizeof(std::uint64_t);
-  std::vector<std::uint64_t> a(words, 0x0102030405060708u), b(words, 0x1111111111111111u);
-  for (auto _ : state) {
-    pelund::bench::TwoReadsOneWrite(a.data(), b.data(), words, 1);
-    benchmark::ClobberMemory();
-  }
+// A blend on one worker of the destination as it was, the putting back untimed.
+TimedCase BlendCase(RestoredWorlds& w, PF_TransferMode xfer) {
+  return {[&w] {
+            w.restore();
+            w.store.setRowWorkers(1);
+          },
+          [&w, xfer] { Blend(w, xfer); }};
 }
 
-void BM_Memset(benchmark::State& state) {
-  const std::size_t bytes = FrameBytes(DepthArg(state));
-  const pelund::bench::AlignedBytes buffer = pelund::bench::AlignedBuffer(bytes, std::byte{1});
-  const int threads = WorkersArg(state);
-  for (auto _ : state) {
-#pragma omp parallel for num_threads(threads) schedule(static)
-    for (int y = 0; y < HEIGHT; ++y) std::memset(buffer.get() + bytes / HEIGHT * y, 0, bytes / HEIGHT);
-    benchmark::ClobberMemory();
+// Every mode against the memory-limit loop over a pair of 4K frames' bytes, and beside the
+// loop memcpy of the same bytes: what the machine's memory gives one thread.
+std::vector<double> PrintKernelRows(Depth depth) {
+  const ChosenLoop chosen = WidestLimitLoop();
+  const std::size_t bytes = FrameBytes(depth), words = bytes / sizeof(std::uint32_t);
+  const AlignedBytes a = AlignedBuffer(bytes, std::byte{0x35}), b = AlignedBuffer(bytes, std::byte{0x6a});
+  const AlignedBytes to = AlignedBuffer(bytes, std::byte{0});
+  RestoredWorlds w(depth, WIDTH);
+  std::vector<TimedCase> cases{
+      {{},
+       [&] {
+         chosen.loop(reinterpret_cast<const std::uint32_t*>(a.get()), reinterpret_cast<std::uint32_t*>(b.get()), words);
+       }},
+      {{}, [&] { std::memcpy(to.get(), a.get(), bytes); }},
+  };
+  for (const ModeName& m : MODES) cases.push_back(BlendCase(w, m.xfer));
+  const std::vector<std::vector<double>> times = TimeInTurns(cases, ROUNDS, 0);
+  const double loop = Median(times[0]), copy = Median(times[1]);
+  const std::string depthName = DepthName(depth);
+  PrintPairedReference("two-reads-one-write loop over a " + depthName + " 3840x2160 pair, 1 thread, " + chosen.isaName +
+                           " lanes built as the kernels (the memory's limit), vs memcpy of the same bytes",
+                       Ms(loop) + ", " + GigabytesASecond(3.0 * static_cast<double>(bytes), loop),
+                       Ms(copy) + ", " + GigabytesASecond(2.0 * static_cast<double>(bytes), copy),
+                       PairRatios(RatiosByRound(times[0], times[1])));
+  std::vector<double> medians;
+  for (std::size_t m = 0; m < MODES.size(); ++m) {
+    const std::vector<double>& mode = times[2 + m];
+    medians.push_back(Median(mode));
+    const PairRatios ratios(RatiosByRound(mode, times[0]));
+    PrintPairedRow(std::string("blend ") + MODES[m].name + ", " + depthName + ", 1 thread, vs the memory-limit loop",
+                   Ms(medians.back()), Ms(loop), ratios, "<= 3", ratios.median <= 3);
   }
-}
-
-void BM_Memcpy(benchmark::State& state) {
-  const std::size_t bytes = FrameBytes(DepthArg(state));
-  const pelund::bench::AlignedBytes from = pelund::bench::AlignedBuffer(bytes, std::byte{1});
-  const pelund::bench::AlignedBytes to = pelund::bench::AlignedBuffer(bytes, std::byte{2});
-  const int threads = WorkersArg(state);
-  for (auto _ : state) {
-#pragma omp parallel for num_threads(threads) schedule(static)
-    for (int y = 0; y < HEIGHT; ++y) {
-      std::memcpy(to.get() + bytes / HEIGHT * y, from.get() + bytes / HEIGHT * y, bytes / HEIGHT);
-    }
-    benchmark::ClobberMemory();
-  }
+  return medians;
 }
 
 // libvips on one thread, 8-bit RGBA, the whole pipeline computed into memory.
-void BM_Vips(benchmark::State& state) {
-  const std::size_t bytes = FrameBytes(Depth::U8);
-  std::vector<unsigned char> base(bytes), overlay(bytes);
-  for (std::size_t i = 0; i < bytes; ++i) {
-    base[i] = static_cast<unsigned char>(i * 7);
-    overlay[i] = static_cast<unsigned char>(i % 4 == 3 ? 100 + i % 100 : i * 13);
+class VipsBlend {
+ public:
+  VipsBlend() : base_(FrameBytes(Depth::U8)), overlay_(base_.size()) {
+    for (std::size_t i = 0; i < base_.size(); ++i) {
+      base_[i] = static_cast<unsigned char>(i * 7);
+      overlay_[i] = static_cast<unsigned char>(i % 4 == 3 ? 100 + i % 100 : i * 13);
+    }
+    b_ = tagged(base_);
+    o_ = tagged(overlay_);
   }
-  auto srgb = [&](std::vector<unsigned char>& pixels) {
-    VipsImage* raw = vips_image_new_from_memory(pixels.data(), bytes, WIDTH, HEIGHT, 4, VIPS_FORMAT_UCHAR);
-    VipsImage* tagged = nullptr;
-    vips_copy(raw, &tagged, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
-    g_object_unref(raw);
-    return tagged;
-  };
-  VipsImage* b = srgb(base);
-  VipsImage* o = srgb(overlay);
-  for (auto _ : state) {
+  ~VipsBlend() {
+    g_object_unref(b_);
+    g_object_unref(o_);
+  }
+  VipsBlend(const VipsBlend&) = delete;
+  VipsBlend& operator=(const VipsBlend&) = delete;
+
+  void blend(int mode) const {
     VipsImage* out = nullptr;
-    if (vips_composite2(b, o, &out, static_cast<VipsBlendMode>(state.range(2)), nullptr) != 0) {
-      state.SkipWithError(vips_error_buffer());
-      break;
+    if (vips_composite2(b_, o_, &out, static_cast<VipsBlendMode>(mode), nullptr) != 0) {
+      std::fprintf(stderr, "vips_composite2: %s\n", vips_error_buffer());
+      std::exit(1);
     }
     std::size_t size = 0;
-    void* pixels = vips_image_write_to_memory(out, &size);
-    benchmark::DoNotOptimize(pixels);
-    g_free(pixels);
+    g_free(vips_image_write_to_memory(out, &size));
     g_object_unref(out);
   }
-  g_object_unref(b);
-  g_object_unref(o);
-}
 
-// The fastest repetition of each benchmark, by name, in milliseconds.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) std::fprintf(stderr, "%s: %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-      const double ms = run.GetAdjustedRealTime();
-      const auto it = best.find(name);
-      if (it == best.end() || ms < it->second) best[name] = ms;
-    }
+ private:
+  VipsImage* tagged(std::vector<unsigned char>& pixels) const {
+    VipsImage* raw = vips_image_new_from_memory(pixels.data(), pixels.size(), WIDTH, HEIGHT, 4, VIPS_FORMAT_UCHAR);
+    VipsImage* image = nullptr;
+    vips_copy(raw, &image, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
+    g_object_unref(raw);
+    return image;
   }
-  std::map<std::string, double> best{};
+  std::vector<unsigned char> base_, overlay_;
+  VipsImage* b_ = nullptr;
+  VipsImage* o_ = nullptr;
 };
 
-std::string Args(std::initializer_list<std::int64_t> values) {
-  std::string out;
-  for (const std::int64_t v : values) out += "/" + std::to_string(v);
-  return out;
-}
-
-void RegisterAll() {
-  auto add = [](const char* name, void (*fn)(benchmark::State&), const std::vector<std::int64_t>& a) {
-    benchmark::RegisterBenchmark(name, fn)
-        ->Args(a)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.1)
-        ->Repetitions(3);
-  };
-  for (int d = 0; d < 3; ++d) {
-    for (const ModeName& m : MODES) add("BM_Blend", BM_Blend, {d, 1, m.xfer});
-    add("BM_TwoReadsOneWrite", BM_TwoReadsOneWrite, {d});
-    // On one thread these are timed in turns with their peers instead (StreamRows.h).
-    for (int c = 0; c < std::ssize(FILL_COLOURS); ++c) add("BM_Fill", BM_Fill, {d, ALL, c});
-    add("BM_Memset", BM_Memset, {d, ALL});
-    add("BM_Copy", BM_Copy, {d, ALL});
-    add("BM_Memcpy", BM_Memcpy, {d, ALL});
-  }
+void PrintVipsRows() {
+  const VipsBlend vips;
+  RestoredWorlds w(Depth::U8, WIDTH);
+  std::vector<const ModeName*> shared;
+  std::vector<TimedCase> cases;
   for (const ModeName& m : MODES) {
-    if (m.vips >= 0) add("BM_Vips", BM_Vips, {0, 1, m.vips});
-  }
-}
-
-void PrintRows(const std::map<std::string, double>& t) {
-  // A benchmark left out by --benchmark_filter is NaN, and so are the rows it feeds: not printed.
-  auto row = [](const std::string& goal, const std::string& ours, const std::string& peer, double ratio,
-                const std::string& target, bool met) {
-    if (!std::isnan(ratio)) pelund::bench::PrintRow(goal, ours, peer, ratio, target, met);
-  };
-  auto ms = [&](const std::string& name) {
-    const auto it = t.find(name);
-    return it == t.end() ? std::nan("") : it->second;
-  };
-  auto time = [](double v) { return pelund::bench::Fixed(v, 2) + " ms"; };
-  for (int d = 0; d < 3; ++d) {
-    const std::string depth = DepthName(DEPTHS.at(static_cast<std::size_t>(d)));
-    const double loop = ms("BM_TwoReadsOneWrite" + Args({d}));
-    for (const ModeName& m : MODES) {
-      const double ours = ms("BM_Blend" + Args({d, 1, m.xfer}));
-      row(std::string("blend ") + m.name + ", " + depth + ", 1 thread, vs two-reads-one-write loop", time(ours),
-          time(loop), ours / loop, "<= 3", ours <= 3 * loop);
-    }
-  }
-  for (const ModeName& m : MODES) {
-    const double ours = ms("BM_Blend" + Args({0, 1, m.xfer}));
-    const double wide = ms("BM_Blend" + Args({2, 1, m.xfer}));
-    row(std::string("blend ") + m.name + ", 8-bit vs 32-bit", time(ours), time(wide), ours / wide, "<= 1",
-        ours <= wide);
     if (m.vips < 0) continue;
-    const double vips = ms("BM_Vips" + Args({0, 1, m.vips}));
-    row(std::string("blend ") + m.name + ", 8-bit, 1 thread, vs libvips vips_composite2", time(ours), time(vips),
-        ours / vips, "<= 0.1", ours <= 0.1 * vips);
+    shared.push_back(&m);
+    cases.push_back(BlendCase(w, m.xfer));
+    cases.push_back({{}, [&vips, mode = m.vips] { vips.blend(mode); }});
   }
-  for (int d = 0; d < 3; ++d) {
-    const std::string depth = DepthName(DEPTHS.at(static_cast<std::size_t>(d)));
-    auto goal = [](std::string what, const char* peer) {
-      what += ", " + std::to_string(ALL);
-      what += " thread(s), speed vs ";
-      return what + peer;
-    };
-    const double memset = ms("BM_Memset" + Args({d, ALL}));
-    for (int c = 0; c < std::ssize(FILL_COLOURS); ++c) {
-      const double fill = ms("BM_Fill" + Args({d, ALL, c}));
-      row(goal("fill " + depth + " " + FILL_COLOURS.at(static_cast<std::size_t>(c)).name, "memset"), time(fill),
-          time(memset), memset / fill, ">= 0.9", memset >= 0.9 * fill);
-    }
-    const double copy = ms("BM_Copy" + Args({d, ALL}));
-    const double memcpy = ms("BM_Memcpy" + Args({d, ALL}));
-    row(goal("copy " + depth, "memcpy"), time(copy), time(memcpy), memcpy / copy, ">= 0.9", memcpy >= 0.9 * copy);
+  const std::vector<std::vector<double>> times = TimeInTurns(cases, ROUNDS, 0);
+  for (std::size_t k = 0; k < shared.size(); ++k) {
+    const PairRatios ratios(RatiosByRound(times[2 * k], times[2 * k + 1]));
+    PrintPairedRow(std::string("blend ") + shared[k]->name +
+                       ", 8-bit, 1 thread, vs libvips vips_composite2 on 1 thread (which blends in float)",
+                   Ms(Median(times[2 * k])), Ms(Median(times[2 * k + 1])), ratios, "<= 0.1", ratios.median <= 0.1);
   }
+}
+
+// Fill and copy of a 4K world on every worker against OpenMP's memset and memcpy of as many bytes.
+void PrintAllThreadStreamRows(Depth depth) {
+  const std::size_t bytes = FrameBytes(depth), rowBytes = bytes / HEIGHT;
+  const AlignedBytes from = AlignedBuffer(bytes, std::byte{1}), to = AlignedBuffer(bytes, std::byte{2});
+  Worlds w(depth, WIDTH, ALL);
+  std::vector<TimedCase> cases{
+      {{},
+       [&] {
+#pragma omp parallel for num_threads(ALL) schedule(static)
+         for (int y = 0; y < HEIGHT; ++y) std::memset(to.get() + rowBytes * y, 0, rowBytes);
+       }},
+      {{},
+       [&] {
+#pragma omp parallel for num_threads(ALL) schedule(static)
+         for (int y = 0; y < HEIGHT; ++y) std::memcpy(to.get() + rowBytes * y, from.get() + rowBytes * y, rowBytes);
+       }},
+      {{}, [&] { simhost::CopyWorld(w.store, w.src, w.dst, nullptr, nullptr); }},
+  };
+  for (const FillColour& colour : FILL_COLOURS) {
+    cases.push_back({{}, [&w, &colour] { simhost::FillWorld(w.store, &colour.pixel, nullptr, w.dst); }});
+  }
+  const std::vector<std::vector<double>> times = TimeInTurns(cases, 15, 1.0);
+  auto row = [&](const std::string& what, std::size_t ours, std::size_t peer, const char* peerName) {
+    const PairRatios speed(RatiosByRound(times[peer], times[ours]));
+    PrintPairedRow(what + ", " + std::to_string(ALL) + " thread(s), speed vs OpenMP " + peerName + ", in turns",
+                   Ms(Median(times[ours])), Ms(Median(times[peer])), speed, ">= 0.9", speed.median >= 0.9);
+  };
+  for (std::size_t c = 0; c < FILL_COLOURS.size(); ++c) {
+    row("fill " + DepthName(depth) + " " + FILL_COLOURS[c].name, 3 + c, 0, "memset");
+  }
+  row("copy " + DepthName(depth), 2, 1, "memcpy");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  (void)argc;
   if (VIPS_INIT(argv[0]) != 0) return 1;
   vips_concurrency_set(1);
   vips_cache_set_max(0);
-  benchmark::Initialize(&argc, argv);
-  RegisterAll();
-  Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  PrintRows(collector.best);
-  pelund::bench::PrintOneThreadStreamRows();
-  pelund::bench::PrintScalingRows();
-  pelund::bench::PrintSmallCallRows();
+  std::vector<std::vector<double>> medians;
+  for (const Depth depth : DEPTHS) medians.push_back(PrintKernelRows(depth));
+  // Each depth timed in a series of its own: these rows compare the series' medians.
+  for (std::size_t m = 0; m < MODES.size(); ++m) {
+    const double narrow = medians.front()[m], wide = medians.back()[m];
+    PrintRow(std::string("blend ") + MODES[m].name + ", 8-bit vs 32-bit, medians", Ms(narrow), Ms(wide), narrow / wide,
+             "<= 1", narrow <= wide);
+  }
+  PrintVipsRows();
+  for (const Depth depth : DEPTHS) PrintAllThreadStreamRows(depth);
+  PrintOneThreadStreamRows();
+  PrintScalingRows();
+  PrintSmallCallRows();
   vips_shutdown();
   return 0;
 }

@@ -29,13 +29,13 @@ void PrintOneThreadStreamRows() {
       cases.push_back({{}, [&w, &colour] { simhost::FillWorld(w.store, &colour.pixel, nullptr, w.dst); }});
     }
     const std::vector<std::vector<double>> times = TimeInTurns(cases, 10, 3.0);
-    // The median of the rounds' quotients: others' streams share the memory with both alike
-    // only within one round, and best against best had them 1.3 times apart on the same code.
+    // Judged on the median of the rounds' quotients: others' streams share the memory with both
+    // alike only within one round, and best against best had them 1.3 times apart on the same code.
     auto row = [&](std::string what, std::size_t ours, std::size_t peer, const char* peerName) {
-      const double speed = Median(RatiosByRound(times.at(peer), times.at(ours)));
+      const PairRatios speed(RatiosByRound(times.at(peer), times.at(ours)));
       what += ", 1 thread, speed vs ";
-      PrintRow(what + peerName + " over the same rows, median of rounds", Fixed(Median(times.at(ours)), 2) + " ms",
-               Fixed(Median(times.at(peer)), 2) + " ms", speed, ">= 0.9", speed >= 0.9);
+      PrintPairedRow(what + peerName + " over the same rows, in turns", Fixed(Median(times.at(ours)), 2) + " ms",
+                     Fixed(Median(times.at(peer)), 2) + " ms", speed, ">= 0.9", speed.median >= 0.9);
     };
     for (std::size_t c = 0; c < FILL_COLOURS.size(); ++c) {
       row("fill " + DepthName(depth) + " " + FILL_COLOURS.at(c).name, FIRST_FILL + c, MEMSET, "memset");

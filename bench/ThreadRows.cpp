@@ -11,6 +11,7 @@
 
 #include "BenchRows.h"
 #include "BenchWorlds.h"
+#include "MemoryLimitLoop.h"
 #include "ParallelRows.h"
 #include "Peers.h"
 #include "PixelOps.h"
@@ -21,19 +22,6 @@ namespace pelund::bench {
 namespace {
 
 const int ALL = simhost::AllRowWorkers();
-
-// Worlds whose destination is put back before each timed call that changes it: blending a world
-// over and over in place drifts it to values no frame holds, and 32-bit Multiply reaches subnormal
-// floats within about a hundred calls, which the processor computes several times slower.
-struct RestoredWorlds : Worlds {
-  PF_EffectWorld* fresh;
-  RestoredWorlds(Depth depth, int size)
-      : Worlds(depth, size, 0), fresh(store.createFrom(CachedGradient(depth, size, DESTINATION_PHASE))) {}
-  void restore() {
-    store.setRowWorkers(0);
-    simhost::CopyWorld(store, fresh, dst, nullptr, nullptr);
-  }
-};
 
 std::string Times(double factor) { return Fixed(factor, 2) + "x"; }
 
@@ -85,13 +73,14 @@ void PrintScalingRows() {
   };
   PrintSpeedUp("blend Multiply 8-bit 3840x2160", TimeInTurns({blendOn(1), blendOn(ALL)}, 10, 2.0), true);
 
-  const std::size_t words = std::size_t{WIDTH} * HEIGHT * 4 / sizeof(std::uint64_t);
-  std::vector<std::uint64_t> a(words, 0x0102030405060708u), b(words, 0x1111111111111111u);
+  const std::size_t words = std::size_t{WIDTH} * HEIGHT;
+  std::vector<std::uint32_t> a(words, 0x01020304u), b(words, 0x11111111u);
   auto loopOn = [&](int threads) {
     return TimedCase{{}, [&, threads] { TwoReadsOneWrite(a.data(), b.data(), words, threads); }};
   };
-  PrintSpeedUp("two-reads-one-write loop over a 3840x2160 8-bit pair, OpenMP (the memory's limit)",
-               TimeInTurns({loopOn(1), loopOn(ALL)}, 10, 1.0), false);
+  PrintSpeedUp(
+      "two-reads-one-write loop over a 3840x2160 8-bit pair, vectorised as the kernels, OpenMP (the memory's limit)",
+      TimeInTurns({loopOn(1), loopOn(ALL)}, 10, 1.0), false);
 
   // Each thread blends worlds of its own that stay in its core's cache: what the cores give
   // when all of them run, at the clock they then keep. In place: an 8-bit blend takes as long

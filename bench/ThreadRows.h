@@ -1,5 +1,4 @@
-// The rows about threads, from calls timed in turns on the same data rather than from Google
-// Benchmark's runs, which time one case minutes after the other.
+// The rows about threads, from calls timed in turns on the same data.
 #pragma once
 
 namespace pelund::bench {

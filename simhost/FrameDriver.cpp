@@ -34,7 +34,7 @@ PF_LRect ExtentOf(const Image& image) {
 
 FrameOutcome RenderFrame(Host& host, Frame frame) {
   for (const auto& [index, value] : frame.params) host.setParamValue(index, value);
-  host.setTime(frame.time, 1, 24);
+  host.setTime(frame.time, 1, FRAME_TIME_SCALE);
   host.setDownsample(frame.downsampleX, frame.downsampleY);
   const Image& layer = frame.original ? *frame.original : frame.input;
   const PF_LRect inputExtent = ExtentOf(frame.input);

@@ -8,6 +8,9 @@
 
 namespace simhost {
 
+// The time scale frames are driven at: a frame's time is its number.
+inline constexpr A_u_long FRAME_TIME_SCALE = 24;
+
 struct Frame {
   Image input;                             // the effect input, placed by its origin
   std::optional<Image> original;           // the layer before any effect; none: no pixels

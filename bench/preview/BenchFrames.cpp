@@ -12,7 +12,7 @@
 namespace pelund::bench {
 namespace {
 
-constexpr float GRAIN = 2.0f / 255.0f;
+constexpr float GRAIN = 4.0f / 255.0f;
 constexpr int SHAPES = 6;
 constexpr int WRITERS_AT_ONCE = 8;
 
@@ -28,8 +28,9 @@ float Grain(int x, int y, int frame) {
 
 simhost::Rgba Shade(float u, float v, int frame, int layer) {
   const float t = 0.02f * static_cast<float>(frame) + static_cast<float>(layer);
-  simhost::Rgba colour{0.2f + 0.6f * u, 0.3f + 0.4f * v, 0.5f + 0.3f * std::sin(3.0f * u + t),
-                       layer == 0 ? 0.0f : 1.0f};
+  // Partly transparent everywhere in both layers, so that every pixel is blended.
+  const float veil = 0.45f + 0.3f * std::sin(7.0f * u + t) * std::cos(5.0f * v - t);
+  simhost::Rgba colour{0.2f + 0.6f * u, 0.3f + 0.4f * v, 0.5f + 0.3f * std::sin(3.0f * u + t), veil};
   for (int shape = 0; shape < SHAPES; ++shape) {
     const float phase = t + 1.7f * static_cast<float>(shape);
     const float cu = 0.5f + 0.35f * std::sin(phase), cv = 0.5f + 0.35f * std::cos(1.3f * phase);
@@ -38,7 +39,7 @@ simhost::Rgba Shade(float u, float v, int frame, int layer) {
     const float cover = std::clamp((radius - distance) / 0.02f, 0.0f, 1.0f);
     const float hue = static_cast<float>(shape) / SHAPES;
     colour = {colour.r + (hue - colour.r) * cover, colour.g + (1.0f - hue - colour.g) * cover,
-              colour.b + (0.5f - colour.b) * cover, std::max(colour.a, cover)};
+              colour.b + (0.5f - colour.b) * cover, colour.a + (0.9f - colour.a) * cover};
   }
   return colour;
 }
@@ -53,8 +54,8 @@ simhost::Image PaintFrame(simhost::Depth depth, int width, int height, int frame
       const simhost::Rgba c = Shade(static_cast<float>(x) / static_cast<float>(width),
                                     static_cast<float>(y) / static_cast<float>(height), frame, layer);
       const float grain = GRAIN * Grain(x, y, frame + 1000 * layer);
-      row[x] = {c.a, std::clamp(c.r + grain, 0.0f, 1.0f), std::clamp(c.g + grain, 0.0f, 1.0f),
-                std::clamp(c.b + grain, 0.0f, 1.0f)};
+      row[x] = {std::clamp(c.a + grain, 0.0f, 1.0f), std::clamp(c.r + grain, 0.0f, 1.0f),
+                std::clamp(c.g + grain, 0.0f, 1.0f), std::clamp(c.b + grain, 0.0f, 1.0f)};
     }
   }
   return depth == simhost::Depth::F32 ? painted : painted.convertedTo(depth);

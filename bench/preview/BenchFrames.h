@@ -1,5 +1,6 @@
-// Frames for the benchmark: soft shapes that move from frame to frame over a gradient, with
-// a little grain, so that they compress like rendered footage rather than like noise or flat colour.
+// Frames for the benchmark: soft shapes that move from frame to frame over a gradient, under a
+// veil of partial alpha in both layers, with a little grain in every channel, so that every pixel
+// is blended and the files compress like rendered footage rather than like noise or flat colour.
 #pragma once
 
 #include <filesystem>

@@ -1,71 +1,125 @@
 #include "CommandTiming.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <limits>
+#include <cstring>
+#include <numeric>
+#include <random>
 #include <stdexcept>
-#include <thread>
 
 extern char** environ;  // NOLINT(bugprone-reserved-identifier): POSIX's own name
 
 namespace pelund::bench {
 namespace {
 
-int Run(const std::vector<std::string>& command) {
-  std::vector<char*> arguments;
-  for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));  // NOLINT
-  arguments.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, arguments[0], &quiet, nullptr, arguments.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Everything the child needs, made before fork: between fork and exec only system calls run.
+struct Prepared {
+  std::vector<std::string> strings;
+  std::vector<char*> arguments, environment;
+  cpu_set_t cores{};
+  bool pinned = false;
+};
+
+Prepared Prepare(const Command& command) {
+  Prepared p;
+  std::vector<std::string> names;
+  for (const std::string& extra : command.environment) names.push_back(extra.substr(0, extra.find('=') + 1));
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const bool replaced =
+        std::any_of(names.begin(), names.end(), [&](const std::string& n) { return entry.starts_with(n); });
+    if (!replaced) p.strings.push_back(entry);
+  }
+  const std::size_t firstArgument = p.strings.size() + command.environment.size();
+  p.strings.insert(p.strings.end(), command.environment.begin(), command.environment.end());
+  p.strings.insert(p.strings.end(), command.arguments.begin(), command.arguments.end());
+  for (std::size_t i = 0; i < p.strings.size(); ++i)
+    (i < firstArgument ? p.environment : p.arguments).push_back(p.strings[i].data());
+  p.environment.push_back(nullptr);
+  p.arguments.push_back(nullptr);
+  CPU_ZERO(&p.cores);
+  for (const int core : command.cores) CPU_SET(core, &p.cores);
+  p.pinned = !command.cores.empty();
+  return p;
+}
+
+pid_t Start(Prepared& p) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  if (p.pinned && sched_setaffinity(0, sizeof p.cores, &p.cores) != 0) _exit(126);
+  const int null = open("/dev/null", O_RDWR);
+  dup2(null, 0);
+  dup2(null, 1);
+  dup2(null, 2);
+  execvpe(p.arguments[0], p.arguments.data(), p.environment.data());
+  _exit(127);
 }
 
 }  // namespace
 
-double SecondsToRun(const std::vector<std::string>& command) {
+RunResult RunJob(const Job& job) {
+  std::vector<Prepared> prepared;
+  for (const Command& command : job) prepared.push_back(Prepare(command));
+  std::vector<pid_t> children;
   const auto start = std::chrono::steady_clock::now();
-  const int status = Run(command);
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  if (status != 0) throw std::runtime_error("'" + command.front() + "' failed with status " + std::to_string(status));
-  return elapsed.count();
+  for (Prepared& p : prepared) children.push_back(Start(p));
+  RunResult result;
+  std::string failure;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    int status = 0;
+    rusage usage{};
+    if (children[i] < 0 || wait4(children[i], &status, 0, &usage) < 0) {
+      failure = "cannot run '" + job[i].arguments.front() + "'";
+      continue;
+    }
+    result.peakBytes = std::max(result.peakBytes, static_cast<double>(usage.ru_maxrss) * 1024.0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      failure = "'" + job[i].arguments.front() + "' failed with status " + std::to_string(status);
+  }
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!failure.empty()) throw std::runtime_error(failure);
+  return result;
 }
 
-std::vector<double> FastestOfTurns(const std::vector<std::vector<std::string>>& commands, int runs) {
-  std::vector<double> fastest(commands.size(), std::numeric_limits<double>::infinity());
-  for (int run = 0; run < runs; ++run)
-    for (size_t i = 0; i < commands.size(); ++i) fastest[i] = std::min(fastest[i], SecondsToRun(commands[i]));
-  return fastest;
+std::vector<std::vector<RunResult>> RunInTurns(const std::vector<Job>& jobs, int rounds) {
+  std::vector<std::vector<RunResult>> results(jobs.size());
+  std::vector<std::size_t> order(jobs.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::mt19937 shuffler(1);
+  for (int round = 0; round < rounds; ++round) {
+    std::shuffle(order.begin(), order.end(), shuffler);
+    for (const std::size_t j : order) results[j].push_back(RunJob(jobs[j]));
+  }
+  return results;
 }
 
 std::optional<std::string> FindProgram(const std::vector<std::string>& names) {
-  for (const std::string& name : names)
-    if (Run({name, "--version"}) == 0 || Run({name, "-version"}) == 0) return name;
+  for (const std::string& name : names) {
+    for (const char* version : {"--version", "-version"}) {
+      try {
+        RunJob({Command{{name, version}, {}, {}}});
+        return name;
+      } catch (const std::runtime_error&) {
+      }
+    }
+  }
   return std::nullopt;
 }
 
-std::string MachineLoad() {
-  std::ifstream averages("/proc/loadavg");
-  double one = 0, five = 0, fifteen = 0;
-  averages >> one >> five >> fifteen;
-  char text[96];
-  std::snprintf(text, sizeof text, "%u cores, load %.1f %.1f %.1f", std::thread::hardware_concurrency(), one, five,
-                fifteen);
-  return text;
+std::vector<int> UsableCores() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  std::vector<int> cores;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) throw std::runtime_error("cannot read this process's cores");
+  for (int core = 0; core < CPU_SETSIZE; ++core)
+    if (CPU_ISSET(core, &allowed)) cores.push_back(core);
+  return cores;
 }
 
 }  // namespace pelund::bench

@@ -1,4 +1,4 @@
-// Wall-clock times of whole programs, run as a user would run them.
+// Whole programs run as a user would run them, timed and their peak memory taken, in turns.
 #pragma once
 
 #include <optional>
@@ -7,17 +7,31 @@
 
 namespace pelund::bench {
 
-// Runs the command with its output discarded; throws std::runtime_error when it fails.
-double SecondsToRun(const std::vector<std::string>& command);
+struct Command {
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;  // NAME=VALUE added to this process's own
+  std::vector<int> cores;                // the cores it may use; empty: this process's own
+};
 
-// The fastest of runs of each command, the commands taking turns so that a change in the
-// machine's load falls on all of them alike.
-std::vector<double> FastestOfTurns(const std::vector<std::vector<std::string>>& commands, int runs);
+struct RunResult {
+  double seconds = 0;
+  double peakBytes = 0;  // the largest resident set of any of the job's processes
+};
+
+// Commands started together and waited for together: one program, or a farm of them.
+using Job = std::vector<Command>;
+
+// Runs the job with its output discarded; throws std::runtime_error when a command fails.
+RunResult RunJob(const Job& job);
+
+// Each job's results by round: every round runs each job once, in an order of its own, so that a
+// change in the machine's load falls on all of them alike and pairs from one round share it.
+std::vector<std::vector<RunResult>> RunInTurns(const std::vector<Job>& jobs, int rounds);
 
 // The first of the programs that is on the PATH and runs.
 std::optional<std::string> FindProgram(const std::vector<std::string>& names);
 
-// Cores and the load averages, as /proc/loadavg gives them.
-std::string MachineLoad();
+// The cores this process may run on, which the commands inherit.
+std::vector<int> UsableCores();
 
 }  // namespace pelund::bench

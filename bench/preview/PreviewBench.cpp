@@ -1,6 +1,7 @@
-// pelund-render against the tools its users know, measured in the same run: one 4K frame
-// against ImageMagick's copy and oiiotool's, and 100-frame sequences against oiiotool's --over.
-// Prints where a frame's time goes, and one ROW line per goal for the benchmark table.
+// pelund-render against programs doing the same work, each timed in turns with it in the same run:
+// vips composite2, oiiotool --over and ImageMagick's -composite on a 4K frame, OpenEXR's own
+// floor, a farm of single-threaded oiiotool processes on 100-frame sequences, the tool on 4 cores
+// against 1, and peak memory against oiiotool's. Prints where a frame's time goes, and ROW lines.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,47 +15,65 @@
 #include <vector>
 
 #include "BenchFrames.h"
+#include "BenchRows.h"
 #include "CommandTiming.h"
+#include "FrameMemory.h"
 #include "ImageIo.h"
 #include "LayerPlacement.h"
+#include "PeerCommands.h"
 #include "PluginSession.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using pelund::bench::FastestOfTurns;
+using namespace pelund::bench;
 using simhost::Depth;
 
-constexpr int FRAME_RUNS = 3;
-constexpr int SEQUENCE_RUNS = 1;
+constexpr int PAIRS = 5;
+constexpr int MEMORY_PAIRS = 3;  // of an 8K frame, whose peak varies less than its time
+constexpr int SLOW_PEER_PAIRS = 3;
+constexpr int SMALL_FRAME_PAIRS = 15;
 constexpr int SEQUENCE_FRAMES = 100;
+constexpr int SCALING_CORES = 4;
+constexpr double MIB = 1024.0 * 1024.0;
 
-struct Goal {
-  std::string name;
-  std::string peerName;
-  bool framesPerSecond = false;  // else seconds, lower is better
-  double target = 0;             // ratio ours / peer
-};
+std::string Seconds(double s) { return Fixed(s, s < 0.1 ? 4 : 2) + " s"; }
+std::string Mebibytes(double bytes) { return Fixed(bytes / MIB, 0) + " MiB"; }
 
-std::string Figure(double value, bool framesPerSecond) {
-  char text[32];
-  std::snprintf(text, sizeof text, framesPerSecond ? "%.1f fps" : "%.2f s", value);
-  return text;
+std::vector<double> SecondsOf(const std::vector<RunResult>& runs) {
+  std::vector<double> out;
+  for (const RunResult& r : runs) out.push_back(r.seconds);
+  return out;
+}
+std::vector<double> PeaksOf(const std::vector<RunResult>& runs) {
+  std::vector<double> out;
+  for (const RunResult& r : runs) out.push_back(r.peakBytes);
+  return out;
 }
 
-void PrintRow(const Goal& goal, double ours, double peer) {
-  const double ratio = ours / peer;
-  const bool met = goal.framesPerSecond ? ratio >= goal.target : ratio <= goal.target;
-  char ratioText[32], targetText[32];
-  std::snprintf(ratioText, sizeof ratioText, "%.2f", ratio);
-  std::snprintf(targetText, sizeof targetText, "%s %.1f", goal.framesPerSecond ? ">=" : "<=", goal.target);
-  std::cout << "ROW\t" << goal.name << "\t" << Figure(ours, goal.framesPerSecond) << "\t" << goal.peerName << " "
-            << Figure(peer, goal.framesPerSecond) << "\t" << ratioText << "\t" << targetText << "\t"
-            << (met ? "yes" : "no") << std::endl;
+// Ours against a peer in time: median seconds each, ratio ours / peer by round.
+void TimeRow(const std::string& goal, const std::vector<RunResult>& ours, const std::string& peerName,
+             const std::vector<RunResult>& peer, double atMost) {
+  const PairRatios ratios(RatiosByRound(SecondsOf(ours), SecondsOf(peer)));
+  const std::string target = atMost > 0 ? "<= " + Fixed(atMost, 2) : "reference";
+  const std::string ourText = Seconds(Median(SecondsOf(ours)));
+  const std::string peerText = peerName + " " + Seconds(Median(SecondsOf(peer)));
+  if (atMost > 0) {
+    PrintPairedRow(goal, ourText, peerText, ratios, target, ratios.median <= atMost);
+  } else {
+    PrintPairedReference(goal, ourText, peerText, ratios);
+  }
 }
 
-void PrintMissingPeer(const Goal& goal) {
-  std::cout << "ROW\t" << goal.name << "\t-\t" << goal.peerName << " not installed\t-\t-\tno" << std::endl;
+void PeakRow(const std::string& goal, const std::vector<RunResult>& ours, const std::string& peerName,
+             const std::vector<RunResult>& peer) {
+  const PairRatios ratios(RatiosByRound(PeaksOf(ours), PeaksOf(peer)));
+  PrintPairedRow(goal, Mebibytes(Median(PeaksOf(ours))), peerName + " " + Mebibytes(Median(PeaksOf(peer))), ratios,
+                 "<= 1.00", ratios.median <= 1.0);
+}
+
+void MissingPeer(const std::string& goal, const std::string& peer) {
+  PrintFields(goal, "-", peer + " not installed", "-", "-", "-", "no");
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -70,7 +89,7 @@ struct Phases {
 Phases MeasurePhases(pelund::render::PluginSession& session, const fs::path& input, const fs::path& original,
                      const fs::path& output) {
   Phases fastest;
-  for (int run = 0; run < FRAME_RUNS; ++run) {
+  for (int run = 0; run < 3; ++run) {
     auto start = std::chrono::steady_clock::now();
     simhost::Image inputImage = pelund::render::ReadImage(input, "--input");
     simhost::Image originalImage = pelund::render::ReadImage(original, "--original");
@@ -91,60 +110,202 @@ Phases MeasurePhases(pelund::render::PluginSession& session, const fs::path& inp
   return fastest;
 }
 
-// Where a frame's time goes, as a row of the table that sets no goal.
 void PrintPhases(const std::string& what, const Phases& phases) {
   char steps[160];
   std::snprintf(steps, sizeof steps, "decode %.3f s (both layers), placement %.3f s, render %.3f s, encode %.3f s",
                 phases.decode, phases.placement, phases.render, phases.encode);
-  std::cout << "ROW\t" << what << ", where the time goes, its steps called one after another\t" << steps
-            << "\t-\t-\treference\t-" << std::endl;
+  PrintFields(what + ", where the time goes, its steps called one after another in this process", steps, "-", "-", "-",
+              "reference", "-");
 }
 
 class Bench {
  public:
-  explicit Bench(fs::path folder)
-      : folder_(std::move(folder)),
-        session_(PELUND_PLUGIN_PATH),
-        convert_(pelund::bench::FindProgram({"magick", "convert"})),
-        oiiotool_(pelund::bench::FindProgram({"oiiotool"})) {}
+  explicit Bench(fs::path folder) : folder_(std::move(folder)), session_(PELUND_PLUGIN_PATH) {}
 
-  void frame(const std::string& extension, Depth depth, const Goal& goal) {
-    const fs::path input = file("frame-in", extension), original = file("frame-orig", extension);
-    simhost::Image painted = pelund::bench::PaintFrame(depth, 3840, 2160, 1, 0);
-    pelund::render::WriteImage(input, painted, pelund::render::ExrChannels::HALF);
-    painted = pelund::bench::PaintFrame(depth, 3840, 2160, 1, 1);
-    pelund::render::WriteImage(original, painted, pelund::render::ExrChannels::HALF);
-    PrintPhases("4K " + extension + " frame", MeasurePhases(session_, input, original, file("phases", extension)));
-    const bool peerIsConvert = goal.peerName == "convert";
-    const std::optional<std::string>& peer = peerIsConvert ? convert_ : oiiotool_;
-    if (!peer) return PrintMissingPeer(goal);
-    const std::vector<std::string> peerCommand =
-        peerIsConvert ? std::vector<std::string>{*peer, input, file("peer", extension)}
-                      : std::vector<std::string>{*peer, input, "-o", file("peer", extension)};
-    const std::vector<double> times = FastestOfTurns(
-        {{PELUND_RENDER_PATH, "--input", input, "--original", original, "-o", file("ours", extension)}, peerCommand},
-        FRAME_RUNS);
-    PrintRow(goal, times[0], times[1]);
+  // 4K PNG: the default goal against ImageMagick at its defaults, the same settings against vips
+  // (and, for reference, oiiotool and ImageMagick), memory against oiiotool, scaling.
+  void pngFrame() {
+    const auto [input, original] = layers("4k", "png", Depth::U8, 3840, 2160);
+    PrintPhases("4K PNG frame", MeasurePhases(session_, input, original, file("phases", "png")));
+    const std::string ours = file("ours", "png"), imDefaults = file("im-defaults", "png");
+    const std::vector<std::string> fastest{"--png-compression", PngCompressionText(FASTEST_PNG)};
+    std::vector<Job> jobs{{peers_.ours(input, original, ours)},
+                          {peers_.ours(input, original, file("fast", "png"), fastest)}};
+    auto add = [&](const std::optional<Command>& command) {
+      if (!command) return std::optional<std::size_t>{};
+      jobs.push_back({*command});
+      return std::optional<std::size_t>{jobs.size() - 1};
+    };
+    const auto im = add(peers_.convert(input, original, imDefaults, std::nullopt));
+    const auto oiio =
+        add(peers_.oiiotool(input, original, file("oiio", "png"), std::nullopt, peers_.threads(), DEFAULT_PNG));
+    const auto vips = add(peers_.vips(input, original, file("vips", "png"), FASTEST_PNG));
+    const auto imFast = add(peers_.convert(input, original, file("im-fast", "png"), FASTEST_PNG));
+    const auto runs = RunInTurns(jobs, PAIRS);
+    const std::string defaults = "4K PNG frame at the tool's defaults (" + PngCompressionText(DEFAULT_PNG) +
+                                 ") vs ImageMagick's -composite at its own";
+    if (im) {
+      TimeRow(defaults + ", time", runs[0], "convert", runs[*im], 0.25);
+      const auto ourBytes = static_cast<double>(fs::file_size(ours));
+      const auto theirBytes = static_cast<double>(fs::file_size(imDefaults));
+      PrintRow(defaults + ", output size", Mebibytes(ourBytes), "convert " + Mebibytes(theirBytes),
+               ourBytes / theirBytes, "<= 1.10", ourBytes <= 1.1 * theirBytes);
+    } else {
+      MissingPeer(defaults, "convert");
+    }
+    if (oiio) {
+      TimeRow("4K PNG frame at the tool's defaults vs oiiotool --over writing the same", runs[0], "oiiotool",
+              runs[*oiio], 0);
+      PeakRow("4K PNG frame, peak resident memory vs oiiotool --over", runs[0], "oiiotool", runs[*oiio]);
+    } else {
+      MissingPeer("4K PNG frame vs oiiotool --over", "oiiotool");
+    }
+    const std::string fast = "4K PNG frame at --png-compression " + PngCompressionText(FASTEST_PNG) + " vs ";
+    if (vips) {
+      TimeRow(fast + "vips composite2 writing the same", runs[1], "vips", runs[*vips], 0.6);
+    } else {
+      MissingPeer(fast + "vips composite2", "vips");
+    }
+    if (imFast) {
+      TimeRow(fast + "ImageMagick's -composite asked for the same (it writes the rows unfiltered)", runs[1], "convert",
+              runs[*imFast], 0);
+    }
+    scaling(input, original);
   }
 
-  void sequence(const std::string& extension, Depth depth, const Goal& goal) {
-    pelund::bench::WriteFrames(folder_, "seq-in", extension, depth, 1920, 1080, SEQUENCE_FRAMES, 0);
-    pelund::bench::WriteFrames(folder_, "seq-orig", extension, depth, 1920, 1080, SEQUENCE_FRAMES, 1);
-    PrintPhases("1080p " + extension + " sequence frame",
-                MeasurePhases(session_, pelund::bench::FrameFile(folder_, "seq-in", extension, 1),
-                              pelund::bench::FrameFile(folder_, "seq-orig", extension, 1), file("phases", extension)));
-    if (!oiiotool_) return PrintMissingPeer(goal);
-    const std::string range = "1-" + std::to_string(SEQUENCE_FRAMES);
-    const std::vector<double> times = FastestOfTurns(
-        {{PELUND_RENDER_PATH, "--input", pattern("seq-in", extension, "%04d"), "--original",
-          pattern("seq-orig", extension, "%04d"), "--frames", range, "-o", pattern("ours", extension, "%04d")},
-         {*oiiotool_, "--frames", range, pattern("seq-in", extension, "#"), pattern("seq-orig", extension, "#"),
-          "--over", "-o", pattern("peer", extension, "#")}},
-        SEQUENCE_RUNS);
-    PrintRow(goal, SEQUENCE_FRAMES / times[0], SEQUENCE_FRAMES / times[1]);
+  // A 1 x 1 frame: what starting the tool costs.
+  void tinyFrame() {
+    const auto [input, original] = layers("1x1", "png", Depth::U8, 1, 1);
+    const std::optional<Command> vips = peers_.vips(input, original, file("vips-1x1", "png"), DEFAULT_PNG);
+    const std::string goal = "1x1 PNG frame, under 30 ms, vs vips composite2 of the same";
+    if (!vips) return MissingPeer(goal, "vips");
+    const auto runs = RunInTurns({{peers_.ours(input, original, file("ours-1x1", "png"))}, {*vips}}, SMALL_FRAME_PAIRS);
+    const double ours = Median(SecondsOf(runs[0]));
+    PrintPairedRow(goal, Fixed(ours * 1000, 1) + " ms", "vips " + Fixed(Median(SecondsOf(runs[1])) * 1000, 1) + " ms",
+                   PairRatios(RatiosByRound(SecondsOf(runs[0]), SecondsOf(runs[1]))), "ours < 30 ms", ours < 0.030);
+  }
+
+  void exrFrame() {
+    const auto [input, original] = layers("4k", "exr", Depth::U16, 3840, 2160);
+    PrintPhases("4K EXR frame", MeasurePhases(session_, input, original, file("phases", "exr")));
+    const std::string ours = file("ours", "exr");
+    RunJob({peers_.ours(input, original, ours)});
+    const ExrSettings settings = ExrSettingsOf(ours);
+    const std::string what = "4K EXR frame (" + settings.pixelType + ", " + settings.compression + ")";
+    std::vector<Job> jobs{{peers_.ours(input, original, ours)},
+                          {peers_.exrCodecFloor(input, original, file("floor", "exr"), settings)}};
+    const std::optional<Command> oiio =
+        peers_.oiiotool(input, original, file("oiio", "exr"), settings, peers_.threads(), std::nullopt);
+    if (oiio) jobs.push_back({*oiio});
+    const auto runs = RunInTurns(jobs, PAIRS);
+    TimeRow(what + " vs its codec floor (OpenEXR alone decoding both layers and encoding one, as many threads)",
+            runs[0], "floor", runs[1], 1.3);
+    if (!oiio) return MissingPeer(what + " vs oiiotool --over", "oiiotool");
+    TimeRow(what + " vs oiiotool --over writing the same", runs[0], "oiiotool", runs[2], 0.4);
+    PeakRow("4K EXR frame, peak resident memory vs oiiotool --over", runs[0], "oiiotool", runs[2]);
+  }
+
+  // 8K frames: peak memory against oiiotool's, and the tool's own estimate against its peak.
+  void largeFrames() {
+    for (const auto& [extension, depth] : {std::pair{"png", Depth::U8}, std::pair{"exr", Depth::U16}}) {
+      const auto [input, original] = layers("8k", extension, depth, 7680, 4320);
+      const std::string ours = file("ours-8k", extension);
+      std::optional<ExrSettings> exr;
+      if (depth != Depth::U8) {
+        RunJob({peers_.ours(input, original, ours)});
+        exr = ExrSettingsOf(ours);
+      }
+      const std::optional<Command> oiio =
+          peers_.oiiotool(input, original, file("oiio-8k", extension), exr, peers_.threads(), DEFAULT_PNG);
+      std::vector<Job> jobs{{peers_.ours(input, original, ours)}};
+      if (oiio) jobs.push_back({*oiio});
+      const auto runs = RunInTurns(jobs, MEMORY_PAIRS);
+      const std::string what = std::string("8K ") + (exr ? "EXR" : "PNG") + " frame, peak resident memory";
+      if (oiio) {
+        PeakRow(what + " vs oiiotool --over", runs[0], "oiiotool", runs[1]);
+      } else {
+        MissingPeer(what + " vs oiiotool --over", "oiiotool");
+      }
+      estimate(what, input, original, Median(PeaksOf(runs[0])));
+    }
+  }
+
+  void sequence(const std::string& extension, Depth depth) {
+    WriteFrames(folder_, "seq-in-" + extension, extension, depth, 1920, 1080, SEQUENCE_FRAMES, 0);
+    WriteFrames(folder_, "seq-orig-" + extension, extension, depth, 1920, 1080, SEQUENCE_FRAMES, 1);
+    const std::string in = "seq-in-" + extension, orig = "seq-orig-" + extension;
+    const std::string upper = extension == "png" ? "PNG" : "EXR";
+    PrintPhases("1080p " + upper + " sequence frame",
+                MeasurePhases(session_, FrameFile(folder_, in, extension, 1), FrameFile(folder_, orig, extension, 1),
+                              file("phases", extension)));
+    const std::string what =
+        "1080p " + upper + " sequence of " + std::to_string(SEQUENCE_FRAMES) + " frames, frames a second vs ";
+    std::optional<ExrSettings> exr;
+    if (extension == "exr") {
+      const std::string first = file("seq-settings", "exr");
+      RunJob({peers_.ours(FrameFile(folder_, in, extension, 1), FrameFile(folder_, orig, extension, 1), first)});
+      exr = ExrSettingsOf(first);
+    }
+    const std::optional<Job> farm =
+        peers_.oiiotoolFarm(SEQUENCE_FRAMES, pattern(in, extension, "#"), pattern(orig, extension, "#"),
+                            pattern("farm", extension, "#"), exr);
+    if (!farm) return MissingPeer(what + "an oiiotool farm", "oiiotool");
+    const Command ours =
+        peers_.ours(pattern(in, extension, "%04d"), pattern(orig, extension, "%04d"),
+                    pattern("ours", extension, "%04d"), {"--frames", "1-" + std::to_string(SEQUENCE_FRAMES)});
+    const Command oneOiiotool =
+        *peers_.oiiotoolFrames(1, SEQUENCE_FRAMES, pattern(in, extension, "#"), pattern(orig, extension, "#"),
+                               pattern("oiio", extension, "#"), exr, peers_.threads());
+    const auto runs = RunInTurns({{ours}, *farm}, PAIRS);
+    auto fps = [](const std::vector<RunResult>& r) {
+      return Fixed(SEQUENCE_FRAMES / Median(SecondsOf(r)), 1) + " fps";
+    };
+    // Frames a second are the inverse of the times: the peer's time over ours.
+    const PairRatios farmRatios(RatiosByRound(SecondsOf(runs[1]), SecondsOf(runs[0])));
+    PrintPairedRow(what + "a farm of " + std::to_string(farm->size()) + " single-threaded oiiotool processes",
+                   fps(runs[0]), "farm " + fps(runs[1]), farmRatios, ">= 1.50", farmRatios.median >= 1.5);
+    // Fewer pairs for a reference whose peer takes a minute and more a sequence.
+    const auto single = RunInTurns({{ours}, {oneOiiotool}}, SLOW_PEER_PAIRS);
+    PrintPairedReference(what + "one oiiotool on " + std::to_string(peers_.threads()) + " threads, " +
+                             std::to_string(SLOW_PEER_PAIRS) + " pairs",
+                         fps(single[0]), "oiiotool " + fps(single[1]),
+                         PairRatios(RatiosByRound(SecondsOf(single[1]), SecondsOf(single[0]))));
   }
 
  private:
+  void scaling(const std::string& input, const std::string& original) {
+    const std::string goal = "4K PNG frame, speed-up on " + std::to_string(SCALING_CORES) + " cores vs 1";
+    if (peers_.threads() < SCALING_CORES) {
+      return PrintFields(goal, "-", "only " + std::to_string(peers_.threads()) + " usable cores", "-", "-", ">= 2.50",
+                         "no");
+    }
+    Command few = peers_.ours(input, original, file("ours-few", "png")), one = few;
+    few.cores.assign(peers_.cores().begin(), peers_.cores().begin() + SCALING_CORES);
+    one.cores.assign(peers_.cores().begin(), peers_.cores().begin() + 1);
+    const auto runs = RunInTurns({{few}, {one}}, PAIRS);
+    const PairRatios speedUp(RatiosByRound(SecondsOf(runs[1]), SecondsOf(runs[0])));
+    PrintPairedRow(goal, Seconds(Median(SecondsOf(runs[0]))), "1 core " + Seconds(Median(SecondsOf(runs[1]))), speedUp,
+                   ">= 2.50", speedUp.median >= 2.5);
+  }
+
+  void estimate(const std::string& what, const std::string& input, const std::string& original, double peak) {
+    pelund::render::FrameShape shape;
+    shape.input = pelund::render::CheckReadableImage(input, "--input");
+    shape.original = pelund::render::CheckReadableImage(original, "--original");
+    shape.renderDepth = pelund::render::DeeperOf(shape.input.depth, shape.original.depth);
+    shape.single = true;
+    const double estimated = pelund::render::EstimateFrameMemory(shape).total();
+    PrintRow(what + ": the tool's estimate vs its measured peak", Mebibytes(estimated), "peak " + Mebibytes(peak),
+             estimated / peak, "1.00 to 1.50", estimated >= peak && estimated <= 1.5 * peak);
+  }
+
+  std::pair<std::string, std::string> layers(const std::string& stem, const std::string& extension, Depth depth,
+                                             int width, int height) const {
+    const std::string input = file(stem + "-in", extension), original = file(stem + "-orig", extension);
+    pelund::render::WriteImage(input, PaintFrame(depth, width, height, 1, 0), pelund::render::ExrChannels::HALF);
+    pelund::render::WriteImage(original, PaintFrame(depth, width, height, 1, 1), pelund::render::ExrChannels::HALF);
+    return {input, original};
+  }
   std::string file(const std::string& stem, const std::string& extension) const {
     return (folder_ / (stem + "." + extension)).string();
   }
@@ -154,7 +315,7 @@ class Bench {
 
   fs::path folder_;
   pelund::render::PluginSession session_;
-  std::optional<std::string> convert_, oiiotool_;
+  PeerCommands peers_;
 };
 
 class ScratchFolder {
@@ -181,13 +342,13 @@ class ScratchFolder {
 int main() {
   try {
     const ScratchFolder folder;
-    std::cout << "preview bench on " << pelund::bench::MachineLoad() << std::endl;
     Bench bench(folder.path());
-    bench.frame("png", Depth::U8, {"4K PNG frame end to end", "convert", false, 0.5});
-    bench.frame("exr", Depth::U16, {"4K EXR frame end to end", "oiiotool", false, 0.5});
-    bench.sequence("png", Depth::U8, {"1080p PNG sequence of 100 frames", "oiiotool", true, 1.0});
-    bench.sequence("exr", Depth::U16, {"1080p EXR sequence of 100 frames", "oiiotool", true, 1.0});
-    std::cout << "preview bench done on " << pelund::bench::MachineLoad() << std::endl;
+    bench.tinyFrame();
+    bench.pngFrame();
+    bench.exrFrame();
+    bench.largeFrames();
+    bench.sequence("png", Depth::U8);
+    bench.sequence("exr", Depth::U16);
   } catch (const std::exception& error) {
     std::cerr << "pelund_preview_bench: " << error.what() << "\n";
     return 1;

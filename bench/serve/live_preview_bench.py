@@ -26,7 +26,8 @@ WARM_UP_SECONDS = 10
 
 
 def row(goal, ours, peer, ratio, target, met):
-    print("ROW\t%s\t%s\t%s\t%.3f\t%s\t%s" % (goal, ours, peer, ratio, target, met), flush=True)
+    # No pairs here: no spread (bench/BenchRows.h holds the format).
+    print("ROW\t%s\t%s\t%s\t%.3f\t-\t%s\t%s" % (goal, ours, peer, ratio, target, met), flush=True)
 
 
 def gradient_pair(folder, width, height, name):

@@ -5,33 +5,13 @@
 
 #include <cstring>
 
+#include "KernelStreaming.h"
 #include "PixelLanes.h"
 #include "TransferModes.h"
 
 namespace simhost::kernels {
 
 namespace {
-
-// How far ahead of the kernel both rows are fetched into the cache, every line of them: left to
-// the processor's own prefetching, a 4K frame took up to three times as long as the same work on
-// rows in cache.
-constexpr std::size_t PREFETCH_BYTES = 2048;
-constexpr std::size_t CACHE_LINE = 64;
-
-template <class Pixel>
-[[gnu::always_inline]] inline void PrefetchAhead(const Pixel* s, const Pixel* d, std::int64_t pixels) {
-  const auto* sBytes = reinterpret_cast<const char*>(s) + PREFETCH_BYTES;
-  const auto* dBytes = reinterpret_cast<const char*>(d) + PREFETCH_BYTES;
-  for (std::size_t line = 0; line < static_cast<std::size_t>(pixels) * sizeof(Pixel); line += CACHE_LINE) {
-    __builtin_prefetch(sBytes + line);
-    __builtin_prefetch(dBytes + line, 1);
-  }
-}
-
-// Vectors blended in blocks, each step over all of a block's vectors before the next step: the
-// processor then overlaps one vector's long chain of arithmetic with the next ones', where one
-// vector at a time left a 4K frame up to a sixth slower at 8 bits.
-constexpr std::int64_t BLOCK_VECTORS = 4;
 
 // N pixels at a time; the last few of a row go through the same lanes, padded.
 template <class Pixel, class Mode, int N>
@@ -66,17 +46,7 @@ template <class Pixel, class Mode, int N>
   }
 }
 
-// The instruction set this object is compiled for, and the lanes of its vectors.
-#if defined(__AVX512F__)
-constexpr Isa COMPILED_FOR = Isa::AVX512;
-constexpr int LANES = 16;
-#elif defined(__AVX2__) && defined(__FMA__)
-constexpr Isa COMPILED_FOR = Isa::AVX2;
-constexpr int LANES = 8;
-#else
-constexpr Isa COMPILED_FOR = Isa::SSE2;
-constexpr int LANES = 4;
-#endif
+constexpr Isa COMPILED_FOR = Isa::PELUND_COMPILED_ISA;
 static_assert(COMPILED_FOR == Isa::PELUND_KERNEL_ISA, "CMakeLists.txt compiles each kernel object for its set");
 
 // Flattened: every helper and lambda inlined, so that no wide vector crosses a call, where

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <span>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AtomicWriteOnAFullDisk,
                          pelund::test::CaseName<FullDiskCase>);
 
 TEST_F(AtomicWriteTest, OnARealFullFileSystemFailsAndLeavesTheOldFile) {
-  const pelund::test::SmallFileSystem disk(256 * 1024);
+  const pelund::test::SmallFileSystem disk(std::size_t{256} * 1024);
   if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
   const fs::path target = disk.path() / "out.bin";
   pelund::WriteFile(target, std::vector<uint8_t>{5});

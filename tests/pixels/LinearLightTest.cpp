@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "PixelTestSupport.h"
 #include "SrgbReference.h"
@@ -138,11 +140,11 @@ TEST_P(LinearLightSetting, MatchesTheCompositeOfDecodedColours) {
   const std::array<long, 4> expected{level(out.r), level(out.g), level(out.b), level(out.a)};
   const std::array<long, 4> linear = LevelsOf(Blended(c, true)), plain = LevelsOf(Blended(c, false));
   long farthestPlain = 0;
-  for (int k = 0; k < 4; ++k) {
-    SCOPED_TRACE("channel " + std::string(1, "rgba"[k]));
+  for (std::size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE("channel " + std::string(std::string_view("rgba").substr(k, 1)));
     // Within the one step the output's rounding allows.
-    EXPECT_LE(std::abs(linear[k] - expected[k]), 1) << linear[k] << " for " << expected[k];
-    farthestPlain = std::max(farthestPlain, std::abs(plain[k] - expected[k]));
+    EXPECT_LE(std::abs(linear.at(k) - expected.at(k)), 1) << linear.at(k) << " for " << expected.at(k);
+    farthestPlain = std::max(farthestPlain, std::abs(plain.at(k) - expected.at(k)));
   }
   EXPECT_GT(farthestPlain, 1) << "the case does not tell linear light from the plain blend";
 }
@@ -211,16 +213,16 @@ TEST(LinearLightSettingInFloat, BlendsAsWithoutIt) {
   const Image src = RandomImage(Depth::F32, 16, 8, 3, SPECIAL), dst = RandomImage(Depth::F32, 16, 8, 7, SPECIAL);
   for (const NamedMode& m : MENU_MODES) {
     SCOPED_TRACE(m.name);
-    Image results[2] = {dst, dst};
-    for (bool linear : {false, true}) {
+    const auto blended = [&](bool linear) {
       WorldStore store;
       store.setBlendsInLinearLight(linear);
       PF_EffectWorld* world = store.createFrom(dst);
-      ASSERT_EQ(TransferWhole(store, store.createFrom(src), CompositeMode(m.xfer, 0.6), world), PF_Err_NONE);
-      results[linear ? 1 : 0] = store.toImage(*world);
-    }
-    EXPECT_EQ(results[1], results[0]);
-    EXPECT_NE(results[0], dst);
+      EXPECT_EQ(TransferWhole(store, store.createFrom(src), CompositeMode(m.xfer, 0.6), world), PF_Err_NONE);
+      return store.toImage(*world);
+    };
+    const Image plain = blended(false);
+    EXPECT_EQ(blended(true), plain);
+    EXPECT_NE(plain, dst);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "NamedCases.h"
+#include "Options.h"
 #include "PreviewSupport.h"
 
 namespace preview_test {
@@ -73,7 +74,7 @@ void WriteDepthExr(const fs::path& file) {
 void WriteExrClaimingTiles(const fs::path& file, std::uint32_t side) {
   OIIO::ImageSpec layout(40, 30, 4, OIIO::TypeDesc::HALF);
   layout.tile_width = layout.tile_height = 16;
-  const std::vector<float> values(40 * 30 * 4, 0.5f);
+  const std::vector<float> values(std::size_t{40} * 30 * 4, 0.5f);
   const auto output = OIIO::ImageOutput::create(file.string());
   ASSERT_TRUE(output && output->open(file.string(), layout) &&
               output->write_image(OIIO::TypeDesc::FLOAT, values.data()) && output->close());
@@ -105,6 +106,7 @@ class BadInput : public ::testing::TestWithParam<BadInputCase> {
     WriteOversizedPng(folder_ / "big.png", 20000, 20000);
     WriteDeepExr(folder_ / "deep.exr");
     WriteExrClaimingTiles(folder_ / "huge-tiles.exr", 8192);
+    WriteExrClaimingTiles(folder_ / "wider-tiles.exr", pelund::render::MAX_IMAGE_SIDE + 1);
     WriteDepthExr(folder_ / "depth.exr");
     ASSERT_EQ(mkfifo((folder_ / "pipe.png").c_str(), 0600), 0);
     std::ofstream(folder_ / "a-file");
@@ -172,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Render({"--original-origin", "0,-2147483648"}),
                      {"--original-origin '0,-2147483648'"}},
         BadInputCase{"RgbOnlyNeitherOnNorOff", Render({"--rgb-only", "yes"}), {"--rgb-only 'yes'"}},
+        BadInputCase{"ExrTypeUnknown", Render({"--exr-type", "double"}), {"--exr-type 'double'", "half or float"}},
         BadInputCase{"DepthNotOffered", Render({"--depth", "12"}), {"--depth '12'"}},
         BadInputCase{"LinearAtFloatDepth", Render({"--linear", "--depth", "32"}), {"--linear", "--depth 32"}},
         BadInputCase{"LinearWithAFloatFile",
@@ -247,6 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
             {"--input '{dir}/big.png'", "20000 x 20000", "512 MiB"}},
         BadInputCase{"MemoryLimitMalformed", Render({"--max-memory", "8Q"}), {"--max-memory '8Q'"}},
         BadInputCase{"MemoryLimitZero", Render({"--max-memory", "0"}), {"--max-memory '0'"}},
+        BadInputCase{"PngLevelBeyondZlibs", Render({"--png-compression", "10"}), {"--png-compression '10'", "0 to 9"}},
+        BadInputCase{"PngFilterUnknown",
+                     Render({"--png-compression", "1:diagonal"}),
+                     {"--png-compression '1:diagonal'", "paeth"}},
         BadInputCase{"OutputFolderTakesNoFiles",
                      {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/new.png",
                       "--contact-sheet", "/proc/pelund-sheet.png"},
@@ -263,6 +270,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--input", "{dir}/in.png", "--original", "{dir}/huge-tiles.exr", "-o", "{dir}/out.png",
                       "--max-memory", "100M"},
                      {"--original '{dir}/huge-tiles.exr' (40 x 30 pixels in tiles of 8192 x 8192)", "100 MiB"}},
+        BadInputCase{"TilesWiderThanAnyLayer",
+                     {"--input", "{dir}/wider-tiles.exr", "--original", "{dir}/orig.png", "-o", "{dir}/out.png"},
+                     {"--input '{dir}/wider-tiles.exr': damaged image", "tiles"}},
         BadInputCase{"LayerOfAFileWithoutLayers",
                      {"--input", "{dir}/in.png", "--original", "{dir}/orig.png", "-o", "{dir}/out.png",
                       "--original-layer", "diffuse"},
@@ -295,7 +305,8 @@ constexpr bool UNDER_ADDRESS_SANITIZER = false;
 TEST(AllocationFailure, NamesTheStepAndTheFileInsteadOfBadAlloc) {
   if (UNDER_ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer reserves more address space than the cap allows";
   TempFolder folder;
-  WriteOversizedPng(folder / "big.png", 12000, 12000);
+  // Its image alone is larger than the cap.
+  WriteOversizedPng(folder / "big.png", 20000, 20000);
   WritePicture(folder / "orig.png", PatternPicture(8, 6, 1), 4, OIIO::TypeDesc::UINT8);
   // Past the memory check, so that the allocation itself fails under the cap.
   const ToolRun run =
@@ -312,6 +323,21 @@ TEST(AllocationFailure, NamesTheStepAndTheFileInsteadOfBadAlloc) {
 
 namespace preview_test {
 namespace {
+
+// The output covers what the plug-in negotiates, not the span of both layers at their origins.
+TEST(MemoryLimit, CountsTheExtentThePluginNegotiates) {
+  TempFolder folder;
+  WritePicture(folder / "in.png", PatternPicture(64, 48, 1), 4, OIIO::TypeDesc::UINT8);
+  WritePicture(folder / "orig.png", PatternPicture(64, 48, 2), 4, OIIO::TypeDesc::UINT8);
+  const ToolRun run =
+      RunTool({"--input", (folder / "in.png").string(), "--original", (folder / "orig.png").string(), "--input-origin",
+               "-1000000,-1000000", "-o", (folder / "out.png").string(), "--max-memory", "64M"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto output = OIIO::ImageInput::open((folder / "out.png").string());
+  ASSERT_TRUE(output) << OIIO::geterror();
+  EXPECT_EQ(output->spec().width, 64);
+  EXPECT_EQ(output->spec().height, 48);
+}
 
 TEST(MemoryLimit, DefaultsToHalfThePhysicalMemory) {
   const auto physical = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
@@ -351,9 +377,10 @@ struct CutFile {
 
 using pelund::test::PrintTo;
 
-// Noise, which no format compresses away: the last hundredth of each file holds pixels.
+// Noise, which no format compresses away, large enough that the last hundredth of each file
+// holds pixels, not only what follows them (a Targa file's extension area and footer).
 void WriteStored(const fs::path& file, const StoredFormat& format) {
-  constexpr int WIDTH = 96, HEIGHT = 64;
+  constexpr int WIDTH = 160, HEIGHT = 120;
   std::vector<float> values(static_cast<std::size_t>(WIDTH) * HEIGHT * 3);
   std::uint32_t state = 12345;
   for (float& value : values) {
@@ -400,6 +427,12 @@ std::vector<CutFile> CutFiles() {
       {"Exr", ".exr", OIIO::TypeDesc::HALF, "zip"},
       {"UncompressedExr", ".exr", OIIO::TypeDesc::FLOAT, "none"},
       {"TiledExr", ".exr", OIIO::TypeDesc::HALF, "piz", 32},
+      {"Bmp", ".bmp", OIIO::TypeDesc::UINT8},
+      {"Targa", ".tga", OIIO::TypeDesc::UINT8},
+      {"RadianceHdr", ".hdr", OIIO::TypeDesc::FLOAT},
+      {"Dpx", ".dpx", OIIO::TypeDesc::UINT16},
+      {"Pnm", ".pnm", OIIO::TypeDesc::UINT8},
+      {"Sgi", ".sgi", OIIO::TypeDesc::UINT8},
   };
   std::vector<CutFile> cuts;
   for (const StoredFormat& format : formats)

@@ -1,5 +1,6 @@
 // What the tool does with a command line as a whole: the exit status, the files it leaves
 // and the first line it prints, and what it tells a person or a script without rendering.
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -258,6 +259,104 @@ TEST(Help, WithoutAPluginStillHelpsAndSaysWhyTheDefaultsAreMissing) {
       << run.out;
 }
 
+// The usage lines of the help, continuations joined, with "a | b" split into a line for each.
+std::vector<std::vector<std::string>> UsageExamples(const std::string& help) {
+  std::stringstream lines(help.substr(help.find("\nUsage:\n") + 8));
+  std::vector<std::string> joined;
+  for (std::string line; std::getline(lines, line) && !line.empty();) {
+    const bool continues = !joined.empty() && (joined.back().ends_with('\\') || !line.starts_with("  pelund-render"));
+    if (!continues) {
+      joined.push_back(line);
+      continue;
+    }
+    if (joined.back().ends_with('\\')) joined.back().pop_back();
+    joined.back() += " " + line;
+  }
+  std::vector<std::vector<std::string>> examples;
+  for (const std::string& line : joined) {
+    std::vector<std::string> words;
+    std::stringstream split(line);
+    for (std::string word; split >> word;) words.push_back(word);
+    std::vector<std::string> example;
+    for (size_t i = 1; i < words.size(); ++i) {
+      if (words[i] == "|") {
+        examples.push_back(example);
+        example.clear();
+      } else {
+        example.push_back(words[i]);
+      }
+    }
+    examples.push_back(example);
+  }
+  return examples;
+}
+
+// An example as a command: optional parts taken, the first of "on|off", the placeholders filled
+// by the option before them.
+std::vector<std::string> Runnable(const std::vector<std::string>& example, const fs::path& folder) {
+  const std::map<std::string, std::string> values = {{"--input", (folder / "in.png").string()},
+                                                     {"--original", (folder / "orig.png").string()},
+                                                     {"-o", (folder / "out.png").string()},
+                                                     {"--contact-sheet", (folder / "sheet.png").string()},
+                                                     {"--out-dir", (folder / "samples").string()},
+                                                     {"--serve", (folder / "samples").string()},
+                                                     {"--opacity", "50"},
+                                                     {"--depth", "16"},
+                                                     {"--downsample", "2"},
+                                                     {"--port", "0"},
+                                                     {"--listen", "127.0.0.1"}};
+  std::vector<std::string> command;
+  for (std::string word : example) {
+    std::erase(word, '[');
+    std::erase(word, ']');
+    if (word.find('|') != std::string::npos) word = word.substr(0, word.find('|'));
+    if (word == "settings") {
+      command.insert(command.end(), {"--mode", "Add"});
+      continue;
+    }
+    const bool placeholder = std::all_of(word.begin(), word.end(), [](char c) { return std::isupper(c) != 0; });
+    if (placeholder) {
+      word = values.at(command.back());
+    } else if (word.ends_with(".png") || word.ends_with(".exr")) {
+      word = (folder / word).string();
+    }
+    command.push_back(word);
+  }
+  return command;
+}
+
+TEST(Help, EveryUsageExampleRuns) {
+  TempFolder folder;
+  WritePicture(folder / "in.png", PatternPicture(8, 6, 1), 4, OIIO::TypeDesc::UINT8);
+  WritePicture(folder / "orig.png", PatternPicture(8, 6, 2), 4, OIIO::TypeDesc::UINT8);
+  for (int frame = 1; frame <= 48; ++frame) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%04d", frame);
+    for (const char* stem : {"a.", "b."})
+      WritePicture(folder / (stem + std::string(number) + ".png"), PatternPicture(4, 4, frame), 4,
+                   OIIO::TypeDesc::UINT8);
+  }
+  const std::vector<std::vector<std::string>> examples = UsageExamples(RunTool({"--help"}).out);
+  ASSERT_FALSE(examples.empty());
+  for (const std::vector<std::string>& example : examples) {
+    const std::vector<std::string> command = Runnable(example, folder.path());
+    std::string shown;
+    for (const std::string& word : command) shown += word + " ";
+    SCOPED_TRACE(shown);
+    if (command.front() == "--serve") {
+      // It serves until stopped, and then ends cleanly.
+      const ToolRun run = RunToolUntilStopped(command, 4);
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_TRUE(run.out.starts_with("pelund-render: serving http://127.0.0.1:")) << run.out;
+      continue;
+    }
+    const ToolRun run = RunTool(command);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+  }
+  for (const char* written : {"out.png", "sheet.png", "out.0001.exr", "out.0048.exr", "samples/sample-input.png"})
+    EXPECT_TRUE(fs::exists(folder / written)) << written;
+}
+
 // The tool copied into bin/ of an installation with an empty lib/ beside it.
 class Install : public ::testing::Test {
  protected:
@@ -287,29 +386,32 @@ TEST_F(Install, AnInstalledCopyLoadsThePluginInstalledBesideIt) {
       << fallback.out;
 }
 
-// OpenEXR frames need no image library: a copy beside the tool that cannot load stops only
-// the files that need it.
+// OpenEXR and PNG frames need no image library: a copy beside the tool that cannot load stops
+// only the files that need it.
 TEST_F(Install, AnInstalledCopyLoadsTheImageLibraryInstalledBesideItAndOnlyWhenNeeded) {
   const fs::path library = root_ / "lib" / fs::path(PELUND_IMAGE_LIBRARY_PATH).filename();
   std::ofstream(library) << "not a library\n";
   const Picture picture = PatternPicture(6, 4, 1);
   WritePicture(root_ / "in.exr", picture, 4, OIIO::TypeDesc::HALF, true);
   WritePicture(root_ / "in.png", picture, 4, OIIO::TypeDesc::UINT8);
+  WritePicture(root_ / "in.tif", picture, 4, OIIO::TypeDesc::UINT8);
   const auto render = [&](const std::string& input, const std::string& output) {
     return RunTool(
         {"--input", (root_ / input).string(), "--original", (root_ / input).string(), "-o", (root_ / output).string()},
         program_);
   };
 
-  const ToolRun exr = render("in.exr", "out.exr");
-  EXPECT_EQ(exr.exitCode, 0) << exr.err;
-  const ToolRun png = render("in.png", "out.png");
-  EXPECT_EQ(png.exitCode, 1);
-  EXPECT_NE(png.err.find("cannot load the image library '" + library.string() + "'"), std::string::npos) << png.err;
+  for (const auto& [input, output] : {std::pair{"in.exr", "out.exr"}, {"in.png", "out.png"}}) {
+    const ToolRun run = render(input, output);
+    EXPECT_EQ(run.exitCode, 0) << input << ": " << run.err;
+  }
+  const ToolRun tiff = render("in.tif", "out.tif");
+  EXPECT_EQ(tiff.exitCode, 1);
+  EXPECT_NE(tiff.err.find("cannot load the image library '" + library.string() + "'"), std::string::npos) << tiff.err;
 
   fs::remove(library);
   fs::copy_file(PELUND_IMAGE_LIBRARY_PATH, library);
-  const ToolRun loaded = render("in.png", "out.png");
+  const ToolRun loaded = render("in.tif", "out.tif");
   EXPECT_EQ(loaded.exitCode, 0) << loaded.err;
 }
 

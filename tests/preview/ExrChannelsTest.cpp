@@ -86,6 +86,27 @@ INSTANTIATE_TEST_SUITE_P(
                         .original = OTHER_HALF_EXR,
                         .outputOption = "--contact-sheet",
                         .written = TypeDesc::HALF},
+        ExrChannelsCase{.name = "FloatAskedForFromHalves",
+                        .input = HALF_EXR,
+                        .original = OTHER_HALF_EXR,
+                        .arguments = {"--exr-type", "float"},
+                        .written = TypeDesc::FLOAT},
+        ExrChannelsCase{.name = "FloatAskedForFromEightBitPngs",
+                        .input = PNG_8,
+                        .original = PNG_8,
+                        .arguments = {"--exr-type", "float"},
+                        .written = TypeDesc::FLOAT},
+        ExrChannelsCase{.name = "HalfAskedForFromAFloat",
+                        .input = FLOAT_EXR,
+                        .original = HALF_EXR,
+                        .arguments = {"--exr-type", "half"},
+                        .written = TypeDesc::HALF},
+        ExrChannelsCase{.name = "ContactSheetAskedForAsFloat",
+                        .input = HALF_EXR,
+                        .original = OTHER_HALF_EXR,
+                        .arguments = {"--exr-type", "float"},
+                        .outputOption = "--contact-sheet",
+                        .written = TypeDesc::FLOAT},
         ExrChannelsCase{.name = "ContactSheetWithAFloatIsFloat",
                         .input = HALF_EXR,
                         .original = FLOAT_EXR,
@@ -151,6 +172,71 @@ TEST_P(HalfOutput, HoldsNoInfinityInAnyMode) {
 INSTANTIATE_TEST_SUITE_P(Placements, HalfOutput,
                          ::testing::Values(PlacementCase{"OnTop", "on-top"}, PlacementCase{"Behind", "behind"}),
                          pelund::test::CaseName<PlacementCase>);
+
+}  // namespace
+}  // namespace preview_test
+
+namespace preview_test {
+namespace {
+
+// A frame inside a larger display, as renders of a region or with overscan are: the output
+// keeps the display window, as oiiotool does, whatever part of it the data covers.
+struct DisplayCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  int dataX, dataY, dataWidth, dataHeight;  // of the output
+  int fullX, fullY, fullWidth, fullHeight;  // the display window it keeps
+};
+
+class DisplayWindow : public ::testing::TestWithParam<DisplayCase> {};
+
+TEST_P(DisplayWindow, IsTheInputsInTheOutput) {
+  const DisplayCase& c = GetParam();
+  TempFolder folder;
+  {
+    OIIO::ImageSpec layout(1600, 900, 4, TypeDesc::HALF);
+    layout.x = 200;
+    layout.y = 100;
+    layout.full_x = layout.full_y = 0;
+    layout.full_width = 1920;
+    layout.full_height = 1080;
+    layout.attribute("compression", "zip");
+    const std::vector<float> values(static_cast<std::size_t>(1600) * 900 * 4, 0.25f);
+    const auto output = OIIO::ImageOutput::create((folder / "region.exr").string());
+    ASSERT_TRUE(output && output->open((folder / "region.exr").string(), layout) &&
+                output->write_image(TypeDesc::FLOAT, values.data()) && output->close());
+  }
+  std::vector<std::string> arguments = {"--input", (folder / "region.exr").string(), "--original",
+                                        (folder / "region.exr").string()};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  arguments.insert(arguments.end(), {"-o", (folder / "out.exr").string()});
+  const ToolRun run = RunTool(arguments);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto written = OIIO::ImageInput::open((folder / "out.exr").string());
+  ASSERT_TRUE(written) << OIIO::geterror();
+  const OIIO::ImageSpec& header = written->spec();
+  EXPECT_EQ(std::vector<int>({header.x, header.y, header.width, header.height}),
+            std::vector<int>({c.dataX, c.dataY, c.dataWidth, c.dataHeight}));
+  EXPECT_EQ(std::vector<int>({header.full_x, header.full_y, header.full_width, header.full_height}),
+            std::vector<int>({c.fullX, c.fullY, c.fullWidth, c.fullHeight}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, DisplayWindow,
+    ::testing::Values(DisplayCase{"RoundTrip", {}, 200, 100, 1600, 900, 0, 0, 1920, 1080},
+                      DisplayCase{"OriginGivenKeepsTheDisplay",
+                                  {"--original-origin", "200,100", "--input-origin", "200,100"},
+                                  200,
+                                  100,
+                                  1600,
+                                  900,
+                                  0,
+                                  0,
+                                  1920,
+                                  1080},
+                      DisplayCase{
+                          "DownsampledAtTheRenderScale", {"--downsample", "2"}, 100, 50, 800, 450, 0, 0, 960, 540}),
+    pelund::test::CaseName<DisplayCase>);
 
 }  // namespace
 }  // namespace preview_test

@@ -267,6 +267,66 @@ std::vector<StoredExr> LibraryAgrees() {
 INSTANTIATE_TEST_SUITE_P(ChannelSets, ReadExrAsTheLibrary, ::testing::ValuesIn(LibraryAgrees()),
                          pelund::test::CaseName<StoredExr>);
 
+// A multi-part file, as renderers write one part a layer: the layer asked for is the part of
+// its name or the part whose channels carry it.
+struct PartCase {
+  std::string name, layer;
+  int part = 0;         // whose colour is read
+  std::string refusal;  // in the message when refused; empty when read
+};
+
+class MultiPartExr : public ::testing::TestWithParam<PartCase> {};
+
+TEST_P(MultiPartExr, ReadsThePartOfTheLayer) {
+  const PartCase& c = GetParam();
+  const fs::path file =
+      fs::path(::testing::TempDir()) / ("pelund-parts-" + c.name + "-" + std::to_string(getpid()) + ".exr");
+  struct Part {
+    std::string name;
+    std::vector<std::string> channels;
+  };
+  const std::vector<Part> parts = {
+      {"beauty", {"R", "G", "B", "A"}}, {"diffuse", {"R", "G", "B"}}, {"extra", {"spec.R", "spec.G", "spec.B", "Z"}}};
+  std::vector<OIIO::ImageSpec> specs;
+  for (const Part& part : parts) {
+    OIIO::ImageSpec& spec = specs.emplace_back(3, 2, static_cast<int>(part.channels.size()), TypeDesc::FLOAT);
+    spec.channelnames = part.channels;
+    spec.attribute("oiio:subimagename", part.name);
+  }
+  const auto output = OIIO::ImageOutput::create(file.string());
+  ASSERT_TRUE(output && output->open(file.string(), static_cast<int>(specs.size()), specs.data())) << OIIO::geterror();
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    if (p > 0) {
+      ASSERT_TRUE(output->open(file.string(), specs[p], OIIO::ImageOutput::AppendSubimage));
+    }
+    // Red tells the parts apart; every other channel holds 1.
+    std::vector<float> values(static_cast<std::size_t>(3 * 2) * parts[p].channels.size(), 1.0f);
+    for (std::size_t i = 0; i < values.size(); i += parts[p].channels.size())
+      values[i] = 0.25f * static_cast<float>(p + 1);
+    ASSERT_TRUE(output->write_image(TypeDesc::FLOAT, values.data())) << output->geterror();
+  }
+  ASSERT_TRUE(output->close());
+  try {
+    const simhost::Image image = pelund::render::ReadImage(file, "--original", c.layer);
+    fs::remove(file);
+    EXPECT_TRUE(c.refusal.empty()) << "read without complaint";
+    EXPECT_EQ(image.get(2, 1).r, 0.25f * static_cast<float>(c.part + 1));
+    EXPECT_EQ(image.get(2, 1).a, 1.0f);
+  } catch (const pelund::render::BadInput& refused) {
+    fs::remove(file);
+    EXPECT_FALSE(c.refusal.empty()) << refused.what();
+    EXPECT_NE(std::string(refused.what()).find(c.refusal), std::string::npos) << refused.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, MultiPartExr,
+                         ::testing::Values(PartCase{"WithoutALayerTheFirstPart", "", 0},
+                                           PartCase{"LayerNamingAPart", "diffuse", 1},
+                                           PartCase{"LayerOfChannelsInAPart", "spec", 2},
+                                           PartCase{"LayerNowhere", "shadow", 0,
+                                                    "no layer 'shadow' (its layers: beauty, diffuse, extra, spec)"}),
+                         pelund::test::CaseName<PartCase>);
+
 // Alpha below 0 reads as 0: colour held multiplied by it (OpenEXR) as transparent black, not
 // with its sign flipped; straight colour (TIFF) as it is.
 struct NegativeAlphaCase {
@@ -302,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct WrittenExr {
   std::string name;
-  ExrChannels channels;
+  pelund::render::ExrOutput exr;
   int x = 0, y = 0;
 };
 
@@ -338,9 +398,9 @@ TEST_P(WriteExr, WritesWhatTheImageLibraryWrites) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
       image.set(x, y, {Value(x, y, 0), Value(x, y, 1), Value(x, y, 2), Value(x, y, 3)});
-  pelund::render::WriteImage(file("tool"), image, c.channels);
+  pelund::render::WriteImage(file("tool"), image, c.exr);
   pelund::AtomicFile libraryFile(file("library"));
-  pelund::render::OpenImageIo().write(file("library"), libraryFile, image, c.channels);
+  pelund::render::OpenImageIo().write(file("library"), libraryFile, image, c.exr);
   libraryFile.commit();
 
   const FileContents ours = Contents(file("tool")), library = Contents(file("library"));
@@ -352,15 +412,21 @@ TEST_P(WriteExr, WritesWhatTheImageLibraryWrites) {
   EXPECT_EQ(ours.header.full_y, library.header.full_y);
   EXPECT_EQ(ours.header.full_width, library.header.full_width);
   EXPECT_EQ(ours.header.full_height, library.header.full_height);
+  const pelund::render::Rectangle display =
+      c.exr.displayWindow.value_or(pelund::render::Rectangle{0, 0, image.width(), image.height()});
+  EXPECT_EQ(std::vector<int>({ours.header.full_x, ours.header.full_y, ours.header.full_width, ours.header.full_height}),
+            std::vector<int>({display.x, display.y, display.width, display.height}));
   EXPECT_EQ(ours.header.get_string_attribute("compression"), library.header.get_string_attribute("compression"));
   EXPECT_TRUE(ours.stored == library.stored) << "the pixels differ";
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, WriteExr,
-                         ::testing::Values(WrittenExr{"Half", ExrChannels::HALF},
-                                           WrittenExr{"Float", ExrChannels::FLOAT},
-                                           WrittenExr{"HalfAtNegativeOrigin", ExrChannels::HALF, -12, -3},
-                                           WrittenExr{"FloatAtPositiveOrigin", ExrChannels::FLOAT, 40, 17}),
-                         [](const ::testing::TestParamInfo<WrittenExr>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, WriteExr,
+    ::testing::Values(WrittenExr{"Half", ExrChannels::HALF}, WrittenExr{"Float", ExrChannels::FLOAT},
+                      WrittenExr{"HalfAtNegativeOrigin", ExrChannels::HALF, -12, -3},
+                      WrittenExr{"FloatAtPositiveOrigin", ExrChannels::FLOAT, 40, 17},
+                      WrittenExr{
+                          "HalfInADisplayWindow", {ExrChannels::HALF, pelund::render::Rectangle{-5, 2, 30, 20}}, 3, 4}),
+    [](const ::testing::TestParamInfo<WrittenExr>& info) { return info.param.name; });
 
 }  // namespace

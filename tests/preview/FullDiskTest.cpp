@@ -20,7 +20,7 @@ class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
 
 TEST_P(FullDisk, FailsNamingTheFileAndKeepsTheEarlierOne) {
   const FullDiskCase& c = GetParam();
-  const pelund::test::SmallFileSystem disk(512 * 1024);
+  const pelund::test::SmallFileSystem disk(std::size_t{512} * 1024);
   if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
   TempFolder folder;
   WritePicture(folder / "in.png", PatternPicture(40, 30, 1), 4, OIIO::TypeDesc::UINT16);

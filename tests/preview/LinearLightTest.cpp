@@ -1,6 +1,7 @@
 // --linear end to end: the tool's files against composites of the layers' decoded colours,
 // worked out in double precision from the published formulas, at 8 and 16 bits.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "NamedCases.h"
@@ -54,11 +55,12 @@ class LinearRender : public ::testing::TestWithParam<LinearRenderCase> {
         // On top: the original is blended over the input.
         const Colour expected =
             pelund::test::InLinearLight(c.mode, colour(original.at(x, y)), colour(input.at(x, y)), c.opacity);
-        const float* got = &out.values[(static_cast<size_t>(y) * out.width + x) * 4];
-        const double wanted[] = {expected.r, expected.g, expected.b, expected.a};
+        const std::size_t first = (static_cast<std::size_t>(y) * out.width + x) * 4;
+        const std::array<double, 4> wanted{expected.r, expected.g, expected.b, expected.a};
         // Colour under zero alpha is no part of the picture.
-        for (int k = expected.a == 0 ? 3 : 0; k < 4; ++k)
-          farthest = std::max(farthest, static_cast<float>(std::abs(got[k] - std::clamp(wanted[k], 0.0, 1.0))));
+        for (std::size_t k = expected.a == 0 ? 3 : 0; k < 4; ++k)
+          farthest = std::max(
+              farthest, static_cast<float>(std::abs(out.values.at(first + k) - std::clamp(wanted.at(k), 0.0, 1.0))));
       }
     return farthest;
   }

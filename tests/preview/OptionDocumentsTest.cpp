@@ -1,9 +1,10 @@
 // The manual page and the bash completion as built, against the option table they are read off
 // and against what the tool itself accepts, so that neither can drift from the parser.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -62,7 +63,8 @@ TEST(Manual, HasAnEntryForEveryOptionWithItsTextAndNoOther) {
     entries.erase(entry);
   }
   for (const auto& [term, text] : entries)  // what remains: the exit statuses
-    EXPECT_TRUE(std::regex_match(term, std::regex("[0-9]+"))) << term;
+    EXPECT_TRUE(!term.empty() && std::all_of(term.begin(), term.end(), [](unsigned char c) { return std::isdigit(c); }))
+        << term;
 }
 
 TEST(Manual, ManReadsItWithoutAWarning) {

@@ -69,6 +69,11 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const fs::path& progr
   return RunCommand("", arguments, program);
 }
 
+ToolRun RunToolUntilStopped(const std::vector<std::string>& arguments, int seconds) {
+  return RunCommand("timeout --preserve-status -s TERM " + std::to_string(seconds) + " ", arguments,
+                    PELUND_RENDER_PATH);
+}
+
 ToolRun RunToolWithMemoryCap(const std::vector<std::string>& arguments, std::size_t bytes) {
   return RunCommand("ulimit -v " + std::to_string(bytes / 1024) + "; exec ", arguments, PELUND_RENDER_PATH);
 }

@@ -35,6 +35,8 @@ struct ToolRun {
 };
 // Runs the built tool, or the copy of it at program.
 ToolRun RunTool(const std::vector<std::string>& arguments, const fs::path& program = PELUND_RENDER_PATH);
+// Runs the built tool for a while and then sends it SIGTERM, for commands that run until stopped.
+ToolRun RunToolUntilStopped(const std::vector<std::string>& arguments, int seconds);
 // Runs the built tool with its address space capped, so that large allocations fail.
 ToolRun RunToolWithMemoryCap(const std::vector<std::string>& arguments, std::size_t bytes);
 

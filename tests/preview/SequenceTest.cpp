@@ -1,4 +1,6 @@
 // Image sequences: a frame number in the names, one render per frame at that host time.
+#include <gmock/gmock.h>
+
 #include "NamedCases.h"
 #include "PreviewSupport.h"
 
@@ -223,6 +225,62 @@ TEST(Sequence, APatternWithNoFramesOnDiskIsRefusedAndSaysWhy) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("no frames of this pattern on disk"), std::string::npos) << run.err;
   EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"in.7.png", "orig.png"}));
+}
+
+// A sequence one of whose frames is damaged: a header is read for every frame before the first
+// renders, so a damaged header is refused with 2 before any work; pixels found damaged only when
+// their frame is decoded give 2 while nothing is written, else 1 naming the frames written.
+struct DamagedFrameCase {
+  std::string name;
+  int frame;    // of 1 to 6
+  bool header;  // the header damaged, else the pixels
+  int exitCode;
+  std::string said;  // in the message
+  std::vector<int> written;
+};
+
+class DamagedFrame : public ::testing::TestWithParam<DamagedFrameCase> {};
+
+TEST_P(DamagedFrame, IsRefusedBeforeWorkOrNamesTheFramesWritten) {
+  const DamagedFrameCase& c = GetParam();
+  TempFolder folder;
+  WritePicture(folder / "orig.png", PatternPicture(16, 12, 100), 4, OIIO::TypeDesc::UINT8);
+  for (int frame = 1; frame <= 6; ++frame)
+    WritePicture(folder / Numbered("in.%04d.png", frame), PatternPicture(16, 12, frame), 4, OIIO::TypeDesc::UINT8);
+  const fs::path damaged = folder / Numbered("in.%04d.png", c.frame);
+  const std::string whole = FileBytes(damaged);
+  std::ofstream(damaged, std::ios::binary | std::ios::trunc)
+      << (c.header ? "not an image at all" : whole.substr(0, whole.size() / 2));
+  const std::vector<std::string> before = folder.fileNames();
+
+  const ToolRun run = RunTool({"--input", (folder / "in.####.png").string(), "--original",
+                               (folder / "orig.png").string(), "-o", (folder / "out.####.png").string()});
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+  EXPECT_THAT(last, ::testing::HasSubstr("--input '" + damaged.string() + "'"));
+  EXPECT_THAT(last, ::testing::HasSubstr(c.said));
+  std::vector<std::string> expected = before;
+  for (int frame : c.written) expected.push_back(Numbered("out.%04d.png", frame));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder.fileNames(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, DamagedFrame,
+    ::testing::Values(DamagedFrameCase{"HeaderOfTheFifth", 5, true, 2, "not an image this tool can read", {}},
+                      DamagedFrameCase{"PixelsOfTheFifth", 5, false, 1, "; frames written: 1-4", {1, 2, 3, 4}},
+                      DamagedFrameCase{"PixelsOfTheFirst", 1, false, 2, "damaged image", {}}),
+    pelund::test::CaseName<DamagedFrameCase>);
+
+TEST(Sequence, EachFramesLineIsOneLineWhateverTheName) {
+  TempFolder folder;
+  WritePicture(folder / "in.png", PatternPicture(4, 4, 1), 4, OIIO::TypeDesc::UINT8);
+  const ToolRun run = RunTool({"--input", (folder / "in.png").string(), "--original", (folder / "in.png").string(),
+                               "--frames", "1-2", "-o", (folder / "new\nline.#.png").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "frame 1 (1/2) " + folder.path().string() + "/new\\nline.0001.png\nframe 2 (2/2) " +
+                         folder.path().string() + "/new\\nline.0002.png\n");
+  EXPECT_TRUE(fs::exists(folder / "new\nline.0002.png"));
 }
 
 // Names that hold the characters of a frame number, given as they are on disk.

@@ -11,6 +11,7 @@
 #include "ModeAliases.h"
 #include "ModeMenu.h"
 #include "NamedCases.h"
+#include "OptionValues.h"
 #include "PopupMenu.h"
 #include "ProgressBar.h"
 #include "ThrowsMentioning.h"
@@ -116,6 +117,30 @@ TEST(FrameLists, JoinsRunsOfConsecutiveFrames) {
   EXPECT_EQ(FrameListText({1, 2, 3, 5, 7, 8}), "1-3,5,7-8");
   EXPECT_EQ(FrameListText({4}), "4");
 }
+
+struct PngCompressionCase {
+  std::string name, text;
+  pelund::render::PngCompression expected;
+};
+
+class PngCompressions : public ::testing::TestWithParam<PngCompressionCase> {};
+
+TEST_P(PngCompressions, NameALevelAndPerhapsAFilter) {
+  const PngCompressionCase& c = GetParam();
+  const pelund::render::PngCompression parsed = ParsePngCompression("--png-compression", c.text);
+  EXPECT_EQ(parsed.level, c.expected.level);
+  EXPECT_EQ(parsed.filter, c.expected.filter);
+}
+
+using pelund::render::PngFilter;
+INSTANTIATE_TEST_SUITE_P(Settings, PngCompressions,
+                         ::testing::Values(PngCompressionCase{"LevelAlone", "9", {9, PngFilter::ADAPTIVE}},
+                                           PngCompressionCase{"Fastest", "1:sub", {1, PngFilter::SUB}},
+                                           PngCompressionCase{"Stored", "0:none", {0, PngFilter::NONE}},
+                                           PngCompressionCase{"Up", "3:up", {3, PngFilter::UP}},
+                                           PngCompressionCase{"Average", "4:average", {4, PngFilter::AVERAGE}},
+                                           PngCompressionCase{"Paeth", "7:paeth", {7, PngFilter::PAETH}}),
+                         CaseName<PngCompressionCase>);
 
 struct ByteSizeCase {
   std::string name, text;

@@ -46,18 +46,18 @@ TEST_P(ServeLine, GivesTheFolderAndPortOrIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ServeLine,
-    ::testing::Values(ServeLineCase{"NoFolderIsTheCurrentOne", {"--serve"}, ".", 0, ""},
-                      ServeLineCase{"FolderGiven", {"--serve", "shots", "--port", "8080"}, "shots", 8080, ""},
-                      ServeLineCase{"OptionAfterIsNoFolder", {"--serve", "--port", "0"}, ".", 0, ""},
-                      ServeLineCase{"FolderWithEquals", {"--serve=shots"}, "shots", 0, ""},
-                      ServeLineCase{"PortWithoutServe", {"--port", "80"}, std::nullopt, 0, "--port: only with --serve"},
-                      ServeLineCase{"PortOutOfRange", {"--serve", "--port", "65536"}, std::nullopt, 0, "0 to 65535"},
-                      ServeLineCase{"ListenNotAnAddress", {"--serve", "--listen", "evil.example"}, std::nullopt, 0,
-                                    "numeric address"},
-                      ServeLineCase{"InputBelongsToThePage", {"--serve", "--input", "a.png"}, std::nullopt, 0,
-                                    "--input: not with --serve"},
-                      ServeLineCase{"NotWithSamples", {"--serve", "--samples"}, std::nullopt, 0,
-                                    "--serve: not with --samples"}),
+    ::testing::Values(
+        ServeLineCase{"NoFolderIsTheCurrentOne", {"--serve"}, ".", 0, ""},
+        ServeLineCase{"FolderGiven", {"--serve", "shots", "--port", "8080"}, "shots", 8080, ""},
+        ServeLineCase{"OptionAfterIsNoFolder", {"--serve", "--port", "0"}, ".", 0, ""},
+        ServeLineCase{"FolderWithEquals", {"--serve=shots"}, "shots", 0, ""},
+        ServeLineCase{"PortWithoutServe", {"--port", "80"}, std::nullopt, 0, "--port: only with --serve"},
+        ServeLineCase{"PortOutOfRange", {"--serve", "--port", "65536"}, std::nullopt, 0, "0 to 65535"},
+        ServeLineCase{
+            "ListenNotAnAddress", {"--serve", "--listen", "evil.example"}, std::nullopt, 0, "numeric address"},
+        ServeLineCase{
+            "InputBelongsToThePage", {"--serve", "--input", "a.png"}, std::nullopt, 0, "--input: not with --serve"},
+        ServeLineCase{"NotWithSamples", {"--serve", "--samples"}, std::nullopt, 0, "--serve: not with --samples"}),
     CaseName<ServeLineCase>);
 
 TEST(ServeGreying, RgbOnlyIsGreyedExactlyForTheItemsItDoesNotApplyTo) {

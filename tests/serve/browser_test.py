@@ -6,9 +6,8 @@ import json
 import os
 import shlex
 import shutil
+import struct
 import subprocess
-import sys
-import time
 import unittest
 
 from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -23,10 +22,13 @@ class LivePreviewInBrowser(unittest.TestCase):
     def setUpClass(cls):
         cls.folder = support.sample_folder()
         os.mkdir(os.path.join(cls.folder, "saved"))
+        # A sequence of two frames that differ.
+        shutil.copy(os.path.join(cls.folder, "sample-input.png"), os.path.join(cls.folder, "seq.0001.png"))
+        shutil.copy(os.path.join(cls.folder, "sample-original.png"), os.path.join(cls.folder, "seq.0002.png"))
         cls.server = support.Server(cls.folder)
         cls.browser = support.start_browser()
         cls.browser.get(cls.server.address)
-        cls.wait = WebDriverWait(cls.browser, 20)
+        cls.wait = WebDriverWait(cls.browser, 60)
         cls.wait.until(lambda b: b.execute_script("return !!(window.pelund && pelund.controls)"))
 
     @classmethod
@@ -85,8 +87,11 @@ class LivePreviewInBrowser(unittest.TestCase):
                             "mode %s: RGB Only greyed should be %s" % (mode, want))
         self.assertTrue(greyed_somewhere, "no mode greys RGB Only")
 
-    def render_and_compare(self, depth_label):
-        self.choose("input", "sample-input.png")
+    def render_and_compare(self, depth_label, input_value="sample-input.png", frame_position=None):
+        Select(self.browser.find_element("id", "input")).select_by_value(input_value)
+        if frame_position is not None:
+            self.wait.until(lambda b: b.find_element("id", "frame").is_displayed())
+            self.set_slider("frame", frame_position)
         self.choose("original", "sample-original.png")
         self.choose("mode", "Multiply")
         self.set_slider("opacity", 37.5)
@@ -120,6 +125,7 @@ class LivePreviewInBrowser(unittest.TestCase):
         self.wait.until(lambda b: b.execute_script("return !!pelund.saved"))
         with open(written, "rb") as file:
             self.assertEqual(file.read(), by_command_line)
+        self.assert_layers_read_as_their_files()
         self.choose("compare-with", "the input")
         self.wait.until(lambda b: b.execute_script("return !document.getElementById('compare-canvas').hidden"))
         os.makedirs(ARTIFACTS, exist_ok=True)
@@ -129,11 +135,51 @@ class LivePreviewInBrowser(unittest.TestCase):
         self.js("pelund.saved = null")
         written, by_command_line = self.render_and_compare("16")
         self.assertEqual(self.js("return pelund.result.depth"), 16)
+        self.assert_readout_at(17, 11)
         self.browser.find_element("id", "save-button").click()
         self.wait.until(lambda b: b.execute_script("return !!pelund.saved"))
         with open(written, "rb") as file:
             self.assertEqual(file.read(), by_command_line)
         os.remove(written)
+
+
+    def assert_layers_read_as_their_files(self):
+        """At 8 bits and full size the layers the readout reads are the files' own pixels."""
+        self.wait.until(lambda b: b.execute_script("return !!pelund.layers && pelund.layers.input.depth === 8"))
+        for layer in ("input", "original"):
+            with open(os.path.join(self.folder, "sample-%s.png" % layer), "rb") as file:
+                width, height, rgba = support.read_png_rgba8_bytes(file.read())
+            self.assertEqual(self.js("return [pelund.layers[arguments[0]].width, pelund.layers[arguments[0]].height]",
+                                     layer), [width, height])
+            self.assertEqual(base64.b64decode(self.js("return pelund.layerBase64(arguments[0])", layer)), rgba, layer)
+
+    def assert_readout_at(self, x, y):
+        """The readout under the pointer gives the result's values as rendered, at its depth."""
+        result = self.js("return {w: pelund.result.width, x: pelund.result.originX, y: pelund.result.originY,"
+                         "d: pelund.result.depth}")
+        point = self.js("const v = document.getElementById('view').getBoundingClientRect();"
+                        "const m = document.getElementById('stage').style.transform.match(/[-0-9.]+/g).map(Number);"
+                        "return [v.left + m[0] + (arguments[0] + 0.5) * m[2], v.top + m[1] + (arguments[1] + 0.5) * m[2]];",
+                        x, y)
+        self.js("document.getElementById('view').dispatchEvent(new MouseEvent('mousemove',"
+                "{clientX: arguments[0], clientY: arguments[1], bubbles: true}))", point[0], point[1])
+        raw = base64.b64decode(self.js("return pelund.resultBase64()"))
+        at = 8 * ((y - result["y"]) * result["w"] + (x - result["x"]))
+        r, g, b, a = struct.unpack_from("<4H", raw, at)
+        self.assertEqual(self.js("return document.getElementById('readout-result').textContent"),
+                         "result: R %d G %d B %d A %d" % (r, g, b, a))
+
+    def test_frame_slider_renders_the_frame_it_names(self):
+        written, by_command_line = self.render_and_compare("8", "seq.%04d.png", 1)
+        self.assertIn("--frames 2", self.js("return pelund.command"))
+        self.assertEqual(self.js("return document.getElementById('frame-number').textContent"), "2")
+        _, _, rgba = support.read_png_rgba8_bytes(by_command_line)
+        self.assertEqual(base64.b64decode(self.js("return pelund.resultBase64()")), rgba)
+        self.set_slider("frame", 0)
+        self.settle()
+        self.assertIn("--frames 1", self.js("return pelund.command"))
+        self.assertNotEqual(base64.b64decode(self.js("return pelund.resultBase64()")), rgba)
+        Select(self.browser.find_element("id", "input")).select_by_value("sample-input.png")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 reason, nothing written where it must not be, and the server still serving after all of them."""
 
 import os
+import signal
 import socket
 import tempfile
 import time
@@ -11,6 +12,7 @@ import urllib.parse
 import serve_support as support
 
 LAYERS = {"input": "sample-input.png", "original": "sample-original.png"}
+PNG = b""  # a small image file's bytes, made at set-up
 
 
 def raw(port, data, timeout=10):
@@ -114,8 +116,18 @@ CASES = [
     ("unknown_method", lambda s: request(s, target(s, "/"), method="BREW"), 400, "malformed"),
     ("header_too_long", lambda s: request(s, target(s, "/"), headers=["X-Long: " + "a" * 20000]), 400, "malformed"),
     ("request_line_too_long", lambda s: request(s, target(s, "/") + "&x=" + "a" * 20000), 414, "too long"),
-    ("body_too_large", lambda s: request(s, save(s, output="big.png"), method="POST", body=b"x" * (100 << 10)), 413,
-     "too large"),
+    ("dropped_body_too_large", lambda s: request(s, target(s, "/api/drop", name="big.png"), method="POST",
+                                                 body=b"x" * (65 << 20)), 413, "too large"),
+    ("dropped_not_an_image", lambda s: request(s, target(s, "/api/drop", name="fake.png"), method="POST",
+                                               body=b"#!/bin/sh\n"), 400, "not an image the tool reads"),
+    ("dropped_into_a_folder", lambda s: request(s, target(s, "/api/drop", name="../up.png"), method="POST",
+                                                body=PNG), 400, "plain file name"),
+    ("dropped_hidden", lambda s: request(s, target(s, "/api/drop", name=".profile.png"), method="POST", body=PNG), 400,
+     "plain file name"),
+    ("dropped_not_an_image_name", lambda s: request(s, target(s, "/api/drop", name="run.sh"), method="POST",
+                                                    body=PNG), 400, "not an image name"),
+    ("dropped_over_a_dropped_file", lambda s: request(s, target(s, "/api/drop", name="kept.png"), method="POST",
+                                                      body=PNG), 400, "dropped already"),
 ]
 
 
@@ -132,14 +144,21 @@ class HostileRequests(unittest.TestCase):
         support.write_png(os.path.join(cls.folder, "large.png"), 2000, 2000)
         with open(os.path.join(cls.folder, "notes.txt"), "w") as notes:
             notes.write("not an image\n")
+        global PNG
+        support.write_png(os.path.join(cls.outside, "small.png"), 3, 2, bytes(range(24)))
+        with open(os.path.join(cls.outside, "small.png"), "rb") as small:
+            PNG = small.read()
+        os.mkdir(os.path.join(cls.folder, "dropped"))
+        with open(os.path.join(cls.folder, "dropped", "kept.png"), "wb") as kept:
+            kept.write(PNG)
         cls.server = support.Server(cls.folder, "--max-memory", "64M")
 
     @classmethod
     def tearDownClass(cls):
-        status = cls.server.stop()
+        status = cls.server.stop(signal.SIGINT)
         support.remove_folder(cls.folder)
         support.remove_folder(cls.outside)
-        assert status == 0, "the server did not exit cleanly on SIGTERM: %d" % status
+        assert status == 0, "the server did not exit cleanly on SIGINT: %d" % status
 
     def assert_serving(self):
         status, body = self.server.get("/api/render", **LAYERS)
@@ -154,7 +173,7 @@ class HostileRequests(unittest.TestCase):
                 self.assertIn(words, reason)
                 self.assertEqual(reason.count("\n"), 1, "the reason is one line: %r" % reason)
         self.assertEqual(self.listing(), before, "a refused request wrote a file")
-        self.assertEqual(os.listdir(self.outside), ["outside.png"])
+        self.assertEqual(sorted(os.listdir(self.outside)), ["outside.png", "small.png"])
         self.assert_serving()
 
     def test_connections_over_the_limit_are_told_and_the_server_recovers(self):
@@ -174,6 +193,24 @@ class HostileRequests(unittest.TestCase):
             time.sleep(0.1)
         self.assertEqual(status, 200)
         self.assert_serving()
+
+    def test_a_dropped_image_is_kept_once_and_renders(self):
+        status, body = raw(self.server.port, request(self.server, target(self.server, "/api/drop", name="new.png"),
+                                                     method="POST", body=PNG))
+        self.assertEqual(status, 200, body)
+        with open(os.path.join(self.folder, "dropped", "new.png"), "rb") as kept:
+            self.assertEqual(kept.read(), PNG)
+        self.assertEqual([n for n in os.listdir(os.path.join(self.folder, "dropped")) if n.startswith(".")], [])
+        status, body = self.server.get("/api/render", input="dropped/new.png", original="sample-original.png")
+        self.assertEqual(status, 200, body[:200])
+
+    def test_an_older_request_of_a_page_is_dropped_once_a_newer_one_came(self):
+        status, _ = self.server.get("/api/render", client="page-a", seq="5", **LAYERS)
+        self.assertEqual(status, 200)
+        status, body = self.server.get("/api/render", client="page-a", seq="3", **LAYERS)
+        self.assertEqual((status, body), (409, b"superseded by a newer request of the same page\n"))
+        status, _ = self.server.get("/api/render", client="page-b", seq="3", **LAYERS)
+        self.assertEqual(status, 200, "another page's order is its own")
 
     def listing(self):
         return sorted(os.path.join(root, name) for root, _, names in os.walk(self.folder) for name in names)

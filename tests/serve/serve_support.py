@@ -7,6 +7,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import urllib.error
 import urllib.parse
@@ -30,13 +31,16 @@ class Server:
     """pelund-render --serve DIR on port 0, read from its one line; stopped by SIGTERM."""
 
     def __init__(self, folder, *extra):
+        # A file, not a pipe: a pipe nobody reads would stall the server once full.
+        self.errors = tempfile.TemporaryFile(mode="w+")
         self.process = subprocess.Popen([RENDER, "--serve", folder, "--port", "0", *extra],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                        stdout=subprocess.PIPE, stderr=self.errors, text=True)
         line = self.process.stdout.readline()
         found = re.search(r"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))", line)
         if not found:
             self.process.kill()
-            raise RuntimeError("the server printed no address: %r %s" % (line, self.process.stderr.read()))
+            self.process.wait()
+            raise RuntimeError("the server printed no address: %r %s" % (line, self.error_text()))
         self.address, self.port, self.token = found.group(1), int(found.group(2)), found.group(3)
 
     def url(self, path, **fields):
@@ -51,15 +55,22 @@ class Server:
         except urllib.error.HTTPError as error:
             return error.code, error.read()
 
-    def stop(self):
-        """SIGTERM, as a user's interrupt; returns the exit status."""
+    def error_text(self):
+        self.errors.seek(0)
+        return self.errors.read()
+
+    def stop(self, stopping=signal.SIGTERM):
+        """SIGTERM or SIGINT (Ctrl-C), as a user stops it; returns the exit status, having
+        printed what the server wrote on standard error when it is not 0."""
         if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
+            self.process.send_signal(stopping)
         try:
             status = self.process.wait(timeout=20)
         finally:
             self.process.stdout.close()
-            self.process.stderr.close()
+        if status != 0:
+            sys.stderr.write(self.error_text())
+        self.errors.close()
         return status
 
 

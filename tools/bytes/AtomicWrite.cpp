@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -31,7 +32,7 @@ struct Placing {
   std::set<fs::path> namedTemporaries;
   std::vector<fs::path> placed;
 };
-Placing& placing() {
+Placing& PlacingState() {
   static Placing state;
   return state;
 }
@@ -40,12 +41,22 @@ fs::path FolderOf(const fs::path& target) { return target.has_parent_path() ? ta
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// mkstemps makes the file private; an output should get the permissions any new file gets.
-void UsualPermissions(int fd) {
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+// Read, not set and restored: files are made on several threads, and an unnamed one made while
+// the mask is cleared would be writable by all.
+mode_t ProcessUmask() {
+  static const mode_t mask = [] {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("Umask:")) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    const mode_t current = umask(0);
+    umask(current);
+    return current;
+  }();
+  return mask;
 }
+
+// mkstemps makes the file private; an output should get the permissions any new file gets.
+void UsualPermissions(int fd) { fchmod(fd, 0666 & ~ProcessUmask()); }
 
 // A name of pattern's form that nothing holds yet, made and left as an empty file.
 int CreateNamed(std::string& name, const fs::path& target) {
@@ -84,11 +95,11 @@ AtomicFile::AtomicFile(fs::path target, std::string shown)
   fd_ = OpenUnnamed(FolderOf(target_));
   if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     std::string name = (FolderOf(target_) / TemporaryNamePattern(target_)).string();
-    const std::lock_guard lock(placing().mutex);
+    const std::lock_guard lock(PlacingState().mutex);
     fd_ = CreateNamed(name, target_);
     if (fd_ >= 0) {
       named_ = name;
-      placing().namedTemporaries.insert(named_);
+      PlacingState().namedTemporaries.insert(named_);
     }
   }
   if (fd_ < 0) throw FormatError(shown_ + ": cannot create a file in its folder: " + Reason(errno));
@@ -101,9 +112,9 @@ AtomicFile::~AtomicFile() {
 
 void AtomicFile::removeTemporary() {
   if (named_.empty()) return;
-  const std::lock_guard lock(placing().mutex);
+  const std::lock_guard lock(PlacingState().mutex);
   unlink(named_.c_str());
-  placing().namedTemporaries.erase(named_);
+  PlacingState().namedTemporaries.erase(named_);
   named_.clear();
 }
 
@@ -167,10 +178,10 @@ void AtomicFile::commit() {
     fail(errno != 0 ? errno : EIO);
   if (error_ == 0 && close(dup(fd_)) != 0) fail(errno);
   if (error_ != 0) throw FormatError(shown_ + ": cannot be written: " + Reason(error_));
-  const std::lock_guard lock(placing().mutex);
+  const std::lock_guard lock(PlacingState().mutex);
   const int placedError = named_.empty() ? placeUnnamed() : placeNamed();
   if (placedError != 0) throw FormatError(shown_ + ": cannot be put in place: " + Reason(placedError));
-  placing().placed.push_back(target_);
+  PlacingState().placed.push_back(target_);
 }
 
 // With the lock held; 0 or the system's error.
@@ -178,7 +189,7 @@ int AtomicFile::placeNamed() {
   close(fd_);
   fd_ = -1;
   if (rename(named_.c_str(), target_.c_str()) != 0) return errno;
-  placing().namedTemporaries.erase(named_);
+  PlacingState().namedTemporaries.erase(named_);
   named_.clear();
   return 0;
 }
@@ -215,7 +226,7 @@ int AtomicFile::placeUnnamed() {
 }
 
 std::vector<fs::path> AbandonWritesForGood() {
-  Placing& state = placing();
+  Placing& state = PlacingState();
   state.mutex.lock();  // held until the process ends
   for (const fs::path& name : state.namedTemporaries) unlink(name.c_str());
   state.namedTemporaries.clear();
@@ -223,8 +234,8 @@ std::vector<fs::path> AbandonWritesForGood() {
 }
 
 std::vector<fs::path> PlacedFiles() {
-  const std::lock_guard lock(placing().mutex);
-  return placing().placed;
+  const std::lock_guard lock(PlacingState().mutex);
+  return PlacingState().placed;
 }
 
 void SimulateFullDiskAfter(std::optional<std::uint64_t> bytes) { simulatedDiskBytes = bytes.value_or(NO_LIMIT); }

@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "FrameLoop.h"
 #include "InstalledFiles.h"
+#include "Interruption.h"
 #include "ModeMenu.h"
 #include "Options.h"
 #include "PluginSession.h"
@@ -56,6 +57,8 @@ int Run(const std::vector<std::string>& arguments) {
   }
   const std::filesystem::path defaultPlugin = DefaultPlugin();
   const Options options = ParseCommandLine(arguments, defaultPlugin);
+  // The server stops on SIGINT and SIGTERM by itself, and ends cleanly.
+  if (!options.serveDir) StopCleanlyOnSignals();
   if (options.help) {
     std::cout << Help(defaultPlugin, options.plugin);
     return EXIT_OK;

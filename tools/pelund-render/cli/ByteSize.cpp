@@ -38,8 +38,7 @@ std::uint64_t ParseByteSize(std::string_view option, std::string_view text) {
   const double bytes = power ? number * std::pow(KIBI, *power) : 0;
   // Beyond 2^63 no machine has it; the limit would mean none.
   if (!power || !(bytes >= 1) || bytes > 9.2e18)
-    throw BadInput(Quoted(option, text) +
-                   ": expected an amount of memory above zero, for example 512M or 8G");
+    throw BadInput(Quoted(option, text) + ": expected an amount of memory above zero, for example 512M or 8G");
   return static_cast<std::uint64_t>(bytes);
 }
 

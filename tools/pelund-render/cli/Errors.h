@@ -24,11 +24,11 @@ struct RenderFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// How a message shows a name or a value: 'in.png', with control characters (a newline, a tab,
-// an escape) written as C escapes, so that a message is always one line.
-inline std::string QuotedName(std::string_view text) {
-  constexpr char HEX[] = "0123456789abcdef";
-  std::string out = "'";
+// A name or a value as a message shows it: control characters (a newline, a tab, an escape)
+// written as C escapes, so that a message is always one line.
+inline std::string Escaped(std::string_view text) {
+  constexpr std::string_view HEX = "0123456789abcdef";
+  std::string out;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '\n') {
@@ -41,8 +41,11 @@ inline std::string QuotedName(std::string_view text) {
       out += c;
     }
   }
-  return out + "'";
+  return out;
 }
+
+// In quotes: 'in.png'.
+inline std::string QuotedName(std::string_view text) { return "'" + Escaped(text) + "'"; }
 inline std::string QuotedName(const std::string& text) { return QuotedName(std::string_view(text)); }
 inline std::string QuotedName(const std::filesystem::path& file) { return QuotedName(std::string_view(file.native())); }
 
@@ -67,6 +70,12 @@ inline std::string OneLine(std::string text) {
 
 // A library that lists one complaint a line (a damaged file's every row) is reported by its first.
 inline std::string FirstLine(const std::string& text) { return OneLine(text.substr(0, text.find('\n'))); }
+
+// A file whose pixels cannot be read whole, with the reader's first reason when it gives one.
+inline BadInput DamagedImage(std::string_view option, const std::filesystem::path& file, const std::string& why) {
+  const std::string reason = FirstLine(why);
+  return BadInput(Quoted(option, file) + ": damaged image" + (reason.empty() ? "" : " (" + reason + ")"));
+}
 
 // Runs step; running out of memory in it becomes a RenderFailure that says what step and
 // file it was, in place of the bare std::bad_alloc.

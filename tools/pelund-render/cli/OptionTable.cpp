@@ -65,6 +65,14 @@ constexpr std::array ROWS = {
               "what shows through transparent parts of a contact sheet's tiles (default checker; none "
               "keeps the rendered pixels and alpha)",
               SetParsed<&Options::backdrop, ParseBackdrop>},
+    OptionRow{"--exr-type", "", "half|float", IMAGES, WORDS, NONE, NOT_SAMPLES,
+              "the channel type of OpenEXR outputs (default half, float when an input file holds 32-bit floats)",
+              SetParsed<&Options::exrType, ParseExrType>},
+    OptionRow{"--png-compression", "", "LEVEL[:FILTER]", IMAGES, NOTHING, NONE, ANY,
+              "how PNG outputs are deflated: a zlib level from 0 (none) to 9 (smallest), and the row filter, "
+              "none, sub, up, average, paeth or adaptive (the one that suits each row best); 1:sub is fastest "
+              "(default 5:adaptive)",
+              SetParsed<&Options::pngCompression, ParsePngCompression>},
     OptionRow{"--max-memory", "", "SIZE", IMAGES, NOTHING, NONE, ANY,
               "refuse a frame that would need more working memory, as 512M or 8G (default half the "
               "machine's physical memory)",
@@ -130,12 +138,23 @@ constexpr std::array ROWS = {
 
 constexpr std::array EXIT_STATUSES = {
     TermText{"0", "success"},
-    TermText{"1", "the plug-in or the host failed, or an output could not be written"},
+    TermText{"1",
+             "the plug-in or the host failed, an output could not be written (a full disk, say), or a frame's "
+             "pixels were found damaged after earlier frames were written; in a sequence the message ends "
+             "with the frames written"},
     TermText{"2",
-             "bad usage or input (unknown option, missing or unreadable file, unknown mode, opacity outside "
-             "0 to 100, malformed frame list or origin, an image too large, --linear with float layers, an output that "
-             "is an input or "
-             "whose folder takes no files); nothing has been written"},
+             "bad usage or input (unknown option, missing or unreadable file, a pipe or device as an input, "
+             "unknown mode, opacity outside 0 to 100, malformed frame list or origin, an image too large, "
+             "--linear with float layers, an output that is an input, whose folder takes no files, whose "
+             "name is too long or whose format writes no file); nothing has been written. Every frame's "
+             "header is read before the first frame renders, so a damaged header gives 2 before any work; "
+             "pixels found damaged when their frame is decoded give 2 while no frame has been written, "
+             "else 1"},
+    TermText{"129", "stopped by SIGHUP, as for 130"},
+    TermText{"130",
+             "stopped by SIGINT (128 + the signal's number): the frames being written are dropped and the last "
+             "line says which frames were written"},
+    TermText{"143", "stopped by SIGTERM, as for 130"},
 };
 
 // It states the largest image, so it is put together when the program starts.
@@ -151,13 +170,18 @@ const std::string FILES_TEXT =
     "Deep and luminance-chroma (Y, RY, BY) images are refused.\n\n"
     "Outputs are written at the render depth or the nearest depth the format holds (PNG 8/16, TIFF "
     "8/16/float, JPEG 8 without alpha, over black); OpenEXR outputs hold half floats unless an input "
-    "file holds 32-bit floats, whatever the render depth. OpenEXR and TIFF outputs carry the output's "
-    "origin. The host's 16-bit pixels run from 0 to 32768, not 65535, so 16-bit files pass through "
+    "file holds 32-bit floats or --exr-type says otherwise, whatever the render depth; values beyond the "
+    "largest half (65504) are written as it. OpenEXR and TIFF outputs carry the output's origin, and an "
+    "OpenEXR output keeps the display window of an OpenEXR --input. The host's 16-bit pixels run from 0 to 32768, not "
+    "65535, so 16-bit files pass through "
     "that range and their values may change by one step. Images are at most " +
     std::to_string(MAX_IMAGE_SIDE) +
     " pixels wide and tall, as the host's layers.\n\n"
-    "Each output is written to a temporary file in its folder and renamed into place, so a failed run "
-    "leaves none behind; an output that is one of the inputs is refused.";
+    "Each output is written to an unnamed temporary file in its folder and linked into place once every "
+    "write and the close have succeeded, so a failed or stopped run leaves the earlier file as it was, "
+    "and even a run killed with SIGKILL leaves only whole files. Where the file system has no unnamed "
+    "files (O_TMPFILE), a hidden .NAME.tmp-XXXXXX.EXT beside the output takes its place, which only "
+    "SIGKILL can leave behind. An output that is one of the inputs is refused.";
 
 const std::array SECTIONS = {
     SectionText{USAGE,
@@ -178,9 +202,11 @@ const std::array SECTIONS = {
     SectionText{SETTINGS, "Settings", "Defaults are the effect's own, as the plug-in declares them.", {}, ""},
     SectionText{SEQUENCES,
                 "Sequences",
-                "A frame number in a file name: %d, %04d (padded to 4 digits), # (4 digits) or @ (1 digit each; "
-                "#@@ is 6). A name without one is the same image on every frame. The frame number is the host's "
-                "current time, in the frame driver's fixed time scale.",
+                "A frame number in a file name: %d, %04d (padded to 4 digits), a run of # (as many digits: "
+                "#### is 4, ## is 2; a lone # is 4), the render queue's [####], or @ (1 digit each; #@@ is 6). "
+                "A frame number wider than that is written whole. A name that exists on disk as written is that "
+                "file, even when it holds %, # or @. A name without a frame number is the same image on every "
+                "frame. The frame number is the host's current time, in the frame driver's fixed time scale.",
                 {},
                 "On a terminal a bar shows frames done, time taken, frames per second and time left; otherwise "
                 "one line per frame."},

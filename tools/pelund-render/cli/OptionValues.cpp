@@ -1,5 +1,6 @@
 #include "OptionValues.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -75,10 +76,42 @@ Point ParseOrigin(std::string_view option, std::string_view text) {
   return {*x, *y};
 }
 
+ExrChannels ParseExrType(std::string_view option, std::string_view text) {
+  if (text == "half") return ExrChannels::HALF;
+  if (text == "float") return ExrChannels::FLOAT;
+  throw BadValue(option, text, "expected half or float");
+}
+
 Backdrop ParseBackdrop(std::string_view option, std::string_view text) {
   if (text == "checker") return Backdrop::CHECKER;
   if (text == "none") return Backdrop::NONE;
   throw BadValue(option, text, "expected checker or none");
+}
+
+PngCompression ParsePngCompression(std::string_view option, std::string_view text) {
+  constexpr std::array<std::pair<std::string_view, PngFilter>, 6> FILTERS{{{"none", PngFilter::NONE},
+                                                                           {"sub", PngFilter::SUB},
+                                                                           {"up", PngFilter::UP},
+                                                                           {"average", PngFilter::AVERAGE},
+                                                                           {"paeth", PngFilter::PAETH},
+                                                                           {"adaptive", PngFilter::ADAPTIVE}}};
+  constexpr int MAX_LEVEL = 9;
+  PngCompression compression;
+  const size_t colon = text.find(':');
+  const auto level = ParseNumber<int>(text.substr(0, colon));
+  if (!level || *level < 0 || *level > MAX_LEVEL)
+    throw BadValue(option, text,
+                   "expected a level from 0 to 9, then perhaps :none, :sub, :up, :average, :paeth or "
+                   ":adaptive, for example 1:sub");
+  compression.level = *level;
+  if (colon == std::string_view::npos) return compression;
+  const std::string_view name = text.substr(colon + 1);
+  for (const auto& [filterName, filter] : FILTERS)
+    if (name == filterName) {
+      compression.filter = filter;
+      return compression;
+    }
+  throw BadValue(option, text, "the filter is none, sub, up, average, paeth or adaptive");
 }
 
 int ParsePort(std::string_view option, std::string_view text) {

@@ -20,6 +20,9 @@ int ParseDownsample(std::string_view option, std::string_view text);
 // "X,Y" or oiiotool's "+X+Y", "-X+Y" and so on.
 Point ParseOrigin(std::string_view option, std::string_view text);
 Backdrop ParseBackdrop(std::string_view option, std::string_view text);
+ExrChannels ParseExrType(std::string_view option, std::string_view text);
+// "LEVEL" or "LEVEL:FILTER", the filter keeping its default when not named.
+PngCompression ParsePngCompression(std::string_view option, std::string_view text);
 // 0 to 65535; 0 picks a free port.
 int ParsePort(std::string_view option, std::string_view text);
 // An IPv4 or IPv6 address as typed, checked for its characters only; binding tells the rest.

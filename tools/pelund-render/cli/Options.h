@@ -24,6 +24,21 @@ struct Point {
 
 enum class Backdrop { CHECKER, NONE };
 
+// The channel type of an OpenEXR output, which the image's depth does not decide: a half-float
+// file renders at 32 bits, and written back as float it would take twice the bytes for no
+// more precision.
+enum class ExrChannels { HALF, FLOAT };
+
+// PNG's row filters; ADAPTIVE picks for each row the one whose bytes sum least as signed
+// values, as libpng's default does.
+enum class PngFilter { NONE, SUB, UP, AVERAGE, PAETH, ADAPTIVE };
+
+// How PNG outputs are deflated: a zlib level (0 to 9) and the row filter.
+struct PngCompression {
+  int level = 5;
+  PngFilter filter = PngFilter::ADAPTIVE;
+};
+
 struct Options {
   std::optional<std::string> input, original;  // file names or frame-number patterns
   std::string inputLayer, originalLayer;       // OpenEXR layers to read; empty for the unprefixed channels
@@ -38,7 +53,9 @@ struct Options {
   std::filesystem::path outDir = "pelund-samples";   // of --samples
   std::filesystem::path plugin;
   Backdrop backdrop = Backdrop::CHECKER;
+  std::optional<ExrChannels> exrType;           // of OpenEXR outputs; without it, from the inputs
   std::optional<std::uint64_t> maxMemoryBytes;  // per frame; default half the physical memory
+  PngCompression pngCompression;
   bool help = false;
   bool listModes = false;
   bool samples = false;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "Errors.h"
+
 namespace pelund::render {
 namespace {
 
@@ -75,7 +77,7 @@ ProgressReport::ProgressReport(int total) : total_(total), width_(isatty(STDERR_
 void ProgressReport::frameDone(int frame, std::string_view output) {
   ++done_;
   if (width_ == 0) {
-    std::cerr << "frame " << frame << " (" << done_ << "/" << total_ << ") " << output << "\n";
+    std::cerr << "frame " << frame << " (" << done_ << "/" << total_ << ") " << Escaped(output) << "\n";
     return;
   }
   const Progress progress{done_, total_, frame, std::chrono::steady_clock::now() - start_};

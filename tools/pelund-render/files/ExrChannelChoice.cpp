@@ -1,6 +1,9 @@
 #include "ExrChannelChoice.h"
 
+#include <OpenEXR/ImfChannelList.h>
+
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "Errors.h"
@@ -30,26 +33,49 @@ std::string Listed(const std::vector<std::string>& names) {
   return text.empty() ? "none" : text;
 }
 
+// The layers whose colour or alpha the channels hold: "diffuse" of "diffuse.R".
+std::set<std::string> LayersOf(const Imf::ChannelList& channels) {
+  std::set<std::string> layers;
+  for (auto channel = channels.begin(); channel != channels.end(); ++channel) {
+    const ChannelName name = Split(channel.name());
+    if (!name.layer.empty() && IsColourOrAlpha(name.base)) layers.insert(name.layer);
+  }
+  return layers;
+}
+
+// Every layer a file offers: of its parts' channel names, and its parts' own names.
+std::set<std::string> LayersOf(std::span<const Imf::Header> parts) {
+  std::set<std::string> layers;
+  for (const Imf::Header& part : parts) {
+    layers.merge(LayersOf(part.channels()));
+    if (part.hasName()) layers.insert(part.name());
+  }
+  return layers;
+}
+
+// The choice within one part's channels, where the layer, if any, is known to be; offered are
+// the file's layers, for the message when no colour is found without one.
 class Chooser {
  public:
-  Chooser(const Imf::ChannelList& channels, std::string_view layer, std::string_view option,
-          const std::filesystem::path& file)
-      : channels_(channels), layer_(layer), named_(Quoted(option, file)), layerOption_(std::string(option) + "-layer") {
-    for (auto channel = channels.begin(); channel != channels.end(); ++channel) {
-      all_.emplace_back(channel.name());
-      const ChannelName name = Split(channel.name());
-      if (!name.layer.empty() && IsColourOrAlpha(name.base)) layers_.insert(name.layer);
-    }
+  Chooser(const Imf::ChannelList& channels, std::string_view layer, std::set<std::string> offered,
+          std::string_view option, const std::filesystem::path& file)
+      : channels_(channels),
+        layer_(layer),
+        named_(Quoted(option, file)),
+        layerOption_(std::string(option) + "-layer"),
+        layers_(std::move(offered)) {
+    for (auto channel = channels.begin(); channel != channels.end(); ++channel) all_.emplace_back(channel.name());
   }
 
   ExrChannelChoice choose() const {
-    if (!layer_.empty() && layers_.count(layer_) == 0)
-      throw BadInput(named_ + ": no layer '" + layer_ + "' (its layers: " + Listed({layers_.begin(), layers_.end()}) +
-                     ")");
     if (present("RY") || present("BY"))
       throw BadInput(named_ +
                      ": luminance-chroma images (channels Y, RY, BY) are not supported; its channels: " + Listed(all_));
-    ExrChannelChoice choice{full("R"), full("G"), full("B"), full("A")};
+    ExrChannelChoice choice;
+    choice.red = full("R");
+    choice.green = full("G");
+    choice.blue = full("B");
+    choice.alpha = full("A");
     if (present("R") || present("G") || present("B")) {
       take("R", choice);
       take("G", choice);
@@ -99,9 +125,21 @@ class Chooser {
 
 }  // namespace
 
-ExrChannelChoice ChooseExrChannels(const Imf::ChannelList& channels, std::string_view layer, std::string_view option,
+ExrChannelChoice ChooseExrChannels(std::span<const Imf::Header> parts, std::string_view layer, std::string_view option,
                                    const std::filesystem::path& file) {
-  return Chooser(channels, layer, option, file).choose();
+  const std::set<std::string> offered = LayersOf(parts);
+  const auto chosen = [&](std::size_t part, std::string_view within) {
+    ExrChannelChoice choice = Chooser(parts[part].channels(), within, offered, option, file).choose();
+    choice.part = static_cast<int>(part);
+    return choice;
+  };
+  if (layer.empty()) return chosen(0, "");
+  for (std::size_t part = 0; part < parts.size(); ++part)
+    if (LayersOf(parts[part].channels()).count(std::string(layer)) != 0) return chosen(part, layer);
+  for (std::size_t part = 0; part < parts.size(); ++part)
+    if (parts[part].hasName() && parts[part].name() == layer) return chosen(part, "");
+  throw BadInput(Quoted(option, file) + ": no layer '" + std::string(layer) +
+                 "' (its layers: " + Listed({offered.begin(), offered.end()}) + ")");
 }
 
 }  // namespace pelund::render

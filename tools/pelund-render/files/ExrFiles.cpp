@@ -5,7 +5,8 @@
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfIO.h>
-#include <OpenEXR/ImfInputFile.h>
+#include <OpenEXR/ImfInputPart.h>
+#include <OpenEXR/ImfMultiPartInputFile.h>
 #include <OpenEXR/ImfOutputFile.h>
 #include <OpenEXR/ImfPartType.h>
 #include <OpenEXR/ImfStdIO.h>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "Errors.h"
 #include "ExrChannelChoice.h"
@@ -64,25 +66,48 @@ int LittleEndian32(const char* bytes) {
   return static_cast<int>(value);
 }
 
-// The first part's header and the file's version field. The library's own opening reads the
-// chunk table too, whose size a damaged header may make gigabytes.
+// Every part's header and the file's version field. The library's own opening reads the
+// chunk tables too, whose size a damaged header may make gigabytes.
 struct ExrStart {
-  Imf::Header header;
+  std::vector<Imf::Header> parts;
   int version = 0;
 };
 
+// A multi-part file's headers end with an empty one, a single null byte.
+bool AtEndOfHeaders(Imf::IStream& stream) {
+  const std::uint64_t at = stream.tellg();
+  char next = 0;
+  stream.read(&next, 1);
+  if (next != 0) stream.seekg(at);
+  return next == 0;
+}
+
+// A tile wider or taller than the host's largest layer is damage, which OpenEXR's own check
+// of a header then refuses. Image sizes are the tool's to check, with its own message.
+void LimitTileSize() {
+  static std::once_flag set;
+  std::call_once(set, [] { Imf::Header::setMaxTileSize(MAX_IMAGE_SIDE, MAX_IMAGE_SIDE); });
+}
+
 ExrStart ReadStart(const fs::path& file) {
+  LimitTileSize();
   Imf::StdIFStream stream(file.c_str());
   std::array<char, START_BYTES> start{};
   stream.read(start.data(), static_cast<int>(start.size()));
-  ExrStart read{Imf::Header(), LittleEndian32(start.data() + 4)};
-  read.header.readFrom(stream, read.version);
-  read.header.sanityCheck(read.header.hasTileDescription(), Imf::isMultiPart(read.version));
+  ExrStart read{{}, LittleEndian32(start.data() + 4)};
+  const bool multiPart = Imf::isMultiPart(read.version);
+  do {
+    Imf::Header& part = read.parts.emplace_back();
+    part.readFrom(stream, read.version);
+    part.sanityCheck(part.hasTileDescription(), multiPart);
+  } while (multiPart && !AtEndOfHeaders(stream));
   return read;
 }
 
-bool IsDeep(const ExrStart& start) {
-  return Imf::isNonImage(start.version) || (start.header.hasType() && Imf::isDeepData(start.header.type()));
+bool IsDeep(const ExrStart& start, int part) {
+  const Imf::Header& header = start.parts.at(part);
+  return (start.parts.size() == 1 && Imf::isNonImage(start.version)) ||
+         (header.hasType() && Imf::isDeepData(header.type()));
 }
 
 // Scanlines a chunk holds under each compression.
@@ -103,27 +128,39 @@ double LinesPerChunk(Imf::Compression compression) {
   }
 }
 
-// What OpenEXR holds beside the image while reading it: the chunk table, and two buffers of
-// a chunk (stored and decoded) for each chunk it decodes at once, twice as many as threads;
-// for tiles, a row of tiles too.
-double DecoderBytes(const Imf::Header& header, const Window& data) {
+// A part's chunks: tiles or blocks of scanlines, and the bytes of a chunk decoded.
+struct Chunks {
+  double count = 0, bytes = 0, rowBytes = 0;  // rowBytes: a row of tiles, which reading scanlines keeps
+};
+
+Chunks ChunksOf(const Imf::Header& header) {
+  const Imath::Box2i& window = header.dataWindow();
+  const double width = static_cast<double>(window.max.x) - window.min.x + 1;
+  const double height = static_cast<double>(window.max.y) - window.min.y + 1;
   double pixelBytes = 0;
   for (auto channel = header.channels().begin(); channel != header.channels().end(); ++channel)
     pixelBytes += channel.channel().type == Imf::HALF ? 2 : 4;
-  const double decodedAtOnce = 2.0 * simhost::UsableCores();
-  const auto chunksOf = [](double length, double chunk) { return std::ceil(length / chunk); };
   if (header.hasTileDescription()) {
     const Imf::TileDescription& tile = header.tileDescription();
-    const double across = chunksOf(data.width, tile.xSize), down = chunksOf(data.height, tile.ySize);
+    const double across = std::ceil(width / tile.xSize), down = std::ceil(height / tile.ySize);
     // Lower levels add a third (mipmaps) or thrice (ripmaps) the first level's tiles at most.
     const double levels = tile.mode == Imf::ONE_LEVEL ? 1 : tile.mode == Imf::MIPMAP_LEVELS ? 4.0 / 3 : 4;
-    const double chunks = across * down * levels;
     const double tileBytes = static_cast<double>(tile.xSize) * tile.ySize * pixelBytes;
-    return chunks * sizeof(std::uint64_t) + std::min(decodedAtOnce, chunks) * 2 * tileBytes + across * tileBytes;
+    return {across * down * levels, tileBytes, across * tileBytes};
   }
   const double lines = LinesPerChunk(header.compression());
-  const double chunks = chunksOf(data.height, lines);
-  return chunks * sizeof(std::uint64_t) + std::min(decodedAtOnce, chunks) * 2 * data.width * lines * pixelBytes;
+  return {std::ceil(height / lines), width * lines * pixelBytes, 0};
+}
+
+// What OpenEXR holds beside the image while reading a part: every part's chunk table, and two
+// buffers of a chunk (stored and decoded) for each chunk it decodes at once, twice as many as
+// threads; for tiles, a row of them too.
+double DecoderBytes(const ExrStart& start, int part) {
+  double tables = 0;
+  for (const Imf::Header& header : start.parts) tables += ChunksOf(header).count * sizeof(std::uint64_t);
+  const Chunks read = ChunksOf(start.parts.at(part));
+  const double decodedAtOnce = 2.0 * simhost::UsableCores();
+  return tables + std::min(decodedAtOnce, read.count) * 2 * read.bytes + read.rowBytes;
 }
 
 struct ExrLayout {
@@ -138,13 +175,15 @@ ExrLayout ReadLayout(const fs::path& file, std::string_view option, std::string_
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& error) {
-    throw BadInput(Quoted(option, file) + ": damaged image (" + FirstLine(error.what()) + ")");
+    throw DamagedImage(option, file, error.what());
   }
-  if (IsDeep(start)) throw BadInput(Quoted(option, file) + ": deep images are not supported");
-  const std::optional<Window> data = WindowOf(start.header.dataWindow());
-  if (!data) throw BadInput(Quoted(option, file) + ": damaged image (its data window is empty or too large)");
-  const std::optional<Window> display = WindowOf(start.header.displayWindow());
-  const ExrChannelChoice channels = ChooseExrChannels(start.header.channels(), layer, option, file);
+  if (IsDeep(start, 0) && layer.empty()) throw BadInput(Quoted(option, file) + ": deep images are not supported");
+  const ExrChannelChoice channels = ChooseExrChannels(start.parts, layer, option, file);
+  if (IsDeep(start, channels.part)) throw BadInput(Quoted(option, file) + ": deep images are not supported");
+  const Imf::Header& part = start.parts.at(channels.part);
+  const std::optional<Window> data = WindowOf(part.dataWindow());
+  if (!data) throw DamagedImage(option, file, "its data window is empty or too large");
+  const std::optional<Window> display = WindowOf(part.displayWindow());
   ImageHeader header;
   header.width = data->width;
   header.height = data->height;
@@ -153,10 +192,11 @@ ExrLayout ReadLayout(const fs::path& file, std::string_view option, std::string_
   header.depth = simhost::Depth::F32;
   header.origin = {data->x, data->y};
   if (display) header.displayWindow = Rectangle{display->x, display->y, display->width, display->height};
-  header.decoderBytes = DecoderBytes(start.header, *data);
-  if (start.header.hasTileDescription()) {
-    header.tileWidth = static_cast<int>(std::min<unsigned>(start.header.tileDescription().xSize, INT_MAX));
-    header.tileHeight = static_cast<int>(std::min<unsigned>(start.header.tileDescription().ySize, INT_MAX));
+  header.decoderBytes = DecoderBytes(start, channels.part);
+  header.decodedInPlace = true;  // OpenEXR's slices point into the image
+  if (part.hasTileDescription()) {
+    header.tileWidth = static_cast<int>(std::min<unsigned>(part.tileDescription().xSize, INT_MAX));
+    header.tileHeight = static_cast<int>(std::min<unsigned>(part.tileDescription().ySize, INT_MAX));
   }
   return {header, channels};
 }
@@ -239,14 +279,15 @@ simhost::Image ReadExr(const fs::path& file, std::string_view option, std::strin
   simhost::Image image(simhost::Depth::F32, layout.header.width, layout.header.height, layout.header.origin.x,
                        layout.header.origin.y);
   try {
-    Imf::InputFile input(file.c_str(), Imf::globalThreadCount());
+    Imf::MultiPartInputFile parts(file.c_str(), Imf::globalThreadCount());
+    Imf::InputPart input(parts, layout.channels.part);
     const Imath::Box2i& window = input.header().dataWindow();
     input.setFrameBuffer(HostFrame(image, window, layout.channels));
     input.readPixels(window.min.y, window.max.y);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& error) {
-    throw BadInput(Quoted(option, file) + ": damaged image (" + FirstLine(error.what()) + ")");
+    throw DamagedImage(option, file, error.what());
   }
   FinishRows(image, layout.channels);
   return image;
@@ -259,16 +300,17 @@ bool NamesExr(const fs::path& file) {
   return extension == ".exr";
 }
 
-void WriteExr(const fs::path& file, pelund::ByteSink& sink, const simhost::Image& image, ExrChannels exr) {
+void WriteExr(const fs::path& file, pelund::ByteSink& sink, const simhost::Image& image, const ExrOutput& exr) {
   UseEveryCore();
   const Window window{image.originX(), image.originY(), image.width(), image.height()};
-  const FileLayout layout{window.width, window.height, 4, exr == ExrChannels::HALF ? HALF_CHANNELS : FLOAT_CHANNELS, 3,
-                          true};
+  const FileLayout layout{
+      window.width, window.height, 4, exr.channels == ExrChannels::HALF ? HALF_CHANNELS : FLOAT_CHANNELS, 3, true};
   const FileBytes stored = FilePixelsFromHost(image, layout);
   try {
-    // The display window at 0,0 and the data window at the origin, as the image library
-    // writes them.
-    const Imath::Box2i display({0, 0}, {window.width - 1, window.height - 1});
+    // The data window at the origin; the display window at 0,0 unless one is kept, as the
+    // image library writes them.
+    const Rectangle shown = exr.displayWindow.value_or(Rectangle{0, 0, window.width, window.height});
+    const Imath::Box2i display({shown.x, shown.y}, {shown.x + shown.width - 1, shown.y + shown.height - 1});
     const Imath::Box2i data({window.x, window.y}, {window.x + window.width - 1, window.y + window.height - 1});
     Imf::Header header(display, data);
     // PIZ, lossless like zip, encoded a grainy 4K frame in 40 % of zip's time into a smaller file.

@@ -1,6 +1,6 @@
 // OpenEXR files, read and written by OpenEXR itself with every core. Channels are taken by
-// name (ExrChannelChoice), from the first part; tiled, multi-level and multi-part files read
-// as scanline files do. The tool writes one part of scanlines holding R, G, B and A.
+// name, from the part holding the layer asked for (ExrChannelChoice); tiled and multi-level
+// parts read as scanlines do. The tool writes one part of scanlines holding R, G, B and A.
 #pragma once
 
 #include <filesystem>
@@ -29,9 +29,10 @@ simhost::Image ReadExr(const std::filesystem::path& file, std::string_view optio
 // Whether an output of this name is an OpenEXR file, by its extension.
 bool NamesExr(const std::filesystem::path& file);
 
-// RGBA of the channel type given, PIZ-compressed, the image's origin as the data window, into
-// sink for the file. Throws WriteFailure when OpenEXR cannot write it.
+// RGBA of the channel type given, PIZ-compressed, the image's origin as the data window and
+// the display window given (else 0,0 and the image's size), into sink for the file. Throws
+// WriteFailure when OpenEXR cannot write it.
 void WriteExr(const std::filesystem::path& file, pelund::ByteSink& sink, const simhost::Image& image,
-              ExrChannels exr);
+              const ExrOutput& exr);
 
 }  // namespace pelund::render

@@ -24,6 +24,10 @@ struct ChannelType {
 inline constexpr ChannelType FLOAT_CHANNELS{};
 // Imath's half floats, which OpenEXR stores and OpenImageIO converts alike.
 extern const ChannelType HALF_CHANNELS;
+// Unsigned integers in native byte order, converted as OpenImageIO converts whole pixels of
+// four channels: v / max to float; back, round(v * max) half away from zero, clamped, NaN 0.
+extern const ChannelType U8_CHANNELS;
+extern const ChannelType U16_CHANNELS;
 
 struct FileLayout {
   int width = 0;
@@ -56,9 +60,14 @@ using FileBytes = std::vector<std::byte, simhost::ZeroedAllocator<std::byte>>;
 // Grey fills green and blue, a missing alpha reads 1, premultiplied colour is divided by
 // alpha where alpha is above 0. image has the layout's size.
 void HostPixelsFromFile(const std::byte* file, const FileLayout& layout, simhost::Image& image);
+// As HostPixelsFromFile for the file's rows [first, first + count), held at rows.
+void HostRowsFromFile(const std::byte* rows, const FileLayout& layout, simhost::Image& image, int first, int count);
 
 // Colour is multiplied by alpha when premultiplied; a layout without alpha holds the colour
 // over black.
 FileBytes FilePixelsFromHost(const simhost::Image& image, const FileLayout& layout);
+// One row of FilePixelsFromHost into stored (layout.bytesPerRow() bytes); scratch holds
+// width x channels floats for a type that is not float.
+void FileRowFromHost(const simhost::Image& image, const FileLayout& layout, int y, std::byte* stored, float* scratch);
 
 }  // namespace pelund::render

@@ -22,6 +22,7 @@ struct ImageHeader {
   Point origin;                               // the OpenEXR data window's or the TIFF position's; 0,0 for other formats
   std::optional<Rectangle> displayWindow;     // OpenEXR's; none for other formats
   double decoderBytes = 0;                    // what the decoder holds beside the image while reading
+  bool decodedInPlace = false;                // rows go straight into the image, no whole copy of the file's
   int tileWidth = 0, tileHeight = 0;          // of a tiled file; 0 for scanlines
 };
 
@@ -30,10 +31,15 @@ struct WriteFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The channel type of an OpenEXR output, which the image's depth does not decide: a half-float
-// file renders at 32 bits, and written back as float it would take twice the bytes for no
-// more precision.
-enum class ExrChannels { HALF, FLOAT };
+// How an OpenEXR output is written: its channel type, and the display window it keeps (the
+// input's), none for a window at 0,0 of the image's size.
+struct ExrOutput {
+  ExrOutput(ExrChannels type = ExrChannels::HALF,
+            std::optional<Rectangle> display = {})  // NOLINT(google-explicit-constructor)
+      : channels(type), displayWindow(display) {}
+  ExrChannels channels;
+  std::optional<Rectangle> displayWindow;
+};
 
 // The render depth a pair of layers gets unless one is asked for.
 inline simhost::Depth DeeperOf(simhost::Depth a, simhost::Depth b) {

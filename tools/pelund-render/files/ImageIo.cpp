@@ -16,6 +16,7 @@
 #include "Errors.h"
 #include "ExrFiles.h"
 #include "ImageLibrary.h"
+#include "PngFiles.h"
 
 namespace pelund::render {
 namespace {
@@ -73,6 +74,7 @@ simhost::Image ReadImage(const fs::path& file, std::string_view option, std::str
   CheckReadable(file, option);
   if (IsExrFile(file)) return ReadExr(file, option, layer);
   CheckNoLayer(file, option, layer);
+  if (std::optional<simhost::Image> png = ReadPng(file, option)) return std::move(*png);
   return OpenImageIo().read(file, option);
 }
 
@@ -80,11 +82,12 @@ ImageHeader CheckReadableImage(const fs::path& file, std::string_view option, st
   CheckReadable(file, option);
   if (IsExrFile(file)) return ReadExrHeader(file, option, layer);
   CheckNoLayer(file, option, layer);
+  if (const std::optional<ImageHeader> png = PngHeader(file, option)) return *png;
   return OpenImageIo().header(file, option);
 }
 
 void CheckWritableImage(const fs::path& file, std::string_view option) {
-  if (!NamesExr(file)) OpenImageIo().checkFormat(file, option);
+  if (!NamesExr(file) && !NamesPng(file)) OpenImageIo().checkFormat(file, option);
   std::error_code error;
   const fs::path folder = file.has_parent_path() ? file.parent_path() : ".";
   if (!fs::is_directory(folder, error))
@@ -109,12 +112,14 @@ ExrChannels ExrChannelsFor(simhost::Depth depth) {
   return depth == simhost::Depth::F32 ? ExrChannels::FLOAT : ExrChannels::HALF;
 }
 
-void WriteImage(const fs::path& file, const simhost::Image& image, ExrChannels exr) {
+void WriteImage(const fs::path& file, const simhost::Image& image, const ExrOutput& exr, const PngCompression& png) {
   SayWhenTiffLosesTheOrigin(file, image);
   try {
     pelund::AtomicFile sink(file, QuotedName(file));
     try {
-      if (NamesExr(file)) {
+      if (NamesPng(file)) {
+        WritePng(sink, image, png);
+      } else if (NamesExr(file)) {
         WriteExr(file, sink, image, exr);
       } else {
         OpenImageIo().write(file, sink, image, exr);

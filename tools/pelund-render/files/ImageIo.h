@@ -1,5 +1,5 @@
-// Image files: plain OpenEXR through OpenEXR itself, the rest through the image library
-// (OpenImageIO). Files hold straight alpha except OpenEXR, which by convention holds
+// Image files: PNG and plain OpenEXR by the tool with libspng and OpenEXR, the rest through
+// the image library (OpenImageIO). Files hold straight alpha except OpenEXR, which by convention holds
 // premultiplied colour: it is divided out on read and multiplied in on write.
 #pragma once
 
@@ -35,9 +35,10 @@ ExrChannels ExrChannelsFor(const ImageHeader& input, const ImageHeader& original
 ExrChannels ExrChannelsFor(simhost::Depth depth);
 
 // Writes at the image's depth, or the nearest one the format holds: PNG 8 or 16
-// bits, TIFF 8, 16 or 32-bit float, OpenEXR in the channel type given, JPEG 8 bits without
+// bits deflated as png says, TIFF 8, 16 or 32-bit float, OpenEXR in the channel type given, JPEG 8 bits without
 // alpha (over black). OpenEXR and TIFF files hold the image's origin (TIFF a negative
 // coordinate as 0). The file is replaced whole or not at all.
-void WriteImage(const std::filesystem::path& file, const simhost::Image& image, ExrChannels exr);
+void WriteImage(const std::filesystem::path& file, const simhost::Image& image, const ExrOutput& exr,
+                const PngCompression& png = {});
 
 }  // namespace pelund::render

@@ -28,7 +28,7 @@ class ImageLibrary {
   // As WriteImage, into sink, in the format file's extension names; throws WriteFailure
   // when the encoder fails (the sink keeps its own failures).
   virtual void write(const std::filesystem::path& file, pelund::ByteSink& sink, const simhost::Image& image,
-                     ExrChannels exr) = 0;
+                     const ExrOutput& exr) = 0;
   // A width x height label of background with text centred in it, at fontSize or smaller
   // where it would not fit; straight alpha, row by row. Throws RenderFailure when the font
   // cannot be loaded.

@@ -6,14 +6,19 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string_view>
 
+#include "AtomicWrite.h"
 #include "ContactSheet.h"
 #include "Errors.h"
+#include "FrameList.h"
+#include "FrameMemory.h"
 #include "FramePipeline.h"
 #include "FramePlan.h"
 #include "ImageIo.h"
+#include "Interruption.h"
 #include "LayerPlacement.h"
 #include "PelundPlugin.h"
 #include "ProgressBar.h"
@@ -95,6 +100,31 @@ class FrameRenderer {
   PluginSession& session_;
 };
 
+// "frames written: 1-4": the frames whose every output is in place, and the files of frames
+// only partly written.
+std::string WrittenFramesText(const FramePlan& plan, const std::vector<fs::path>& placed) {
+  const std::set<fs::path> inPlace(placed.begin(), placed.end());
+  std::vector<int> written;
+  std::string partly;
+  for (const FrameFiles& files : plan.frames) {
+    std::vector<std::string> asked, found;
+    for (const std::string& file : files.outputs()) {
+      if (file.empty()) continue;
+      asked.push_back(file);
+      if (inPlace.count(file) != 0) found.push_back(file);
+    }
+    if (found.size() == asked.size()) {
+      written.push_back(files.frame);
+    } else {
+      for (const std::string& file : found) partly += " " + QuotedName(file);
+    }
+  }
+  std::string text = plan.sequence
+                         ? (written.empty() ? "no frames written" : "frames written: " + FrameListText(written))
+                         : (written.empty() ? "nothing written" : "the output written");
+  return partly.empty() ? text : text + "; also in place:" + partly;
+}
+
 int ItemOrDefault(const std::optional<std::string>& typed, const PopupMenu& menu, std::string_view option,
                   int fallback) {
   return typed ? menu.resolve(*typed, option) : fallback;
@@ -119,42 +149,71 @@ simhost::Image RenderDecodedFrame(const Options& options, PluginSession& session
   return renderer.single(renderer.place(std::move(frame)), time, settings);
 }
 
+NegotiateOutput Negotiator(const Options& options, PluginSession& session) {
+  return [&options, &session](const FrameShape& shape, int frame) {
+    const EffectSettings settings = ResolveSettings(options, session);
+    const auto rect = [&](const ImageHeader& header, Point origin) {
+      const PlacedLayer placed = Placed(header, origin, shape.downsample);
+      return PF_LRect{static_cast<A_long>(placed.x.start), static_cast<A_long>(placed.y.start),
+                      static_cast<A_long>(placed.x.end), static_cast<A_long>(placed.y.end)};
+    };
+    const PF_LRect output =
+        session.negotiate(rect(shape.input, shape.inputOrigin), rect(shape.original, shape.originalOrigin), settings,
+                          {shape.downsample, shape.original.width, shape.original.height}, shape.renderDepth, frame);
+    return Extent{std::max<long long>(0, static_cast<long long>(output.right) - output.left),
+                  std::max<long long>(0, static_cast<long long>(output.bottom) - output.top)};
+  };
+}
+
 void RenderImages(const Options& options, PluginSession& session) {
   const EffectSettings settings = ResolveSettings(options, session);
-  const FramePlan plan = PlanFrames(options);
+  const FramePlan plan = PlanFrames(options, Negotiator(options, session));
   FrameRenderer renderer(options, session);
   std::optional<ProgressReport> progress;
   if (plan.sequence) progress.emplace(static_cast<int>(plan.frames.size()));
-  FramePipeline pipeline({options.inputLayer, options.originalLayer});
-  for (std::size_t i = 0; i < plan.frames.size(); ++i) {
-    const FrameFiles& files = plan.frames[i];
-    std::optional<FrameSources> next;
-    if (i + 1 < plan.frames.size()) next = FrameSources{plan.frames[i + 1].input, plan.frames[i + 1].original};
-    const auto rendering = [&files](std::string_view option, const std::string& file) {
-      return "rendering frame " + std::to_string(files.frame) + " into " + Quoted(option, file);
-    };
-    DecodedFrame decoded = pipeline.read({files.input, files.original}, next);
-    PlacedFrame placed = NamingAllocationFailure(
-        files.output.empty() ? rendering("--contact-sheet", files.contactSheet) : rendering("-o", files.output),
-        [&] { return renderer.place(std::move(decoded)); });
-    if (!files.output.empty()) {
-      const auto render = [&] {
-        // Moved into the render unless the contact sheet needs the layers after it.
-        return renderer.single(files.contactSheet.empty() ? std::move(placed) : PlacedFrame(placed), files.frame,
-                               settings);
+  const ReportOnSignal report([&plan](const std::vector<fs::path>& placed) { return WrittenFramesText(plan, placed); });
+  try {
+    FramePipeline pipeline({options.inputLayer, options.originalLayer});
+    for (std::size_t i = 0; i < plan.frames.size(); ++i) {
+      const FrameFiles& files = plan.frames[i];
+      std::optional<FrameSources> next;
+      if (i + 1 < plan.frames.size()) next = FrameSources{plan.frames[i + 1].input, plan.frames[i + 1].original};
+      const auto rendering = [&files](std::string_view option, const std::string& file) {
+        return "rendering frame " + std::to_string(files.frame) + " into " + Quoted(option, file);
       };
-      pipeline.write(files.output, NamingAllocationFailure(rendering("-o", files.output), render), files.exrChannels);
+      DecodedFrame decoded = pipeline.read({files.input, files.original}, next);
+      PlacedFrame placed = NamingAllocationFailure(
+          files.output.empty() ? rendering("--contact-sheet", files.contactSheet) : rendering("-o", files.output),
+          [&] { return renderer.place(std::move(decoded)); });
+      if (!files.output.empty()) {
+        const auto render = [&] {
+          // Moved into the render unless the contact sheet needs the layers after it.
+          return renderer.single(files.contactSheet.empty() ? std::move(placed) : PlacedFrame(placed), files.frame,
+                                 settings);
+        };
+        pipeline.write(files.output, NamingAllocationFailure(rendering("-o", files.output), render), files.exr,
+                       options.pngCompression);
+      }
+      if (!files.contactSheet.empty())
+        pipeline.write(files.contactSheet,
+                       NamingAllocationFailure(rendering("--contact-sheet", files.contactSheet),
+                                               [&] { return renderer.contactSheet(placed, files.frame, settings); }),
+                       files.exr.channels, options.pngCompression);
+      pipeline.endFrame([&progress, &files] {
+        const std::lock_guard lock(MessageLock());
+        if (progress) progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output);
+      });
     }
-    if (!files.contactSheet.empty())
-      pipeline.write(files.contactSheet,
-                     NamingAllocationFailure(rendering("--contact-sheet", files.contactSheet),
-                                             [&] { return renderer.contactSheet(placed, files.frame, settings); }),
-                     files.exrChannels);
-    pipeline.endFrame([&progress, &files] {
-      if (progress) progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output);
-    });
+    pipeline.finish();
+  } catch (const BadInput& damaged) {
+    // Only pixels found damaged after the plan held come here: exit 2 while nothing is written.
+    const std::string written = WrittenFramesText(plan, pelund::PlacedFiles());
+    if (!plan.sequence || pelund::PlacedFiles().empty()) throw;
+    throw RenderFailure(std::string(damaged.what()) + "; " + written);
+  } catch (const RenderFailure& failure) {
+    if (!plan.sequence) throw;
+    throw RenderFailure(std::string(failure.what()) + "; " + WrittenFramesText(plan, pelund::PlacedFiles()));
   }
-  pipeline.finish();
 }
 
 void CheckSamplesFolder(const fs::path& folder) {
@@ -175,8 +234,8 @@ void RenderSamples(const Options& options, PluginSession& session, const fs::pat
   SampleLayers samples = MakeSampleLayers(depth);
   fs::create_directories(folder);
   const fs::path inputFile = folder / "sample-input.png", originalFile = folder / "sample-original.png";
-  WriteImage(inputFile, samples.input, ExrChannelsFor(depth));
-  WriteImage(originalFile, samples.original, ExrChannelsFor(depth));
+  WriteImage(inputFile, samples.input, ExrChannelsFor(depth), options.pngCompression);
+  WriteImage(originalFile, samples.original, ExrChannelsFor(depth), options.pngCompression);
   std::cout << "Sample layers:\n  " << inputFile.string() << "  (effect input)\n  " << originalFile.string()
             << "  (original)\nContact sheets:\n";
   FrameRenderer renderer(options, session);
@@ -188,7 +247,7 @@ void RenderSamples(const Options& options, PluginSession& session, const fs::pat
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return c == ' ' ? '-' : static_cast<char>(std::tolower(c)); });
     const fs::path sheetFile = folder / ("contact-sheet-" + name + ".png");
-    WriteImage(sheetFile, renderer.contactSheet(placed, 0, settings), ExrChannelsFor(depth));
+    WriteImage(sheetFile, renderer.contactSheet(placed, 0, settings), ExrChannelsFor(depth), options.pngCompression);
     std::cout << "  " << sheetFile.string() << "  (original " << placement.text << ")\n";
   }
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "FramePipeline.h"
+#include "FramePlan.h"
 #include "Options.h"
 #include "PluginSession.h"
 
@@ -18,6 +19,10 @@ Layers PlaceDecodedFrame(const Options& options, DecodedFrame frame);
 // One frame's decoded layers placed and rendered as RenderImages renders a frame for -o.
 simhost::Image RenderDecodedFrame(const Options& options, PluginSession& session, DecodedFrame frame, int time,
                                   const EffectSettings& settings);
+
+// The output extent the session's plug-in negotiates, with the options' settings, for a frame
+// of this shape; both must outlive it.
+NegotiateOutput Negotiator(const Options& options, PluginSession& session);
 
 // Every frame's files are checked before the first output is written.
 void RenderImages(const Options& options, PluginSession& session);

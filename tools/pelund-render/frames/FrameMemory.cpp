@@ -14,11 +14,7 @@ constexpr double RENDER_COPIES = 3;
 
 long long FloorDiv(long long value, long long divisor) { return value / divisor - (value % divisor < 0 ? 1 : 0); }
 
-struct Span {
-  long long start, end;
-};
-
-Span Placed(long long origin, int size, int downsample) {
+Span PlacedSpan(long long origin, int size, int downsample) {
   const long long start = FloorDiv(origin, downsample);
   return {start, start + (size + downsample - 1) / downsample};
 }
@@ -26,29 +22,29 @@ Span Placed(long long origin, int size, int downsample) {
 double LayerBytes(const ImageHeader& header, const FrameShape& shape) {
   const double pixels = static_cast<double>(header.width) * header.height;
   const double placed = pixels / (static_cast<double>(shape.downsample) * shape.downsample);
-  const double decoded = header.channels * (header.bytesPerChannel + static_cast<double>(sizeof(float)));
+  const double decoded =
+      header.decodedInPlace ? 0 : header.channels * (header.bytesPerChannel + static_cast<double>(sizeof(float)));
+  // A layer read at the render depth and full size is placed where it was read, not copied.
+  const double copies = header.depth == shape.renderDepth && shape.downsample == 1 ? RENDER_COPIES - 1 : RENDER_COPIES;
   return pixels * (decoded + static_cast<double>(simhost::PixelBytes(header.depth))) + header.decoderBytes +
-         placed * RENDER_COPIES * static_cast<double>(simhost::PixelBytes(shape.renderDepth));
+         placed * copies * static_cast<double>(simhost::PixelBytes(shape.renderDepth));
 }
 
 }  // namespace
 
-Extent OutputExtent(const FrameShape& shape) {
-  const int d = shape.downsample;
-  const Span inputX = Placed(shape.inputOrigin.x, shape.input.width, d);
-  const Span inputY = Placed(shape.inputOrigin.y, shape.input.height, d);
-  const Span originalX = Placed(shape.originalOrigin.x, shape.original.width, d);
-  const Span originalY = Placed(shape.originalOrigin.y, shape.original.height, d);
-  return {std::max(inputX.end, originalX.end) - std::min(inputX.start, originalX.start),
-          std::max(inputY.end, originalY.end) - std::min(inputY.start, originalY.start)};
+PlacedLayer Placed(const ImageHeader& header, Point origin, int downsample) {
+  return {PlacedSpan(origin.x, header.width, downsample), PlacedSpan(origin.y, header.height, downsample)};
 }
 
 FrameMemory EstimateFrameMemory(const FrameShape& shape) {
-  const Extent extent = OutputExtent(shape);
+  const Extent extent = shape.output;
   const double outputPixels = static_cast<double>(extent.width) * static_cast<double>(extent.height);
   const auto renderPixel = static_cast<double>(simhost::PixelBytes(shape.renderDepth));
   const double perOutput = outputPixels * (RENDER_COPIES * renderPixel + 2 * FLOAT_RGBA_BYTES);
-  FrameMemory memory{LayerBytes(shape.input, shape), LayerBytes(shape.original, shape), shape.single ? perOutput : 0,
+  // Encoded row by row, the file's whole stream held until written, which deflate keeps
+  // within the image's own size.
+  const double singleOutput = shape.outputInRows ? outputPixels * (RENDER_COPIES + 1) * renderPixel : perOutput;
+  FrameMemory memory{LayerBytes(shape.input, shape), LayerBytes(shape.original, shape), shape.single ? singleOutput : 0,
                      0};
   if (shape.sheetTiles > 0) {
     // Cells are at least as large as their tiles, and sized in doubles: a tile this large

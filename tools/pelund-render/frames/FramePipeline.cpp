@@ -39,7 +39,9 @@ DecodedFrame FramePipeline::read(const FrameSources& files, const std::optional<
       return;
     }
     decodings[source] = std::async(std::launch::async, [source, option] {
-                          const auto& [file, layer] = source;
+                          // Named, not bound: clang 14 cannot capture a structured binding.
+                          const std::string& file = source.first;
+                          const std::string& layer = source.second;
                           return NamingAllocationFailure("reading " + Quoted(option, file), [&] {
                             return std::make_shared<simhost::Image>(ReadImage(file, option, layer));
                           });
@@ -62,9 +64,9 @@ DecodedFrame FramePipeline::read(const FrameSources& files, const std::optional<
   }
 }
 
-void FramePipeline::write(std::string file, simhost::Image image, ExrChannels exr) {
-  frameWrites_.push_back(std::async(std::launch::async, [file = std::move(file), image = std::move(image), exr] {
-    NamingAllocationFailure("writing " + QuotedName(file), [&] { WriteImage(file, image, exr); });
+void FramePipeline::write(std::string file, simhost::Image image, ExrOutput exr, PngCompression png) {
+  frameWrites_.push_back(std::async(std::launch::async, [file = std::move(file), image = std::move(image), exr, png] {
+    NamingAllocationFailure("writing " + QuotedName(file), [&] { WriteImage(file, image, exr, png); });
   }));
 }
 

@@ -44,7 +44,7 @@ class FramePipeline {
   // ReadImage does, once the frames before are written.
   DecodedFrame read(const FrameSources& files, const std::optional<FrameSources>& next);
   // Encodes image into file behind the caller's back, as WriteImage does.
-  void write(std::string file, simhost::Image image, ExrChannels exr);
+  void write(std::string file, simhost::Image image, ExrOutput exr, PngCompression png = {});
   // Ends the frame; report runs on the caller's thread, in frame order, once its files are written.
   // Throws the first failure of the frames it finds written.
   void endFrame(std::function<void()> report);

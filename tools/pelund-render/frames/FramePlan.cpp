@@ -14,6 +14,7 @@
 #include "ImageIo.h"
 #include "ModeMenu.h"
 #include "OutputChecks.h"
+#include "PngFiles.h"
 
 namespace pelund::render {
 namespace {
@@ -65,10 +66,12 @@ class Headers {
   std::map<std::pair<std::string, std::string>, ImageHeader> headers_;
 };
 
-std::uint64_t MemoryLimit(const Options& options) {
-  if (options.maxMemoryBytes) return *options.maxMemoryBytes;
-  const std::uint64_t physical = PhysicalMemoryBytes();
-  return physical > 0 ? physical / 2 : UINT64_MAX;
+// The input's display window at the render scale, as its data window is placed.
+std::optional<Rectangle> DisplayWindowAtScale(const std::optional<Rectangle>& window, int downsample) {
+  if (!window) return std::nullopt;
+  const auto floorDiv = [downsample](long long value) { return value / downsample - (value % downsample < 0 ? 1 : 0); };
+  return Rectangle{static_cast<int>(floorDiv(window->x)), static_cast<int>(floorDiv(window->y)),
+                   (window->width + downsample - 1) / downsample, (window->height + downsample - 1) / downsample};
 }
 
 // Float files hold linear light: decoding them as sRGB would darken them twice.
@@ -81,10 +84,10 @@ void CheckLinear(const Options& options, const std::string& file, std::string_vi
 
 void CheckMemory(const Options& options, const FrameFiles& files, const FrameShape& shape) {
   const FrameMemory memory = EstimateFrameMemory(shape);
-  const std::uint64_t limit = MemoryLimit(options);
+  const std::uint64_t limit = FrameMemoryLimit(options);
   if (memory.total() <= static_cast<double>(limit)) return;
   // Blames the larger layer, or the output when the layers' origins are what make it large.
-  const Extent extent = OutputExtent(shape);
+  const Extent extent = shape.output;
   const auto area = [](const ImageHeader& h) { return static_cast<double>(h.width) * h.height; };
   const auto sizeText = [](long long width, long long height) {
     return std::to_string(width) + " x " + std::to_string(height) + " pixels";
@@ -107,33 +110,54 @@ void CheckMemory(const Options& options, const FrameFiles& files, const FrameSha
                  " of working memory, more than the limit of " + limitText);
 }
 
-FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original) {
-  return {input,
-          original,
-          options.inputOrigin.value_or(input.origin),
-          options.originalOrigin.value_or(original.origin),
-          options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
-          options.downsample,
-          options.output.has_value(),
-          options.contactSheet ? SheetTiles() : 0};
+// The channel type the options or else the files ask for, and the input's display window.
+ExrOutput ExrOutputOf(const Options& options, const ImageHeader& input, const ImageHeader& original) {
+  return {options.exrType.value_or(ExrChannelsFor(input, original)),
+          DisplayWindowAtScale(input.displayWindow, options.downsample)};
+}
+
+FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original,
+                   const NegotiateOutput& negotiate, int frame) {
+  FrameShape shape{input,
+                   original,
+                   options.inputOrigin.value_or(input.origin),
+                   options.originalOrigin.value_or(original.origin),
+                   options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
+                   options.downsample,
+                   options.output.has_value(),
+                   options.contactSheet ? SheetTiles() : 0,
+                   options.output && NamesPng(*options.output),
+                   {}};
+  shape.output = negotiate(shape, frame);
+  return shape;
 }
 
 }  // namespace
 
-FrameFiles PlanOneFrame(const Options& options, int frame) {
-  FrameFiles files{frame, FileForFrame(*options.input, frame, "--input"),
-                   FileForFrame(*options.original, frame, "--original"), "", ""};
+std::uint64_t FrameMemoryLimit(const Options& options) {
+  if (options.maxMemoryBytes) return *options.maxMemoryBytes;
+  const std::uint64_t physical = PhysicalMemoryBytes();
+  return physical > 0 ? physical / 2 : UINT64_MAX;
+}
+
+FrameFiles PlanOneFrame(const Options& options, int frame, const NegotiateOutput& negotiate) {
+  FrameFiles files{frame,
+                   FileForFrame(*options.input, frame, "--input"),
+                   FileForFrame(*options.original, frame, "--original"),
+                   "",
+                   "",
+                   {}};
   Headers headers(options);
   const ImageHeader& input = headers.of(files.input, "--input");
   const ImageHeader& original = headers.of(files.original, "--original");
   CheckLinear(options, files.input, "--input", input);
   CheckLinear(options, files.original, "--original", original);
-  files.exrChannels = ExrChannelsFor(input, original);
-  CheckMemory(options, files, ShapeOf(options, input, original));
+  files.exr = ExrOutputOf(options, input, original);
+  CheckMemory(options, files, ShapeOf(options, input, original, negotiate, frame));
   return files;
 }
 
-FramePlan PlanFrames(const Options& options) {
+FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate) {
   const FoundFrames found = FramesOf(options);
   for (const auto& [name, option] : {std::pair{options.output, "-o"}, {options.contactSheet, "--contact-sheet"}})
     if (name && found.frames.size() > 1 && !HasFrameNumber(*name, option))
@@ -142,9 +166,14 @@ FramePlan PlanFrames(const Options& options) {
   Headers headers(options);
   OutputChecks outputs;
   for (int frame : found.frames) {
-    FrameFiles files{frame, FileForFrame(*options.input, frame, "--input"),
-                     FileForFrame(*options.original, frame, "--original"), "", ""};
-    files.exrChannels = ExrChannelsFor(headers.of(files.input, "--input"), headers.of(files.original, "--original"));
+    FrameFiles files{frame,
+                     FileForFrame(*options.input, frame, "--input"),
+                     FileForFrame(*options.original, frame, "--original"),
+                     "",
+                     "",
+                     {}};
+    const ImageHeader& input = headers.of(files.input, "--input");
+    files.exr = ExrOutputOf(options, input, headers.of(files.original, "--original"));
     outputs.addInput("--input", files.input);
     outputs.addInput("--original", files.original);
     plan.frames.push_back(files);
@@ -161,7 +190,7 @@ FramePlan PlanFrames(const Options& options) {
     const ImageHeader& original = headers.of(files.original, "--original");
     CheckLinear(options, files.input, "--input", input);
     CheckLinear(options, files.original, "--original", original);
-    CheckMemory(options, files, ShapeOf(options, input, original));
+    CheckMemory(options, files, ShapeOf(options, input, original, negotiate, files.frame));
   }
   // Only now: a refused plan's one line is the refusal.
   if (!found.foundOnDisk.empty()) std::cerr << "pelund-render: " << found.foundOnDisk << "\n";

@@ -2,9 +2,13 @@
 // and within the host's and the memory's limits, outputs writable and none of them an input.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "FrameMemory.h"
 #include "ImageIo.h"
 #include "Options.h"
 
@@ -13,7 +17,10 @@ namespace pelund::render {
 struct FrameFiles {
   int frame;
   std::string input, original, output, contactSheet;
-  ExrChannels exrChannels = ExrChannels::HALF;  // of OpenEXR outputs, from the inputs' files
+  ExrOutput exr;  // of OpenEXR outputs, from the inputs' files and the options
+
+  // The files the frame writes; a name is empty when that output is not asked for.
+  std::array<std::string, 2> outputs() const { return {output, contactSheet}; }
 };
 
 struct FramePlan {
@@ -24,10 +31,15 @@ struct FramePlan {
 // Throws BadInput for the first problem found; nothing has been written by then. Without
 // --frames, a pattern in --input (or else --original) renders the frames found on disk,
 // and a line on standard error says which.
-FramePlan PlanFrames(const Options& options);
+// negotiate gives the output extent the plug-in would render for a frame of this shape.
+using NegotiateOutput = std::function<Extent(const FrameShape& shape, int frame)>;
+FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate);
+
+// The working memory a frame may take: --max-memory, else half the physical memory.
+std::uint64_t FrameMemoryLimit(const Options& options);
 
 // One frame's inputs vetted as PlanFrames vets them, and the memory it would take; its outputs
 // are neither named nor checked.
-FrameFiles PlanOneFrame(const Options& options, int frame);
+FrameFiles PlanOneFrame(const Options& options, int frame, const NegotiateOutput& negotiate);
 
 }  // namespace pelund::render

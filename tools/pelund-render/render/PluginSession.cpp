@@ -108,6 +108,25 @@ simhost::Image PluginSession::render(Layers layers, const EffectSettings& settin
   return std::move(*outcome.output);
 }
 
+PF_LRect PluginSession::negotiate(const PF_LRect& input, const PF_LRect& original, const EffectSettings& settings,
+                                  const RenderScale& scale, simhost::Depth depth, int frame) {
+  apply(settings);
+  const PF_RationalScale factor{1, static_cast<A_u_long>(scale.downsample)};
+  host_.setTime(frame, 1, simhost::FRAME_TIME_SCALE);
+  host_.setDownsample(factor, factor);
+  host_.setInputLayer({input, input, scale.fullWidth, scale.fullHeight});
+  simhost::PreRenderSetup setup;
+  setup.request.rect = {std::min(input.left, original.left), std::min(input.top, original.top),
+                        std::max(input.right, original.right), std::max(input.bottom, original.bottom)};
+  setup.bitdepth = static_cast<A_short>(depth);
+  const simhost::PreRenderResult preRender = host_.smartPreRender(setup);
+  if (preRender.renderMayFollow) host_.discardPreRender();
+  Check(preRender.err, "smart pre-render");
+  checkHost("pre-render of frame " + std::to_string(frame));
+  host_.log().clear();
+  return preRender.output.result_rect;
+}
+
 void PluginSession::checkHost(const std::string& what) {
   const auto errors = host_.takeHostErrors();
   if (!errors.empty())

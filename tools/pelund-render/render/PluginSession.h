@@ -59,6 +59,11 @@ class PluginSession {
   // The layers are moved into the host's frame: a 4K float layer costs a tenth of a second to copy.
   simhost::Image render(Layers layers, const EffectSettings& settings, const RenderScale& scale, int frame);
 
+  // The output rectangle smart pre-render negotiates for layers of these extents, at the
+  // scale given; the pre-render's data is released unrendered.
+  PF_LRect negotiate(const PF_LRect& input, const PF_LRect& original, const EffectSettings& settings,
+                     const RenderScale& scale, simhost::Depth depth, int frame);
+
   // Global setdown; throws RenderFailure if the host saw the plug-in misbehave or leak.
   // The destructor sets down quietly when this was not called.
   void finish();

@@ -1,6 +1,7 @@
 #include "PreviewServer.h"
 
 #include <httplib.h>
+#include <malloc.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -12,8 +13,8 @@
 #include <thread>
 
 #include "AccessRules.h"
-#include "ByteSize.h"
 #include "Controls.h"
+#include "DroppedImages.h"
 #include "Errors.h"
 #include "FrameLoop.h"
 #include "FramePlan.h"
@@ -92,6 +93,12 @@ class ConnectionQueue : public httplib::TaskQueue {
   std::atomic<int> open_{0};
   httplib::ThreadPool pool_;
 };
+
+// A file larger than the frame's memory limit could not be rendered within it anyway.
+std::size_t DroppedFileLimit(const Options& options) {
+  constexpr std::uint64_t MOST = std::uint64_t{1} << 30U;
+  return static_cast<std::size_t>(std::min(FrameMemoryLimit(options), MOST));
+}
 
 std::vector<std::string> FixedArguments(const Options& options, const std::filesystem::path& defaultPlugin) {
   std::vector<std::string> fixed;
@@ -192,7 +199,11 @@ void PreviewServer::State::checkNewest(const Order& order) {
 }
 
 DecodedFrame PreviewServer::State::decode(const PreviewRequest& request) {
-  const FrameFiles files = PlanOneFrame(request.options, request.frame);
+  const NegotiateOutput negotiate = Negotiator(request.options, session);
+  const FrameFiles files = PlanOneFrame(request.options, request.frame, [&](const FrameShape& shape, int frame) {
+    const std::lock_guard lock(sessionMutex);
+    return negotiate(shape, frame);
+  });
   folder.checkInside(files.input, "input");
   folder.checkInside(files.original, "original");
   return {cache.get(files.input, "--input", request.options.inputLayer),
@@ -301,6 +312,11 @@ void PreviewServer::State::route() {
                                      .add("ui", UiStateJson(session, settings));
                res.set_content(PixelBundle(std::move(header), images), "application/octet-stream");
              }));
+  server.Post("/api/drop", guarded([this](const Request& req, Response& res) {
+                if (req.get_param_value_count("name") != 1) throw BadInput("field 'name': give it once");
+                const std::string kept = KeepDroppedImage(folder, req.get_param_value("name"), req.body);
+                res.set_content(JsonObject().add("name", JsonString(kept)).text(), "application/json");
+              }));
   server.Post("/api/save", guarded([this](const Request& req, Response& res) {
                 const PreviewRequest request = ReadPreviewRequest(req.params, folder, session, arguments);
                 decode(request);  // the inputs inside the folder, before anything is written
@@ -320,7 +336,7 @@ PreviewServer::PreviewServer(const Options& options, PluginSession& session, con
     : state_(std::make_unique<State>(options, session, defaultPlugin, limits)) {
   httplib::Server& server = state_->server;
   server.new_task_queue = [limit = limits.openConnections] { return new ConnectionQueue(limit); };
-  server.set_payload_max_length(limits.bodyBytes);
+  server.set_payload_max_length(limits.bodyBytes != 0 ? limits.bodyBytes : DroppedFileLimit(options));
   server.set_read_timeout(READ_TIMEOUT_SECONDS, 0);
   server.set_keep_alive_timeout(READ_TIMEOUT_SECONDS);
   server.set_default_headers({{"Cache-Control", "no-store"},
@@ -352,6 +368,10 @@ void Serve(const Options& options, PluginSession& session, const std::filesystem
   sigaddset(&stopping, SIGINT);
   sigaddset(&stopping, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+  // Frames and answers are megabytes made on one of many connection threads; a few heaps shared
+  // by all keep memory reused, where one heap per thread would each keep its last frames.
+  constexpr int HEAPS = 4;
+  mallopt(M_ARENA_MAX, HEAPS);
   PreviewServer server(options, session, defaultPlugin);
   std::cout << "pelund-render: serving " << server.pageAddress() << " (Ctrl-C stops)" << std::endl;
   std::atomic<bool> served{false};

@@ -15,7 +15,7 @@ namespace pelund::render::serve {
 struct ServeLimits {
   int openConnections = 64;
   int requestsInFlight = 32;
-  std::size_t bodyBytes = std::size_t{64} << 10U;  // no request needs a body larger
+  std::size_t bodyBytes = 0;  // a dropped file's; 0: the frame memory limit, at most 1 GiB
 };
 
 class PreviewServer {

@@ -246,7 +246,7 @@ simhost::Image ReadWithOpenImageIo(const fs::path& file, std::string_view option
   // the reader records tells. What the header's reading left there is no damage to pixels.
   input->geterror();
   if (!input->read_image(0, 0, 0, layout.channels, readType, stored.data()) || input->has_error())
-    throw BadInput(Quoted(option, file) + ": damaged image (" + FirstLine(input->geterror()) + ")");
+    throw DamagedImage(option, file, input->geterror());
   const bool withOrigin = HoldsOrigin(input->format_name());
   simhost::Image image(DepthOf(header.format), layout.width, layout.height, withOrigin ? header.x : 0,
                        withOrigin ? header.y : 0);
@@ -289,11 +289,14 @@ void CheckOpenImageIoFormat(const fs::path& file, std::string_view option) {
   if (!known->second.empty()) throw BadInput(Quoted(option, file) + ": " + known->second);
 }
 
-void WriteWithOpenImageIo(const fs::path& file, pelund::ByteSink& sink, const simhost::Image& image, ExrChannels exr) {
+void WriteWithOpenImageIo(const fs::path& file, pelund::ByteSink& sink, const simhost::Image& image,
+                          const ExrOutput& exr) {
+  // Before the writer, which may still write through it when it is destroyed after a failure.
+  SinkProxy proxy(sink);
   auto output = CreateWriter(file, "output");
   const std::string formatName = output->format_name();
   const bool keepAlpha = output->supports("alpha");
-  const TypeDesc fileType = FileTypeFor(formatName, image.depth(), exr);
+  const TypeDesc fileType = FileTypeFor(formatName, image.depth(), exr.channels);
   const FileLayout layout{image.width(),           image.height(),     keepAlpha ? 4 : 3,
                           ChannelTypeOf(fileType), keepAlpha ? 3 : -1, PremultipliedByConvention(formatName)};
   ImageSpec header(layout.width, layout.height, layout.channels, fileType);
@@ -304,9 +307,14 @@ void WriteWithOpenImageIo(const fs::path& file, pelund::ByteSink& sink, const si
     header.x = std::max(image.originX(), lowest);
     header.y = std::max(image.originY(), lowest);
   }
+  if (formatName == "openexr" && exr.displayWindow) {
+    header.full_x = exr.displayWindow->x;
+    header.full_y = exr.displayWindow->y;
+    header.full_width = exr.displayWindow->width;
+    header.full_height = exr.displayWindow->height;
+  }
   ChooseEncoding(formatName, header);
   const FileBytes stored = FilePixelsFromHost(image, layout);
-  SinkProxy proxy(sink);
   if (!output->supports("ioproxy") || !output->set_ioproxy(&proxy))
     throw WriteFailure("the " + formatName + " format cannot write through the tool's file writer");
   const bool written =

@@ -21,6 +21,6 @@ ImageHeader HeaderWithOpenImageIo(const std::filesystem::path& file, std::string
 void CheckOpenImageIoFormat(const std::filesystem::path& file, std::string_view option);
 // Into sink, in the format file's extension names.
 void WriteWithOpenImageIo(const std::filesystem::path& file, pelund::ByteSink& sink, const simhost::Image& image,
-                          ExrChannels exr);
+                          const ExrOutput& exr);
 
 }  // namespace pelund::render

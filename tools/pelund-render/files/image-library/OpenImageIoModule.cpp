@@ -21,7 +21,7 @@ class OpenImageIoLibrary final : public ImageLibrary {
     CheckOpenImageIoFormat(file, option);
   }
   void write(const std::filesystem::path& file, pelund::ByteSink& sink, const simhost::Image& image,
-             ExrChannels exr) override {
+             const ExrOutput& exr) override {
     ConfigureOpenImageIo();
     WriteWithOpenImageIo(file, sink, image, exr);
   }

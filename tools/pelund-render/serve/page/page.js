@@ -11,6 +11,7 @@ const pelund = window.pelund = {
   controls: null, result: null, compare: null, layers: null, command: '',
   renders: 0, shown: 0, lastError: '', timings: [],
   resultBase64() { return bytesToBase64(pelund.result.bytes); },
+  layerBase64(name) { return bytesToBase64(pelund.layers[name].bytes); },
   // No render under way or waiting, for the main view and the comparison.
   idle() { return mainRenderer.idle() && compareRenderer.idle(); },
 };
@@ -121,7 +122,10 @@ function buildControl(param) {
 function fieldValue(param) {
   const input = $(param.field);
   if (param.kind === 'checkbox') return input.checked ? 'on' : 'off';
-  if (param.kind === 'slider') return Number(input.value).toFixed(param.precision).replace(/\.?0+$/, '') || '0';
+  if (param.kind === 'slider') {
+    const text = Number(input.value).toFixed(param.precision);
+    return text.includes('.') ? text.replace(/\.?0+$/, '') : text;
+  }
   return input.value;
 }
 
@@ -221,7 +225,9 @@ function render() {
   if ($('compare-with').value === 'mode') compareRenderer.request();
 }
 
+// A render's answer carries the greying; without layers to render, the UI update alone is asked.
 async function changed() {
+  if (layersChosen()) return render();
   try {
     const response = await fetch(api('/api/ui', effectFields()));
     if (response.ok) showUi(await response.json());
@@ -229,7 +235,6 @@ async function changed() {
   } catch (error) {
     showError(String(error));
   }
-  render();
 }
 
 async function loadLayers() {
@@ -418,6 +423,25 @@ async function save() {
   pelund.saved = answer;
 }
 
+// Files dropped onto the page join the folder's list; the first fills an empty layer.
+async function dropped(event) {
+  event.preventDefault();
+  for (const file of event.dataTransfer.files) {
+    const response = await fetch(api('/api/drop', {name: file.name}), {method: 'POST', body: file});
+    if (!response.ok) {
+      showError(await failure(response));
+      continue;
+    }
+    const {name} = await response.json();
+    await loadFiles();
+    const empty = ['input', 'original'].find((id) => !$(id).value);
+    if (empty) {
+      $(empty).value = name;
+      layersChanged();
+    }
+  }
+}
+
 async function start() {
   const response = await fetch(api('/api/controls'));
   if (!response.ok) return showError(await failure(response));
@@ -454,6 +478,8 @@ async function start() {
   $('output').addEventListener('change', render);
   $('save-button').addEventListener('click', save);
   $('copy').addEventListener('click', () => navigator.clipboard && navigator.clipboard.writeText($('command').textContent));
+  document.body.addEventListener('dragover', (event) => event.preventDefault());
+  document.body.addEventListener('drop', dropped);
   const area = $('view');
   area.addEventListener('mousemove', readout);
   area.addEventListener('wheel', (event) => {

@@ -1,0 +1,86 @@
+// The working memory the tool says a frame needs, against the peak resident memory of a real
+// run of that frame: the estimate must never fall short of it.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "NamedCases.h"
+#include "PreviewSupport.h"
+
+extern char** environ;  // NOLINT(bugprone-reserved-identifier): POSIX's own name
+
+namespace preview_test {
+namespace {
+
+// The peak resident bytes of one run of the tool, as GNU time reads them from the system's
+// accounting of its child. Not from a child of this test itself: a child spawned from this
+// process starts its account with this process's own peak.
+double PeakBytesOfRun(const std::vector<std::string>& arguments, const fs::path& folder) {
+  const fs::path report = folder / "peak.txt";
+  std::vector<std::string> command{"/usr/bin/time", "-f", "%M", "-o", report.string(), PELUND_RENDER_PATH};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : command) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  constexpr double KIB = 1024;
+  return std::stod(FileBytes(report)) * KIB;
+}
+
+// The estimate, as the refusal under a limit of one byte states it ("would need 3.2 MiB").
+double EstimatedBytes(const std::vector<std::string>& arguments) {
+  std::vector<std::string> limited = arguments;
+  limited.insert(limited.end(), {"--max-memory", "1"});
+  const ToolRun run = RunTool(limited);
+  const std::string lead = "would need ";
+  const std::size_t at = run.err.find(lead);
+  if (at == std::string::npos) return -1;
+  std::istringstream figure(run.err.substr(at + lead.size()));
+  double value = 0;
+  std::string unit;
+  figure >> value >> unit;
+  const double scale = unit == "GiB" ? 1 << 30 : unit == "MiB" ? 1 << 20 : unit == "KiB" ? 1 << 10 : 1;
+  return value * scale;
+}
+
+struct FrameCase {
+  std::string name;
+  int width, height;
+  OIIO::TypeDesc type;
+  std::string output;
+};
+using pelund::test::PrintTo;
+
+class MemoryEstimate : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(MemoryEstimate, IsAtLeastThePeakOfARealRun) {
+  const FrameCase& c = GetParam();
+  TempFolder folder;
+  WritePicture(folder / "in.png", PatternPicture(c.width, c.height, 1), 4, c.type);
+  WritePicture(folder / "orig.png", PatternPicture(c.width, c.height, 2), 4, c.type);
+  const std::vector<std::string> arguments{"--input",    (folder / "in.png").string(),
+                                           "--original", (folder / "orig.png").string(),
+                                           "-o",         (folder / c.output).string()};
+  const double estimate = EstimatedBytes(arguments);
+  const double peak = PeakBytesOfRun(arguments, folder.path());
+  ASSERT_GT(estimate, 0);
+  ASSERT_GT(peak, 0);
+  EXPECT_GE(estimate, peak) << "estimate " << estimate / (1 << 20) << " MiB, peak " << peak / (1 << 20) << " MiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, MemoryEstimate,
+                         ::testing::Values(FrameCase{"Png8", 1600, 1200, OIIO::TypeDesc::UINT8, "out.png"},
+                                           FrameCase{"Png16", 1200, 900, OIIO::TypeDesc::UINT16, "out.png"},
+                                           FrameCase{"Png8ToExr", 1600, 1200, OIIO::TypeDesc::UINT8, "out.exr"}),
+                         pelund::test::CaseName<FrameCase>);
+
+}  // namespace
+}  // namespace preview_test

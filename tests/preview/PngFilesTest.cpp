@@ -1,0 +1,252 @@
+// PNG files, which the tool reads with libspng and writes itself, against the image library
+// (OpenImageIO, through libpng), which handled them before: the same images from files that
+// ImageMagick wrote, and files that libpng decodes to the values the library's files held.
+#include <OpenImageIO/imageio.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AtomicWrite.h"
+#include "Errors.h"
+#include "ImageIo.h"
+#include "ImageLibrary.h"
+#include "NamedCases.h"
+#include "ThrowsMentioning.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pelund::render::ExrChannels;
+using pelund::render::PngCompression;
+using pelund::render::PngFilter;
+
+using pelund::test::PrintTo;
+
+fs::path TempFile(const std::string& name) {
+  return fs::path(::testing::TempDir()) / ("pelund-png-" + name + "-" + std::to_string(getpid()) + ".png");
+}
+
+std::string Bytes(const fs::path& file) {
+  std::ostringstream bytes;
+  bytes << std::ifstream(file, std::ios::binary).rdbuf();
+  return bytes.str();
+}
+
+// The file with a chunk added just after its header, as another program may place one.
+void AddChunkAfterHeader(const fs::path& file, const std::string& type, const std::string& data) {
+  constexpr std::size_t HEADER_END = 8 + 12 + 13;
+  std::string png = Bytes(file), chunk;
+  const auto bigEndian = [&](std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((value >> shift) & 0xff);
+  };
+  bigEndian(static_cast<std::uint32_t>(data.size()));
+  const std::string body = type + data;
+  chunk += body;
+  bigEndian(static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+  png.insert(HEADER_END, chunk);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << png;
+}
+
+struct StoredPng {
+  std::string name;
+  std::string magick;        // ImageMagick's settings for the file, as a shell reads them
+  std::string transparency;  // a tRNS chunk's data to add, or none
+};
+
+// Colour, grey and alpha that vary over the whole image.
+const std::string PICTURE =
+    "-size 37x23 gradient:red-blue '(' -size 23x37 gradient:white-black -rotate 90 ')' -compose multiply -composite";
+
+class ReadPng : public ::testing::TestWithParam<StoredPng> {
+ protected:
+  fs::path file() const { return TempFile("read-" + GetParam().name); }
+  void TearDown() override { fs::remove(file()); }
+
+  void write() const {
+    const std::string command = "convert " + PICTURE + " " + GetParam().magick + " '" + file().string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    if (!GetParam().transparency.empty()) AddChunkAfterHeader(file(), "tRNS", GetParam().transparency);
+  }
+};
+
+TEST_P(ReadPng, GivesTheImageLibrarysImageAndHeader) {
+  write();
+  const simhost::Image ours = pelund::render::ReadImage(file(), "--input");
+  const simhost::Image library = pelund::render::OpenImageIo().read(file(), "--input");
+  EXPECT_EQ(ours.depth(), library.depth());
+  EXPECT_TRUE(ours == library) << "the pixels differ";
+  const pelund::render::ImageHeader header = pelund::render::CheckReadableImage(file(), "--input");
+  const pelund::render::ImageHeader libraryHeader = pelund::render::OpenImageIo().header(file(), "--input");
+  EXPECT_EQ(header.width, libraryHeader.width);
+  EXPECT_EQ(header.height, libraryHeader.height);
+  EXPECT_EQ(header.channels, libraryHeader.channels);
+  EXPECT_EQ(header.bytesPerChannel, libraryHeader.bytesPerChannel);
+  EXPECT_EQ(header.depth, libraryHeader.depth);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ReadPng,
+    ::testing::Values(
+        StoredPng{"Rgba8", "-alpha set -channel A -fx '(i+j)%7/6' +channel -depth 8 -define png:color-type=6"},
+        StoredPng{"Rgba16", "-alpha set -channel A -fx i/w +channel -depth 16 -define png:color-type=6"},
+        StoredPng{"Rgb8", "-depth 8 -define png:color-type=2"},
+        StoredPng{"Rgb16", "-depth 16 -define png:color-type=2"},
+        StoredPng{"Grey1", "-colorspace gray -monochrome -define png:color-type=0 -define png:bit-depth=1"},
+        StoredPng{"Grey2", "-colorspace gray -define png:color-type=0 -define png:bit-depth=2"},
+        StoredPng{"Grey4", "-colorspace gray -define png:color-type=0 -define png:bit-depth=4"},
+        StoredPng{"Grey8", "-colorspace gray -depth 8 -define png:color-type=0"},
+        StoredPng{"Grey16", "-colorspace gray -depth 16 -define png:color-type=0"},
+        StoredPng{"GreyAlpha8",
+                  "-colorspace gray -alpha set -channel A -fx i/w +channel -depth 8 "
+                  "-define png:color-type=4"},
+        StoredPng{"GreyAlpha16",
+                  "-colorspace gray -alpha set -channel A -fx i/w +channel -depth 16 "
+                  "-define png:color-type=4"},
+        StoredPng{"Palette4", "-colors 5 -define png:color-type=3 -define png:bit-depth=4"},
+        StoredPng{"PaletteWithAlpha",
+                  "-alpha set -channel A -fx 'i%3==0?0:1' +channel -colors 8 -type PaletteAlpha "
+                  "-define png:color-type=3"},
+        StoredPng{"Interlaced", "-interlace PNG -depth 8 -define png:color-type=6"},
+        StoredPng{"InterlacedGrey4",
+                  "-interlace PNG -colorspace gray -define png:color-type=0 "
+                  "-define png:bit-depth=4"},
+        StoredPng{"GreyWithTransparentLevel", "-colorspace gray -depth 8 -define png:color-type=0",
+                  std::string("\0\x80", 2)},
+        StoredPng{"Grey16WithTransparentLevel", "-colorspace gray -depth 16 -define png:color-type=0",
+                  std::string("\x80\x00", 2)},
+        StoredPng{"RgbWithTransparentColour", "-depth 8 -define png:color-type=2", std::string("\0\xff\0\0\0\0", 6)}),
+    pelund::test::CaseName<StoredPng>);
+
+struct DamagedPng {
+  std::string name;
+  std::size_t keep;  // bytes kept of the file, or 0 for all
+  long flip;         // the byte flipped: from the start, or from the end when negative; 0 none
+};
+
+class ReadDamagedPng : public ::testing::TestWithParam<DamagedPng> {
+ protected:
+  fs::path file() const { return TempFile("damaged-" + GetParam().name); }
+  void TearDown() override { fs::remove(file()); }
+};
+
+TEST_P(ReadDamagedPng, IsRefusedNamingTheFile) {
+  const fs::path whole = TempFile("whole-" + GetParam().name);
+  // Nothing after the image data but its end.
+  const std::string command = "convert " + PICTURE +
+                              " -depth 8 -define png:color-type=6 -define png:exclude-chunks=all '" + whole.string() +
+                              "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string png = Bytes(whole);
+  fs::remove(whole);
+  if (GetParam().keep > 0) png.resize(GetParam().keep);
+  const long flip = GetParam().flip;
+  if (flip != 0) png[flip > 0 ? flip : static_cast<long>(png.size()) + flip] ^= 0x5a;
+  std::ofstream(file(), std::ios::binary) << png;
+  EXPECT_THAT([&] { pelund::render::ReadImage(file(), "--input"); },
+              ThrowsMentioning<pelund::render::BadInput>("--input '" + file().string() + "': damaged image"));
+}
+
+// The header's data starts at byte 16; IEND is the last 12 bytes, IDAT's CRC the 4 before.
+INSTANTIATE_TEST_SUITE_P(Damages, ReadDamagedPng,
+                         ::testing::Values(DamagedPng{"CutInRows", 300, 0}, DamagedPng{"CutInHeader", 20, 0},
+                                           DamagedPng{"ImageDataCrc", 0, -13}, DamagedPng{"HeaderWidth", 0, 18},
+                                           DamagedPng{"CompressedRows", 0, -60}),
+                         pelund::test::CaseName<DamagedPng>);
+
+// What libpng decodes, at the file's own type.
+struct Decoded {
+  OIIO::ImageSpec header;
+  std::vector<unsigned char> stored;
+};
+
+Decoded Decode(const fs::path& file) {
+  const auto input = OIIO::ImageInput::open(file.string());
+  if (!input) throw std::runtime_error(OIIO::geterror());
+  Decoded decoded{input->spec(), std::vector<unsigned char>(input->spec().image_bytes())};
+  if (!input->read_image(0, 0, 0, decoded.header.nchannels, decoded.header.format, decoded.stored.data()))
+    throw std::runtime_error(input->geterror());
+  return decoded;
+}
+
+// Each chunk's name, and whether its CRC holds, in file order; libpng reads no further than
+// the image data.
+std::vector<std::pair<std::string, bool>> Chunks(const fs::path& file) {
+  const std::string png = Bytes(file);
+  std::vector<std::pair<std::string, bool>> chunks;
+  const auto bigEndian = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(png.at(at + i));
+    return value;
+  };
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t size = bigEndian(at);
+    const auto* body = reinterpret_cast<const Bytef*>(png.data() + at + 4);
+    chunks.emplace_back(png.substr(at + 4, 4), crc32(0, body, size + 4) == bigEndian(at + 8 + size));
+    at += 12 + size;
+  }
+  return chunks;
+}
+
+struct WrittenPng {
+  std::string name;
+  simhost::Depth depth;
+  int width, height;
+  PngCompression compression;
+};
+
+class WritePng : public ::testing::TestWithParam<WrittenPng> {
+ protected:
+  fs::path file(const std::string& writer) const { return TempFile("write-" + GetParam().name + "-" + writer); }
+  void TearDown() override {
+    fs::remove(file("tool"));
+    fs::remove(file("library"));
+  }
+};
+
+TEST_P(WritePng, DecodesToTheImageLibrarysValues) {
+  const WrittenPng& c = GetParam();
+  simhost::Image image(c.depth, c.width, c.height);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const auto level = [&](int k) { return static_cast<float>((x * k + y * (k + 3)) % 257) / 251.0f - 0.01f; };
+      image.set(x, y, {level(7), level(13), level(29), static_cast<float>((x + 2 * y) % 5) / 4.0f});
+    }
+  pelund::render::WriteImage(file("tool"), image, ExrChannels::HALF, c.compression);
+  pelund::AtomicFile libraryFile(file("library"));
+  pelund::render::OpenImageIo().write(file("library"), libraryFile, image, ExrChannels::HALF);
+  libraryFile.commit();
+  const Decoded ours = Decode(file("tool")), library = Decode(file("library"));
+  EXPECT_EQ(ours.header.format, library.header.format);
+  EXPECT_EQ(ours.header.nchannels, library.header.nchannels);
+  EXPECT_TRUE(ours.stored == library.stored) << "the pixels differ";
+  const auto chunks = Chunks(file("tool"));
+  ASSERT_GE(chunks.size(), 3U);
+  EXPECT_EQ(chunks.front().first, "IHDR");
+  EXPECT_EQ(chunks.back().first, "IEND");
+  for (const auto& [name, crcHolds] : chunks) EXPECT_TRUE(crcHolds) << name;
+}
+
+// Frames of several bands join into one stream; 0 stores, 9 searches hardest.
+INSTANTIATE_TEST_SUITE_P(Settings, WritePng,
+                         ::testing::Values(WrittenPng{"Default8", simhost::Depth::U8, 41, 7, {}},
+                                           WrittenPng{"Default16", simhost::Depth::U16, 41, 7, {}},
+                                           WrittenPng{"FloatAs16", simhost::Depth::F32, 41, 7, {}},
+                                           WrittenPng{"ManyBands8", simhost::Depth::U8, 700, 400, {}},
+                                           WrittenPng{
+                                               "ManyBandsFloat", simhost::Depth::F32, 300, 500, {1, PngFilter::SUB}},
+                                           WrittenPng{"Stored", simhost::Depth::U8, 300, 500, {0, PngFilter::NONE}},
+                                           WrittenPng{"Up", simhost::Depth::U16, 64, 9, {3, PngFilter::UP}},
+                                           WrittenPng{"Average", simhost::Depth::U8, 64, 9, {9, PngFilter::AVERAGE}},
+                                           WrittenPng{"Paeth", simhost::Depth::U16, 64, 9, {5, PngFilter::PAETH}},
+                                           WrittenPng{"OnePixel", simhost::Depth::U8, 1, 1, {}}),
+                         pelund::test::CaseName<WrittenPng>);
+
+}  // namespace

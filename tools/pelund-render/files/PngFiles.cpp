@@ -1,0 +1,233 @@
+#include "PngFiles.h"
+
+#include <spng.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "Errors.h"
+#include "FilePixels.h"
+#include "PngDeflate.h"
+
+namespace pelund::render {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<unsigned char, 8> SIGNATURE{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+// Rows decoded before they are converted into the image: enough to share out among cores,
+// few enough that the file's copy of them stays small.
+constexpr int ROWS_PER_BLOCK = 64;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+struct ContextFreer {
+  void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+};
+
+bool StartsAsPng(std::FILE* file) {
+  std::array<unsigned char, SIGNATURE.size()> start{};
+  const bool png = std::fread(start.data(), 1, start.size(), file) == start.size() && start == SIGNATURE;
+  std::rewind(file);
+  return png;
+}
+
+// What libspng is asked to give, so that the channels are those the image library gave.
+struct Decoding {
+  int format = SPNG_FMT_PNG;
+  int flags = 0;
+  int channels = 0;
+  bool sixteen = false;
+};
+
+Decoding DecodingFor(const spng_ihdr& header, bool transparency) {
+  const bool sixteen = header.bit_depth == 16;
+  switch (header.color_type) {
+    case SPNG_COLOR_TYPE_GRAYSCALE:
+      if (transparency) return {sixteen ? SPNG_FMT_GA16 : SPNG_FMT_GA8, SPNG_DECODE_TRNS, 2, sixteen};
+      return {sixteen ? SPNG_FMT_PNG : SPNG_FMT_G8, 0, 1, sixteen};
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+      return {SPNG_FMT_PNG, 0, 2, sixteen};
+    case SPNG_COLOR_TYPE_INDEXED:
+      return {transparency ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8, transparency ? SPNG_DECODE_TRNS : 0, transparency ? 4 : 3,
+              false};
+    case SPNG_COLOR_TYPE_TRUECOLOR:
+      if (transparency) return {sixteen ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8, SPNG_DECODE_TRNS, 4, sixteen};
+      return {sixteen ? SPNG_FMT_PNG : SPNG_FMT_RGB8, 0, 3, sixteen};
+    default:
+      return {SPNG_FMT_PNG, 0, 4, sixteen};
+  }
+}
+
+class PngInput {
+ public:
+  PngInput(OpenFile file, const fs::path& name, std::string_view option)
+      : file_(std::move(file)), name_(name), option_(option), context_(spng_ctx_new(0)) {
+    if (!context_) throw std::bad_alloc();
+    // A damaged ancillary chunk is dropped, as libpng drops it; a damaged critical one is an error.
+    spng_set_crc_action(context_.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+    check(spng_set_png_file(context_.get(), file_.get()));
+    check(spng_get_ihdr(context_.get(), &header_));
+    spng_trns transparency{};
+    const int found = spng_get_trns(context_.get(), &transparency);
+    if (found != SPNG_OK && found != SPNG_ECHUNKAVAIL) check(found);
+    decoding_ = DecodingFor(header_, found == SPNG_OK);
+  }
+
+  ImageHeader header() const {
+    ImageHeader header;
+    header.width = static_cast<int>(header_.width);
+    header.height = static_cast<int>(header_.height);
+    header.channels = decoding_.channels;
+    header.bytesPerChannel = decoding_.sixteen ? 2 : 1;
+    header.depth = decoding_.sixteen ? simhost::Depth::U16 : simhost::Depth::U8;
+    header.decodedInPlace = header_.interlace_method == SPNG_INTERLACE_NONE;
+    if (header.decodedInPlace)
+      header.decoderBytes = static_cast<double>(header.width) * header.channels * header.bytesPerChannel *
+                            std::min<double>(ROWS_PER_BLOCK, header.height);
+    return header;
+  }
+
+  simhost::Image read() {
+    const ImageHeader shape = header();
+    const FileLayout layout{shape.width,
+                            shape.height,
+                            shape.channels,
+                            decoding_.sixteen ? U16_CHANNELS : U8_CHANNELS,
+                            decoding_.channels % 2 == 0 ? decoding_.channels - 1 : -1,
+                            false};
+    simhost::Image image(shape.depth, shape.width, shape.height);
+    if (header_.interlace_method != SPNG_INTERLACE_NONE) {
+      // Passes arrive out of row order: the whole image is decoded first.
+      FileBytes stored(layout.bytesPerRow() * static_cast<std::size_t>(layout.height));
+      check(spng_decode_image(context_.get(), stored.data(), stored.size(), decoding_.format, decoding_.flags));
+      HostPixelsFromFile(stored.data(), layout, image);
+      return finished(std::move(image));
+    }
+    check(spng_decode_image(context_.get(), nullptr, 0, decoding_.format, decoding_.flags | SPNG_DECODE_PROGRESSIVE));
+    FileBytes block(layout.bytesPerRow() * static_cast<std::size_t>(std::min(ROWS_PER_BLOCK, layout.height)));
+    for (int first = 0; first < layout.height; first += ROWS_PER_BLOCK) {
+      const int count = std::min(ROWS_PER_BLOCK, layout.height - first);
+      for (int i = 0; i < count; ++i) {
+        const int status =
+            spng_decode_row(context_.get(), block.data() + layout.bytesPerRow() * i, layout.bytesPerRow());
+        if (status != SPNG_OK && !(status == SPNG_EOI && first + i + 1 == layout.height)) check(status);
+      }
+      HostRowsFromFile(block.data(), layout, image, first, count);
+    }
+    return finished(std::move(image));
+  }
+
+ private:
+  // The image data's last CRC, and the chunks after it, are read only when asked for.
+  simhost::Image finished(simhost::Image image) const {
+    check(spng_decode_chunks(context_.get()));
+    return image;
+  }
+
+  void check(int status) const {
+    if (status == SPNG_OK) return;
+    if (status == SPNG_EMEM) throw std::bad_alloc();
+    throw BadInput(Quoted(option_, name_) + ": damaged image (" + spng_strerror(status) + ")");
+  }
+
+  OpenFile file_;
+  fs::path name_;
+  std::string_view option_;
+  std::unique_ptr<spng_ctx, ContextFreer> context_;
+  spng_ihdr header_{};
+  Decoding decoding_;
+};
+
+std::optional<PngInput> OpenPng(const fs::path& file, std::string_view option) {
+  OpenFile opened(std::fopen(file.c_str(), "rb"));
+  if (!opened || !StartsAsPng(opened.get())) return std::nullopt;
+  return std::optional<PngInput>(std::in_place, std::move(opened), file, option);
+}
+
+void BigEndian(std::uint32_t value, unsigned char* out) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+// Chunks into the sink; the sink keeps the system's reason for a failed write.
+class PngOutput {
+ public:
+  explicit PngOutput(pelund::ByteSink& sink) : sink_(sink) { put(SIGNATURE.data(), SIGNATURE.size()); }
+
+  void chunk(const char (&type)[5], const unsigned char* data, std::size_t size) {
+    std::array<unsigned char, 8> start{};
+    BigEndian(static_cast<std::uint32_t>(size), start.data());
+    std::memcpy(start.data() + 4, type, 4);
+    uLong crc = crc32(0, start.data() + 4, 4);
+    // zlib takes no data at all for a request of its starting value.
+    if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
+    std::array<unsigned char, 4> end{};
+    BigEndian(static_cast<std::uint32_t>(crc), end.data());
+    put(start.data(), start.size());
+    put(data, size);
+    put(end.data(), end.size());
+  }
+
+ private:
+  void put(const unsigned char* data, std::size_t size) {
+    if (!sink_.write(std::as_bytes(std::span(data, size)))) throw WriteFailure("the write failed");
+  }
+
+  pelund::ByteSink& sink_;
+};
+
+}  // namespace
+
+std::optional<ImageHeader> PngHeader(const fs::path& file, std::string_view option) {
+  std::optional<PngInput> png = OpenPng(file, option);
+  if (!png) return std::nullopt;
+  return png->header();
+}
+
+std::optional<simhost::Image> ReadPng(const fs::path& file, std::string_view option) {
+  std::optional<PngInput> png = OpenPng(file, option);
+  if (!png) return std::nullopt;
+  return png->read();
+}
+
+bool NamesPng(const fs::path& file) {
+  std::string extension = file.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".png";
+}
+
+void WritePng(pelund::ByteSink& sink, const simhost::Image& image, const PngCompression& compression) {
+  const bool sixteen = image.depth() != simhost::Depth::U8;
+  const FileLayout layout{image.width(), image.height(), 4, sixteen ? U16_CHANNELS : U8_CHANNELS, 3, false};
+  const PngRows rows{image.height(), layout.bytesPerRow(), sixteen ? 8 : 4,
+                     [&](int y, std::byte* row, float* scratch) {
+                       FileRowFromHost(image, layout, y, row, scratch);
+                       if (!sixteen) return;
+                       // PNG holds 16-bit samples most significant byte first.
+                       for (std::size_t i = 0; i + 1 < layout.bytesPerRow(); i += 2) std::swap(row[i], row[i + 1]);
+                     },
+                     static_cast<std::size_t>(layout.width) * layout.channels};
+  const std::vector<std::vector<unsigned char>> stream = DeflatePngRows(rows, compression);
+  constexpr unsigned char RGBA = 6;
+  std::array<unsigned char, 13> header{};
+  BigEndian(static_cast<std::uint32_t>(image.width()), header.data());
+  BigEndian(static_cast<std::uint32_t>(image.height()), header.data() + 4);
+  header[8] = sixteen ? 16 : 8;
+  header[9] = RGBA;
+  PngOutput output(sink);
+  output.chunk("IHDR", header.data(), header.size());
+  for (const std::vector<unsigned char>& piece : stream) output.chunk("IDAT", piece.data(), piece.size());
+  output.chunk("IEND", nullptr, 0);
+}
+
+}  // namespace pelund::render
