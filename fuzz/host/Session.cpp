@@ -84,12 +84,13 @@ class MarkedOutData {
   PF_OutData& out() { return out_; }
   // Whether a byte outside [from, from + size) lost its mark.
   bool writtenBeside(std::size_t from = 0, std::size_t size = 0) const {
-    std::array<unsigned char, sizeof(PF_OutData)> bytes{};
+    using Bytes = std::array<unsigned char, sizeof(PF_OutData)>;
+    Bytes marks{};
+    marks.fill(MARK);
+    Bytes bytes{};
     std::memcpy(bytes.data(), &out_, sizeof out_);
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-      if ((at < from || at >= from + size) && bytes.at(at) != MARK) return true;
-    }
-    return false;
+    std::memcpy(bytes.data() + from, marks.data() + from, size);
+    return bytes != marks;
   }
 
  private:
