@@ -22,6 +22,7 @@
 #include "LayerPlacement.h"
 #include "PeerCommands.h"
 #include "PluginSession.h"
+#include "PngFiles.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ class Bench {
       } else {
         MissingPeer(what + " vs oiiotool --over", "oiiotool");
       }
-      estimate(what, input, original, Median(PeaksOf(runs[0])));
+      estimate(what, input, original, ours, Median(PeaksOf(runs[0])));
     }
   }
 
@@ -288,12 +289,16 @@ class Bench {
                    ">= 2.50", speedUp.median >= 2.5);
   }
 
-  void estimate(const std::string& what, const std::string& input, const std::string& original, double peak) {
+  void estimate(const std::string& what, const std::string& input, const std::string& original,
+                const std::string& output, double peak) {
     pelund::render::FrameShape shape;
     shape.input = pelund::render::CheckReadableImage(input, "--input");
     shape.original = pelund::render::CheckReadableImage(original, "--original");
     shape.renderDepth = pelund::render::DeeperOf(shape.input.depth, shape.original.depth);
     shape.single = true;
+    shape.outputInRows = pelund::render::NamesPng(output);
+    // Both layers at 0,0 and of one size: the plug-in negotiates the layer's extent.
+    shape.output = {shape.original.width, shape.original.height};
     const double estimated = pelund::render::EstimateFrameMemory(shape).total();
     PrintRow(what + ": the tool's estimate vs its measured peak", Mebibytes(estimated), "peak " + Mebibytes(peak),
              estimated / peak, "1.00 to 1.50", estimated >= peak && estimated <= 1.5 * peak);

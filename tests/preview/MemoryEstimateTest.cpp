@@ -25,6 +25,7 @@ double PeakBytesOfRun(const std::vector<std::string>& arguments, const fs::path&
   std::vector<std::string> command{"/usr/bin/time", "-f", "%M", "-o", report.string(), PELUND_RENDER_PATH};
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (std::string& argument : command) argv.push_back(argument.data());
   argv.push_back(nullptr);
   pid_t child = 0;

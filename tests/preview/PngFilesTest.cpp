@@ -161,6 +161,25 @@ INSTANTIATE_TEST_SUITE_P(Damages, ReadDamagedPng,
                                            DamagedPng{"CompressedRows", 0, -60}),
                          pelund::test::CaseName<DamagedPng>);
 
+// A few kilobytes of text that would inflate to 64 MiB: refused from the header, before any
+// of it is held.
+TEST(ReadPngBomb, TextThatInflatesTooFarIsRefusedFromTheHeader) {
+  const fs::path file = TempFile("text-bomb");
+  const std::string command = "convert " + PICTURE + " -depth 8 -define png:color-type=6 '" + file.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string zeros(std::size_t{64} << 20, '\0');
+  std::string deflated(compressBound(zeros.size()), '\0');
+  uLongf size = deflated.size();
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(zeros.data()),
+                      zeros.size(), Z_BEST_COMPRESSION),
+            Z_OK);
+  deflated.resize(size);
+  AddChunkAfterHeader(file, "zTXt", std::string("Comment\0\0", 9) + deflated);
+  EXPECT_THAT([&] { pelund::render::CheckReadableImage(file, "--input"); },
+              ThrowsMentioning<pelund::render::BadInput>("--input '" + file.string() + "'", "chunk of more than"));
+  fs::remove(file);
+}
+
 // What libpng decodes, at the file's own type.
 struct Decoded {
   OIIO::ImageSpec header;

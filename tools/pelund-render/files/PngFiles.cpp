@@ -25,6 +25,10 @@ constexpr std::array<unsigned char, 8> SIGNATURE{0x89, 'P', 'N', 'G', '\r', '\n'
 // Rows decoded before they are converted into the image: enough to share out among cores,
 // few enough that the file's copy of them stays small.
 constexpr int ROWS_PER_BLOCK = 64;
+// Text and colour-profile chunks may inflate to gigabytes from a few kilobytes; the tool reads
+// none of them, so any one larger than this, or more than this in all, is refused as libpng
+// refuses them.
+constexpr std::size_t ANCILLARY_LIMIT = std::size_t{8} << 20;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -75,6 +79,7 @@ class PngInput {
     if (!context_) throw std::bad_alloc();
     // A damaged ancillary chunk is dropped, as libpng drops it; a damaged critical one is an error.
     spng_set_crc_action(context_.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+    spng_set_chunk_limits(context_.get(), ANCILLARY_LIMIT, ANCILLARY_LIMIT);
     check(spng_set_png_file(context_.get(), file_.get()));
     check(spng_get_ihdr(context_.get(), &header_));
     spng_trns transparency{};
@@ -137,6 +142,9 @@ class PngInput {
   void check(int status) const {
     if (status == SPNG_OK) return;
     if (status == SPNG_EMEM) throw std::bad_alloc();
+    if (status == SPNG_ECHUNK_LIMITS)
+      throw BadInput(Quoted(option_, name_) + ": holds a text or colour-profile chunk of more than " +
+                     std::to_string(ANCILLARY_LIMIT >> 20) + " MiB");
     throw BadInput(Quoted(option_, name_) + ": damaged image (" + spng_strerror(status) + ")");
   }
 
