@@ -57,7 +57,7 @@ int Run(const std::vector<std::string>& arguments) {
   }
   const std::filesystem::path defaultPlugin = DefaultPlugin();
   const Options options = ParseCommandLine(arguments, defaultPlugin);
-  // The server stops on SIGINT and SIGTERM by itself, and ends cleanly.
+  // The server stops on the same signals by itself, and ends cleanly.
   if (!options.serveDir) StopCleanlyOnSignals();
   if (options.help) {
     std::cout << Help(defaultPlugin, options.plugin);
