@@ -183,13 +183,22 @@ class HostileRequests(unittest.TestCase):
         self.assert_serving()
 
     def test_connections_over_the_limit_are_told_and_the_server_recovers(self):
-        idle = [socket.create_connection(("127.0.0.1", self.server.port)) for _ in range(64)]
+        # Slow clients, each holding its connection with a request sent a byte at a time.
+        slow = [socket.create_connection(("127.0.0.1", self.server.port), timeout=10) for _ in range(64)]
+        asked = request(self.server, target(self.server, "/api/controls"))
         try:
-            time.sleep(0.3)
-            status, reason = raw(self.server.port, request(self.server, target(self.server, "/api/controls")))
+            for at in range(8):
+                for connection in slow:
+                    connection.sendall(asked[at:at + 1])
+                time.sleep(0.05)
+            status, reason = raw(self.server.port, asked)
             self.assertEqual((status, reason.strip()), (503, "too many open connections; try again"))
+            for connection in slow:
+                connection.sendall(asked[8:])
+            self.assertEqual({read_answer(connection)[0] for connection in slow}, {200},
+                             "a slow client within the limit was not served")
         finally:
-            for connection in idle:
+            for connection in slow:
                 connection.close()
         deadline = time.time() + 10
         while time.time() < deadline:
