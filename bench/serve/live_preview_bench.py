@@ -179,6 +179,10 @@ def load(server, folder):
     row("live preview: the same, resident memory growth over the measured %.0f s" % LOAD_SECONDS,
         "%+.1f%% (%d KiB at its start, %d at most)" % (100 * growth, window[0], max(window)) if window else "-", "-",
         growth, "<= 5%", "yes" if window and growth <= 0.05 else "no")
+    warm_up = [kib for at, kib in memory if at < measure_from]
+    if warm_up:
+        row("live preview: the same, resident memory over the %.0f s warm-up" % WARM_UP_SECONDS,
+            "%d to %d KiB" % (warm_up[0], warm_up[-1]), "-", (warm_up[-1] - warm_up[0]) / warm_up[0], "reference", "-")
     if errors:
         sys.stderr.write("first errors: %s\n" % errors[:3])
 
