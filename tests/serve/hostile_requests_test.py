@@ -193,10 +193,13 @@ class HostileRequests(unittest.TestCase):
                 time.sleep(0.05)
             status, reason = raw(self.server.port, asked)
             self.assertEqual((status, reason.strip()), (503, "too many open connections; try again"))
-            for connection in slow:
-                connection.sendall(asked[8:])
-            self.assertEqual({read_answer(connection)[0] for connection in slow}, {200},
-                             "a slow client within the limit was not served")
+            # In groups within the in-flight limit, which a burst of all of them would pass.
+            for group in range(0, len(slow), 16):
+                for connection in slow[group:group + 16]:
+                    connection.sendall(asked[8:])
+                answers = [read_answer(connection) for connection in slow[group:group + 16]]
+                self.assertEqual({status for status, _ in answers}, {200},
+                                 "a slow client within the limit was not served: %r" % answers)
         finally:
             for connection in slow:
                 connection.close()
