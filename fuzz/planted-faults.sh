@@ -51,21 +51,21 @@ kernel-luma-weights	simhost/pixels/Compositing.h	s/0.59f \* c.g + 0.11f \* c.b/0
 kernel-zero-alpha-blends	simhost/pixels/Compositing.h	0,/return SelectPx<N>(a == 0.0f, d, out);/s//return out;/
 kernel-copy-full-blends	simhost/pixels/TransferModes.h	s/if (o == 1.0f) return s;.*//
 kernel-stencil-as-silhouette	simhost/pixels/TransferModes.h	s/kStencil ? 1.0f - o \* (1.0f - m) : 1.0f - o \* m/1.0f - o * m/
-kernel-8bit-rgb-only-ignored	simhost/pixels/PixelLanes.h	s/w |= keepAlpha ? old \& 0xFFu : level(v.a);/w |= level(v.a);/
+kernel-8bit-rgb-only-ignored	simhost/pixels/PixelLanes.h	s/w |= keepAlpha ? old \& 0xFFu : level(v.a);/w |= keepAlpha ? level(v.a) | (old \& 0u) : level(v.a);/
 kernel-16bit-truncates	simhost/pixels/PixelLanes.h	s/\* 32768.0f + 0.5f/* 32768.0f/
 kernel-8bit-opacity-over-256	simhost/pixels/TransferRect.cpp	s/static_cast<float>(mode.opacity) \/ 255.0f/static_cast<float>(mode.opacity) \/ 256.0f/
 kernel-row-tail-skipped	simhost/pixels/RowKernels.cpp	s/if (x == job.width) continue;/if (x != job.width + 1) continue;/
 EOF
 )
 
-rev=$(git -C "$here" rev-parse --short "$commit")
+commit=$(git -C "$here" rev-parse "$commit")
+rev=${commit:0:7}
 scratch=$here/build/planted/$rev
 tree=$scratch/tree
 export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=/work CCACHE_NOHASHDIR=1
-if [[ ! -d $tree ]]; then
-  mkdir -p "$tree"
-  git -C "$here" archive "$commit" | tar -x -C "$tree"
-fi
+mkdir -p "$tree"
+# The commit's files, fresh: whatever a stopped run left planted goes before the first build.
+git -C "$here" archive "$commit" | tar -x -m -C "$tree"
 common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 [[ -f $scratch/unit/build.ninja ]] ||
   cmake -S "$tree" -B "$scratch/unit" "${common[@]}" -DPELUND_BUILD_TOOLS=OFF >"$scratch/unit-configure.log"
@@ -90,11 +90,13 @@ unit_verdict() {
 # "yes" when the fuzzer finds an input that breaks its oracle.
 fuzz_verdict() {
   ((fuzz)) || { echo -; return; }
-  local work=$scratch/fuzz-run
+  local work=$scratch/fuzz-run max_len
+  # As the tree's own runs cap the inputs.
+  max_len=$(awk '$1 == "host" { print $4 }' "$scratch/fuzz/fuzz-targets.txt")
   rm -rf "$work" && mkdir -p "$work/corpus"
   # shellcheck source=fuzz-env.sh
   if (. "$here/fuzz/fuzz-env.sh" && cd "$work" &&
-      "$scratch/fuzz/fuzz/host/pelund-fuzz-host" -max_total_time="$seconds" -timeout=10 -max_len=2048 \
+      "$scratch/fuzz/fuzz/host/pelund-fuzz-host" -max_total_time="$seconds" -timeout=10 -max_len="$max_len" \
         -artifact_prefix="$work/" "$work/corpus" "$tree/fuzz/host/corpus" >"$work/log" 2>&1)
   then echo no; else echo yes; fi
 }
@@ -105,7 +107,9 @@ printf '%-30s %-5s %-5s\n' fault unit fuzz
 while IFS=$'\t' read -r name file script; do
   if [[ ${#only[@]} -gt 0 && ! " ${only[*]} " =~ " $name " ]]; then continue; fi
   target=$tree/$file
-  cp "$target" "$scratch/original"
+  # From the repository, not the copy: an earlier run that was stopped may have left its fault.
+  git -C "$here" show "$commit:$file" >"$scratch/original"
+  cp "$scratch/original" "$target"
   sed -i -e "$script" "$target"
   if cmp -s "$target" "$scratch/original"; then
     printf '%-30s %s\n' "$name" "not planted: its script matches nothing in $file"

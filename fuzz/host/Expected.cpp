@@ -1,5 +1,6 @@
 #include "Expected.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -118,6 +119,26 @@ ExpectedExtent ExtentOf(const PreRenderChoice& choice) {
     }
   }
   return {Union(choice.outputResult, choice.layerResult), Union(choice.outputMax, max), flags};
+}
+
+std::optional<ExpectedDraw> DrawOf(const PF_EffectWorld& world, const PF_EffectWorld& output) {
+  const std::int64_t left = std::int64_t{world.origin_x} - output.origin_x;
+  const std::int64_t top = std::int64_t{world.origin_y} - output.origin_y;
+  const std::int64_t right = left + world.width;
+  const std::int64_t bottom = top + world.height;
+  auto fits = [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  auto narrow = [](std::int64_t v) { return static_cast<A_long>(v); };
+  if (fits(left) && fits(top) && fits(right) && fits(bottom)) {
+    return ExpectedDraw{{0, 0, world.width, world.height}, {narrow(left), narrow(top), narrow(right), narrow(bottom)}};
+  }
+  const std::int64_t destLeft = std::max<std::int64_t>(left, 0);
+  const std::int64_t destTop = std::max<std::int64_t>(top, 0);
+  const std::int64_t destRight = std::min<std::int64_t>(right, output.width);
+  const std::int64_t destBottom = std::min<std::int64_t>(bottom, output.height);
+  if (destLeft >= destRight || destTop >= destBottom) return std::nullopt;
+  return ExpectedDraw{
+      {narrow(destLeft - left), narrow(destTop - top), narrow(destRight - left), narrow(destBottom - top)},
+      {narrow(destLeft), narrow(destTop), narrow(destRight), narrow(destBottom)}};
 }
 
 const std::string& AboutText() {

@@ -3,6 +3,7 @@
 // of the blend, the About text and the version global setup reports.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "HostInterface.h"
@@ -33,6 +34,18 @@ struct ExpectedExtent {
 
 // The output's rectangles and flags after a pre-render that got the layer.
 ExpectedExtent ExtentOf(const PreRenderChoice& choice);
+
+// Where a world is drawn: the part of it drawn and where that lands in the output.
+struct ExpectedDraw {
+  PF_LRect source;
+  PF_LRect dest;
+};
+
+// A world goes to the host whole, at its offset from the output, for the host to clip, while
+// each of its edges lies within 32 bits of the output's origin; beyond, its source and
+// destination are clipped to the output together, and a world that then lands nowhere is not
+// drawn at all.
+std::optional<ExpectedDraw> DrawOf(const PF_EffectWorld& world, const PF_EffectWorld& output);
 
 const std::string& AboutText();
 // The packed version number: major, minor, bug-fix, stage and build in their bit fields.

@@ -115,6 +115,12 @@ struct RenderChoice {
   WorldChoice input;
   bool hasOriginal = true;
   WorldChoice original;
+  // Stand-in worlds whose pixel calls are only recorded, the original of any size up to 2^31 - 1
+  // a side: more than a host could hold, so that its edges may lie beyond 32 bits while it
+  // covers the output. Only with the pending pre-render's data.
+  bool standIn = false;
+  A_long standInWidth = 1;
+  A_long standInHeight = 1;
   RenderData data = RenderData::PENDING;
   std::uint64_t opacityBits = 0;  // of the forged CompositeInfo
   A_long mode = 0;
@@ -184,7 +190,14 @@ void Describe(Io& io, RenderChoice& choice) {
   Describe(io, choice.output);
   Describe(io, choice.input);
   io.flag(choice.hasOriginal);
-  if (choice.hasOriginal) Describe(io, choice.original);
+  if (choice.hasOriginal) {
+    Describe(io, choice.original);
+    io.flag(choice.standIn);
+    if (choice.standIn) {
+      io.range(choice.standInWidth, A_long{0}, A_long{INT32_MAX});
+      io.range(choice.standInHeight, A_long{0}, A_long{INT32_MAX});
+    }
+  }
   io.range(choice.data, RenderData::PENDING, RenderData::FORGED);
   if (choice.data == RenderData::FORGED) {
     io(choice.opacityBits);

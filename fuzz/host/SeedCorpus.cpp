@@ -162,6 +162,32 @@ std::vector<std::pair<std::string, std::vector<Step>>> Seeds() {
   tall.render.original = Far(-8, -8, 32, 32, 6);
   add("tall-original-beyond-32-bits", Life({PreRender(), tall, WithParams(PreRender(), 70 << 16, 13, 1, 1), tall}));
 
+  // Copy at full opacity gives the source pixels themselves, bit for bit, at every depth; a
+  // fuzzer seldom chooses exactly 100 %.
+  std::vector<Step> copies;
+  for (std::uint8_t depth = 0; depth < 3; ++depth) {
+    copies.push_back(WithParams(PreRender(), 100 << 16, 1, 1 + depth % 2, depth == 1 ? 1 : 0));
+    copies.push_back(Render(depth));
+  }
+  add("copy-at-full-opacity", Life(copies));
+
+  // Originals 2^31 - 1 pixels tall and wide that meet the output, as stand-ins, as base and as
+  // overlay: their far edges lie beyond 32 bits, and a clip of them must keep every row and column.
+  std::vector<Step> huge;
+  for (const A_long placement : {PLACEMENT_ON_TOP, PLACEMENT_BEHIND}) {
+    for (const bool tall : {true, false}) {
+      Step standIn = Render();
+      standIn.render.output = Near(0, 0, 4, 3, 0);
+      standIn.render.original = Near(1, 1, 0, 0, 0);
+      standIn.render.standIn = true;
+      standIn.render.standInWidth = tall ? 2 : INT32_MAX;
+      standIn.render.standInHeight = tall ? INT32_MAX : 2;
+      huge.push_back(WithParams(PreRender(), 60 << 16, 6, placement, 1));
+      huge.push_back(standIn);
+    }
+  }
+  add("huge-originals-beyond-32-bits", Life(huge));
+
   // Found by the fuzzer: a base 2^31 - 12 pixels right of the output, whose destination's
   // right edge saturates while its source's does not.
   Step farBase = Render();

@@ -12,6 +12,7 @@
 #include "Expected.h"
 #include "OutputCheck.h"
 #include "PelundPlugin.h"
+#include "RecordingRender.h"
 #include "Worlds.h"
 
 namespace pelund_fuzz {
@@ -67,6 +68,11 @@ std::string RectText(const PF_LRect& r) {
          std::to_string(r.bottom) + ")";
 }
 
+bool SameMode(const PF_CompositeMode& a, const PF_CompositeMode& b) {
+  return a.xfer == b.xfer && a.rand_seed == b.rand_seed && a.opacity == b.opacity && a.rgb_only == b.rgb_only &&
+         a.opacitySu == b.opacitySu;
+}
+
 bool SameRect(const PF_LRect& a, const PF_LRect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -78,12 +84,13 @@ class MarkedOutData {
   PF_OutData& out() { return out_; }
   // Whether a byte outside [from, from + size) lost its mark.
   bool writtenBeside(std::size_t from = 0, std::size_t size = 0) const {
-    std::array<unsigned char, sizeof(PF_OutData)> bytes{};
+    using Bytes = std::array<unsigned char, sizeof(PF_OutData)>;
+    Bytes marks{};
+    marks.fill(MARK);
+    Bytes bytes{};
     std::memcpy(bytes.data(), &out_, sizeof out_);
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-      if ((at < from || at >= from + size) && bytes.at(at) != MARK) return true;
-    }
-    return false;
+    std::memcpy(bytes.data() + from, marks.data() + from, size);
+    return bytes != marks;
   }
 
  private:
@@ -321,7 +328,10 @@ void Session::preRender(const PreRenderChoice& choice, const InjectedFault& faul
   const simhost::PreRenderResult result = host_.smartPreRender(setup);
   checkCode("smart pre-render", result.err, fault);
   checkPreRender(choice, result, fault);
-  if (result.renderMayFollow) pending_ = RecordOf(params_);
+  if (result.renderMayFollow) {
+    pending_ = RecordOf(params_);
+    pendingData_ = result.output.pre_render_data;
+  }
 }
 
 // The request for the layer, the record left for the render and the output's extent.
@@ -373,8 +383,7 @@ void Session::checkBlendCall(const PF_CompositeMode& mode, const void* overlayPi
   const simhost::CallEntry* call = host_.log().first("transfer_rect");
   if (call == nullptr) return;
   const PF_CompositeMode& got = call->compositeMode("mode");
-  if (got.xfer != mode.xfer || got.rand_seed != mode.rand_seed || got.opacity != mode.opacity ||
-      got.rgb_only != mode.rgb_only || got.opacitySu != mode.opacitySu) {
+  if (!SameMode(got, mode)) {
     fail("smart render blended with {xfer " + std::to_string(got.xfer) + ", seed " + std::to_string(got.rand_seed) +
          ", opacity " + std::to_string(got.opacity) + ", rgb_only " + std::to_string(got.rgb_only) + ", opacitySu " +
          std::to_string(got.opacitySu) + "} where {" + std::to_string(mode.xfer) + ", 0, " +
@@ -389,6 +398,10 @@ void Session::checkBlendCall(const PF_CompositeMode& mode, const void* overlayPi
 }
 
 void Session::render(const RenderChoice& choice, const InjectedFault& fault) {
+  if (choice.standIn && choice.hasOriginal && choice.data == RenderData::PENDING && pending_) {
+    renderStandIns(choice);
+    return;
+  }
   const Depth depth = DEPTHS.at(choice.depth);
   simhost::RenderSetup setup;
   setup.depth = depth;
@@ -440,6 +453,60 @@ void Session::render(const RenderChoice& choice, const InjectedFault& fault) {
   }
   if (forged != nullptr) {
     WithHandleSuite(host_, [&](const PF_HandleSuite2& suite) { suite.host_dispose_handle(forged); });
+  }
+}
+
+// The pixel calls of a render with stand-in worlds: each world drawn as DrawOf says, the base
+// copied and the overlay blended with the stated record.
+void Session::renderStandIns(const RenderChoice& choice) {
+  const PF_LRect outputRect = OutputRect(choice.output);
+  render_test::RecordingRender render;
+  render.output = render_test::StandInWorld(outputRect.left, outputRect.top, outputRect.right - outputRect.left,
+                                            outputRect.bottom - outputRect.top);
+  render.input = render_test::StandInWorld(WorldLeft(choice.input, outputRect), WorldTop(choice.input, outputRect),
+                                           choice.input.width, choice.input.height);
+  render.original =
+      render_test::StandInWorld(WorldLeft(choice.original, outputRect), WorldTop(choice.original, outputRect),
+                                choice.standInWidth, choice.standInHeight);
+  host_.log().clear();
+  const PF_Err err = render.run(host_, pendingData_);
+  host_.discardPreRender();
+  const ExpectedRecord record = *pending_;
+  pending_.reset();
+  checkClean("smart render with stand-in worlds");
+  if (err != PF_Err_NONE) fail("smart render with stand-in worlds returned " + std::to_string(err));
+
+  const bool draws = record.placement == PLACEMENT_ON_TOP || record.placement == PLACEMENT_BEHIND;
+  const bool onTop = record.placement == PLACEMENT_ON_TOP;
+  const PF_EffectWorld& base = onTop ? render.input : render.original;
+  const PF_EffectWorld& overlay = onTop ? render.original : render.input;
+  const std::optional<ExpectedDraw> baseDraw = draws ? DrawOf(base, render.output) : std::nullopt;
+  const std::optional<ExpectedDraw> overlayDraw = draws ? DrawOf(overlay, render.output) : std::nullopt;
+  const std::string where =
+      " of a " + std::to_string(render.original.width) + " x " + std::to_string(render.original.height) +
+      " original at (" + std::to_string(render.original.origin_x) + ", " + std::to_string(render.original.origin_y) +
+      ") over an output at (" + std::to_string(outputRect.left) + ", " + std::to_string(outputRect.top) + ")";
+  if (render.copies.size() != (baseDraw ? 1U : 0U) || render.blends.size() != (overlayDraw ? 1U : 0U)) {
+    fail("smart render made " + std::to_string(render.copies.size()) + " copies and " +
+         std::to_string(render.blends.size()) + " blends" + where);
+  }
+  if (baseDraw) {
+    const render_test::RecordedCopy& copy = render.copies.front();
+    if (!render_test::SamePlace(copy.src, base) || !SameRect(copy.srcRect, baseDraw->source) ||
+        !SameRect(copy.dstRect, baseDraw->dest)) {
+      fail("smart render copied " + RectText(copy.srcRect) + " to " + RectText(copy.dstRect) + " where " +
+           RectText(baseDraw->source) + " to " + RectText(baseDraw->dest) + " belongs" + where);
+    }
+  }
+  if (overlayDraw) {
+    const render_test::RecordedBlend& blend = render.blends.front();
+    const PF_CompositeMode mode = CompositeModeOf(record.opacityFraction, record.mode, record.rgbOnly);
+    if (!render_test::SamePlace(blend.src, overlay) || !SameRect(blend.srcRect, overlayDraw->source) ||
+        blend.destX != overlayDraw->dest.left || blend.destY != overlayDraw->dest.top || !SameMode(blend.mode, mode)) {
+      fail("smart render blended " + RectText(blend.srcRect) + " at (" + std::to_string(blend.destX) + ", " +
+           std::to_string(blend.destY) + ") where " + RectText(overlayDraw->source) + " at " +
+           RectText(overlayDraw->dest) + " belongs, or with another record" + where);
+    }
   }
 }
 

@@ -26,6 +26,7 @@ class Session {
   void updateParamsUI(const InjectedFault& fault);
   void preRender(const PreRenderChoice& choice, const InjectedFault& fault);
   void render(const RenderChoice& choice, const InjectedFault& fault);
+  void renderStandIns(const RenderChoice& choice);
   void unhandled(PF_Cmd selector);
   void setParams(const Params& params);
 
@@ -46,6 +47,7 @@ class Session {
   PF_ParamUIFlags rgbOnlyUiFlags_ = 0;     // as the host holds them: set once the parameters are declared
   Params params_;                          // the values the host holds, the declared defaults at first
   std::optional<ExpectedRecord> pending_;  // of the pre-render whose data the host holds
+  void* pendingData_ = nullptr;            // that data, while pending_ is set
 };
 
 }  // namespace pelund_fuzz

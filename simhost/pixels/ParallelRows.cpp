@@ -130,7 +130,15 @@ int UsableCores() {
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-int AllRowWorkers() { return std::min(UsableCores(), MAX_WORKERS); }
+namespace {
+std::atomic<int> allRowWorkersCap{MAX_WORKERS};
+}  // namespace
+
+int AllRowWorkers() { return std::min(UsableCores(), allRowWorkersCap.load(std::memory_order_relaxed)); }
+
+void LimitAllRowWorkers(int most) {
+  allRowWorkersCap.store(std::clamp(most, 1, MAX_WORKERS), std::memory_order_relaxed);
+}
 
 void ForEachRowBlock(int workers, std::int64_t first, std::int64_t end, std::int64_t width,
                      const std::function<void(std::int64_t, std::int64_t)>& body) {

@@ -15,6 +15,10 @@ int UsableCores();
 // Threads a call may use when the caller allows "all": the usable cores, capped.
 int AllRowWorkers();
 
+// Lowers that cap for the rest of the process, for a program sharing its machine with other
+// jobs (a render farm's slot); calls that name a count of their own keep it.
+void LimitAllRowWorkers(int most);
+
 // Calls body(blockFirst, blockEnd) on disjoint blocks covering rows [first, end), on at most
 // `workers` threads at once (0: AllRowWorkers()), the calling thread among them, and returns
 // when all are done. Areas too small to repay a second thread run on the calling thread

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -183,6 +184,21 @@ TEST_P(RowBlocksRethrowing, ThePoolServesTheNextCallInFull) {
 
 INSTANTIATE_TEST_SUITE_P(Blocks, RowBlocksRethrowing, ::testing::ValuesIn(RETHROW_CASES),
                          pelund::test::CaseName<RethrowCase>);
+
+// A process sharing its machine lowers what "all" means; a call naming its own count keeps it.
+TEST(AllRowWorkers, ALimitHoldsForEveryCallThatAllowsAll) {
+  if (simhost::UsableCores() < 3) GTEST_SKIP() << "fewer than three usable cores";
+  simhost::LimitAllRowWorkers(2);
+  const int limited = simhost::AllRowWorkers();
+  const Observed all = Split({"Frame", 0, 0, 2160, 3840, false});
+  const Observed three = Split({"Frame", 3, 0, 2160, 3840, false});
+  simhost::LimitAllRowWorkers(std::numeric_limits<int>::max());
+  EXPECT_EQ(limited, 2);
+  EXPECT_LE(all.threads.size(), 2u);
+  EXPECT_LE(all.mostAtOnce, 2);
+  EXPECT_GT(simhost::AllRowWorkers(), 2);
+  EXPECT_LE(three.mostAtOnce, 3);
+}
 
 // Run under taskset or a container's CPU limit, "all" means the cores the process may use, not
 // the machine's.

@@ -2,6 +2,7 @@
 // and the first line it prints, and what it tells a person or a script without rendering.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -136,10 +137,166 @@ INSTANTIATE_TEST_SUITE_P(
                     .arguments = WithImages({"-o", "{dir}/out.png", "--mode"}),
                     .exitCode = 2,
                     .firstErr = "pelund-render: --mode: needs a value"},
+        CommandCase{.name = "OpacityBetweenZeroAndOneSaysItIsPercent",
+                    .arguments = WithImages({"--opacity", "0.5", "-o", "{dir}/out.png"}),
+                    .firstErr = "pelund-render: --opacity '0.5': taken as 0.5 percent; for a 0-to-1 mix of 0.5 "
+                                "write 50%",
+                    .newFiles = {"out.png"}},
+        CommandCase{.name = "OpacityWithAPercentSignIsQuiet",
+                    .arguments = WithImages({"--opacity", "0.5%", "-o", "{dir}/out.png"}),
+                    .newFiles = {"out.png"}},
+        CommandCase{.name = "Version",
+                    .arguments = {"--version"},
+                    .firstOut = "pelund-render " + std::to_string(PELUND_MAJOR_VERSION) + "." +
+                                std::to_string(PELUND_MINOR_VERSION) + "." + std::to_string(PELUND_BUG_VERSION) +
+                                " (release, build " + std::to_string(PELUND_BUILD_VERSION) + ")"},
+        CommandCase{.name = "VersionOfAPluginThatIsNotThere",
+                    .arguments = {"--version", "--plugin", "{dir}/none.so"},
+                    .exitCode = 2,
+                    .firstOut = "pelund-render ",
+                    .firstErr = "pelund-render: --plugin '"},
+        CommandCase{.name = "ListFormats", .arguments = {"--list-formats"}, .firstOut = "format      read  write"},
+        CommandCase{.name = "QuietSequenceSaysNothing",
+                    .arguments = WithImages({"--frames", "1-2", "-o", "{dir}/out.#.png", "--quiet"}),
+                    .newFiles = {"out.0001.png", "out.0002.png"}},
+        CommandCase{.name = "QuietOpacityNoteHeldBack",
+                    .arguments = WithImages({"--opacity", "0.5", "-q", "-o", "{dir}/out.png"}),
+                    .newFiles = {"out.png"}},
+        CommandCase{.name = "QuietSamplesPrintNothing",
+                    .arguments = {"--samples", "--out-dir", "{dir}/samples", "-q"},
+                    .newFiles = {"samples/contact-sheet-behind.png", "samples/contact-sheet-on-top.png",
+                                 "samples/sample-input.png", "samples/sample-original.png"}},
+        CommandCase{.name = "VerboseFrameSaysItsPhases",
+                    .arguments = WithImages({"-v", "-o", "{dir}/out.png"}),
+                    .firstErr = "frame 0 (1/1) ",
+                    .newFiles = {"out.png"}},
+        CommandCase{.name = "QuietAndVerbose",
+                    .arguments = WithImages({"-q", "--verbose", "-o", "{dir}/out.png"}),
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --quiet and --verbose: give one of them"},
+        CommandCase{.name = "NoThreads",
+                    .arguments = WithImages({"--threads", "0", "-o", "{dir}/out.png"}),
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --threads '0': threads run from 1 to"},
+        CommandCase{.name = "OneThread",
+                    .arguments = WithImages({"--threads", "1", "--frames", "1-2", "-o", "{dir}/out.#.png"}),
+                    .firstErr = "frame 1 (1/2) ",
+                    .newFiles = {"out.0001.png", "out.0002.png"}},
+        CommandCase{.name = "InfoRendersNothing",
+                    .arguments = WithImages({"--info", "-o", "{dir}/out.png", "--contact-sheet", "{dir}/sheet.png"}),
+                    .firstOut = "--input         "},
+        CommandCase{.name = "InfoRefusesWhatTheRunWould",
+                    .arguments = WithImages({"--info", "-o", "{dir}/missing/out.png"}),
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: -o '"},
+        CommandCase{.name = "InfoAsJson",
+                    .arguments = WithImages({"--info", "--json", "-o", "{dir}/out.png"}),
+                    .firstOut = "{"},
+        CommandCase{.name = "ModesAsJson", .arguments = {"--list-modes", "--json"}, .firstOut = "{"},
+        CommandCase{.name = "JsonOfNothing",
+                    .arguments = WithImages({"--json", "-o", "{dir}/out.png"}),
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --json: only with --info or --list-modes"},
+        CommandCase{.name = "TileSizeOfNothing",
+                    .arguments = WithImages({"--tile-size", "0x10", "--contact-sheet", "{dir}/sheet.png"}),
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --tile-size '0x10': tile sides run from 1 to"},
+        CommandCase{.name = "TileSizeWithoutASheet",
+                    .arguments = WithImages({"--tile-size", "320", "-o", "{dir}/out.png"}),
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --tile-size: only with --contact-sheet or --samples"},
+        CommandCase{.name = "ModesNamingNoItem",
+                    .arguments = WithImages({"--modes", "screen,plus", "--contact-sheet", "{dir}/sheet.png"}),
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --modes 'plus': no menu item does exactly this operation"},
+        CommandCase{.name = "ModesTwice",
+                    .arguments = WithImages({"--modes", "screen,13", "--contact-sheet", "{dir}/sheet.png"}),
+                    .exitCode = 2,
+                    .firstErr = "pelund-render: --modes '13': \"Screen\" is in the list already"},
+        CommandCase{.name = "SamplesOfTwoModesSmall",
+                    .arguments = {"--samples", "--out-dir", "{dir}/s", "--modes", "add,screen", "--tile-size", "64"},
+                    .firstOut = std::string(PELUND_EFFECT_NAME) + ", v1.01",
+                    .newFiles = {"s/contact-sheet-behind.png", "s/contact-sheet-on-top.png", "s/sample-input.png",
+                                 "s/sample-original.png"}},
+        CommandCase{.name = "SamplesOfAModeNamingNoItem",
+                    .arguments = {"--samples", "--out-dir", "{dir}/s", "--modes", "max"},
+                    .exitCode = 2,
+                    .firstOut = std::string(PELUND_EFFECT_NAME) + ", v1.01",
+                    .firstErr = "pelund-render: --modes 'max': no menu item does exactly this operation"},
         CommandCase{.name = "MemoryLimitAmple",
                     .arguments = WithImages({"--max-memory", "8G", "--contact-sheet", "{dir}/sheet.png"}),
                     .newFiles = {"sheet.png"}}),
     [](const auto& info) { return info.param.name; });
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(Version, SaysThePluginsVersionFromGlobalSetupAndItsAboutText) {
+  const ToolRun run = RunTool({"--version"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  const A_u_long packed = PELUND_VERSION;
+  const std::string stages[] = {"development", "alpha", "beta", "release"};
+  const std::string version = std::to_string(packed >> 19 & 7) + "." + std::to_string(packed >> 15 & 15) + "." +
+                              std::to_string(packed >> 11 & 15) + " (" + stages[packed >> 9 & 3] + ", build " +
+                              std::to_string(packed & 511) + ")";
+  EXPECT_EQ(lines[1], "plug-in " + std::string(PELUND_PLUGIN_PATH) + ": " + version + " (global setup)");
+  EXPECT_TRUE(lines[2].starts_with("About: " + std::string(PELUND_EFFECT_NAME) + ", v")) << lines[2];
+}
+
+// The endings listed as written are the ones an output may have; those only read are refused.
+TEST(Formats, AnOutputMayEndAsAFormatListedAsWrittenAndNoOther) {
+  const ToolRun run = RunTool({"--list-formats"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::map<std::string, std::pair<bool, std::string>> formats;  // name: written, first ending
+  for (const std::string& line : Lines(run.out)) {
+    std::stringstream cells(line);
+    std::string name, reads, writes, ending;
+    cells >> name >> reads >> writes >> ending;
+    if (name != "format") formats[name] = {writes == "yes", ending.substr(0, ending.find(','))};
+  }
+  for (const char* name : {"openexr", "png", "tiff", "jpeg"}) EXPECT_TRUE(formats[name].first) << name;
+  TempFolder folder;
+  WritePicture(folder / "in.png", PatternPicture(2, 2, 1), 4, OIIO::TypeDesc::UINT8);
+  for (const char* name : {"openexr", "png", "tiff", "jpeg", "cineon", "dicom"}) {
+    ASSERT_TRUE(formats.contains(name)) << name;
+    const auto& [written, ending] = formats[name];
+    const ToolRun render = RunTool({"--input", (folder / "in.png").string(), "--original", (folder / "in.png").string(),
+                                    "-o", (folder / ("out." + ending)).string()});
+    EXPECT_EQ(render.exitCode, written ? 0 : 2) << name << ": " << render.err;
+  }
+}
+
+TEST(Summary, ASequenceEndsWithOneLineOfFramesTimeAndRate) {
+  TempFolder folder;
+  WritePicture(folder / "in.png", PatternPicture(4, 4, 1), 4, OIIO::TypeDesc::UINT8);
+  const ToolRun run = RunTool({"--input", (folder / "in.png").string(), "--original", (folder / "in.png").string(),
+                               "--frames", "1-3", "-o", (folder / "out.#.png").string(), "--verbose"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 4u) << run.err;
+  // "frame 2 (2/3) out.0002.png: read 0.1 ms, place 0.3 ms, render 0.5 ms, write 2.1 ms"
+  for (int frame = 1; frame <= 3; ++frame) {
+    const std::string& line = lines[frame - 1];
+    EXPECT_TRUE(line.starts_with("frame " + std::to_string(frame) + " (")) << line;
+    size_t at = line.find(": ");
+    for (const char* phase : {": read ", " ms, place ", " ms, render ", " ms, write "}) {
+      const size_t next = line.find(phase, at);
+      EXPECT_NE(next, std::string::npos) << phase << " in " << line;
+      at = next == std::string::npos ? at : next + std::strlen(phase);
+    }
+    EXPECT_TRUE(line.ends_with(" ms")) << line;
+  }
+  const std::string& summary = lines[3];
+  EXPECT_TRUE(summary.starts_with("pelund-render: 3 frames in ")) << summary;
+  EXPECT_TRUE(summary.ends_with(" frames per second")) << summary;
+  EXPECT_NE(summary.find(" s, "), std::string::npos) << summary;
+}
 
 struct ListedItem {
   int number = 0;
@@ -157,7 +314,7 @@ std::vector<ListedItem> ListedModes() {
   std::getline(lines, line);
   const size_t textAt = line.find("menu text"), modeEnd = line.find("host mode") + 9, namesAt = modeEnd + 2;
   std::vector<ListedItem> items;
-  while (std::getline(lines, line)) {
+  while (std::getline(lines, line) && !line.empty()) {
     ListedItem item{std::stoi(line.substr(0, textAt)),
                     line.substr(textAt, modeEnd - 9 - textAt),
                     std::stoi(line.substr(modeEnd - 9, 9)),
@@ -199,11 +356,20 @@ TEST(ModeList, ShowsTheMenuAsThePluginDeclaresItWithTheHostModesTheDocumentGives
 
 // The names of each convention for the menu's operations, written from their own
 // documentation: ImageMagick's -compose list, the W3C operators, CSS mix-blend-mode.
-const std::map<std::string, int> OTHER_NAMES = {
-    {"src", 1},           {"dst-over", 2},        {"destination-over", 2}, {"normal", 3},          {"over", 3},
-    {"src-over", 3},      {"source-over", 3},     {"plus-darker", 7},      {"plus", 11},           {"lighter", 11},
-    {"plus-lighter", 14}, {"exclusion", 28},      {"saturate", 31},        {"colorize", 32},       {"luminize", 33},
-    {"dst-in", 35},       {"destination-in", 35}, {"dst-out", 37},         {"destination-out", 37}};
+const std::map<std::string, int> OTHER_NAMES = {{"dst-over", 2},
+                                                {"destination-over", 2},
+                                                {"under", 2},
+                                                {"normal", 3},
+                                                {"over", 3},
+                                                {"src-over", 3},
+                                                {"source-over", 3},
+                                                {"exclusion", 28},
+                                                {"saturate", 31},
+                                                {"colorize", 32},
+                                                {"luminize", 33},
+                                                {"dst-out", 37},
+                                                {"destination-out", 37},
+                                                {"stencil", 37}};
 
 TEST(ModeList, OtherNamesAreTheConventionsNamesEachForOneItem) {
   std::map<std::string, int> listed;
@@ -225,15 +391,16 @@ TEST(Help, StatesTheDefaultsTheEffectDeclaresAndWhatOnTopMeans) {
   const ToolRun run = RunTool({"--help"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   for (const char* text :
-       {"default \"In Front\" (item 3)", "0 to 100; default 100", "default Behind", "default on",
+       {"default \"In Front\" (item 3)", "and the tool says so; default 100", "default Behind", "default on",
         "on-top: the original is the source, blended over the input", "0 to 32768", "colour under zero alpha"})
     EXPECT_NE(Words(run.out).find(text), std::string::npos) << text;
 }
 
 // A line may run past 80 columns only when it is one word, a path that cannot be broken.
 TEST(Help, FitsEightyColumns) {
-  for (const char* plugin : {PELUND_PLUGIN_PATH, "/nonexistent/plugin.so"}) {
-    const ToolRun run = RunTool({"--help", "--plugin", plugin});
+  for (const char* plugin : {PELUND_PLUGIN_PATH, "/nonexistent/plugin.so", ""}) {
+    const ToolRun run = RunTool(*plugin != 0 ? std::vector<std::string>{"--help", "--plugin", plugin}
+                                             : std::vector<std::string>{"--list-modes"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::stringstream lines(run.out);
     for (std::string line; std::getline(lines, line);)

@@ -116,6 +116,68 @@ TEST_F(ContactSheet, CheckerBackdropKeepsOpaquePixelsAndMakesTheSheetOpaque) {
   EXPECT_EQ(AlphaKinds(sheet), (std::array<int, 3>{0, 0, sheet.width * sheet.height}));
 }
 
+// The render in blocks of factor x factor pixels, each averaged weighted by alpha, as a tile
+// scaled down by a whole factor should be.
+simhost::Image BlockAverages(const simhost::Image& image, int factor) {
+  simhost::Image out(image.depth(), image.width() / factor, image.height() / factor);
+  for (int y = 0; y < out.height(); ++y)
+    for (int x = 0; x < out.width(); ++x) {
+      double r = 0, g = 0, b = 0, a = 0;
+      for (int v = y * factor; v < (y + 1) * factor; ++v)
+        for (int u = x * factor; u < (x + 1) * factor; ++u) {
+          const simhost::Rgba p = image.get(u, v);
+          r += p.r * p.a, g += p.g * p.a, b += p.b * p.a, a += p.a;
+        }
+      const auto f = [](double v) { return static_cast<float>(v); };
+      out.set(
+          x, y,
+          a > 0 ? simhost::Rgba{f(r / a), f(g / a), f(b / a), f(a / (factor * factor))} : simhost::Rgba{0, 0, 0, 0});
+    }
+  return out;
+}
+
+// The tile of each mode listed, in the list's order, at the size asked: 20 x 14 fitted to
+// 10 pixels wide is 10 x 7.
+TEST_F(ContactSheet, ModesListedAtATileSizeHoldEachModesRenderScaledDown) {
+  const std::vector<int> items = {13, 11, 14, 2};  // screen, add, 14, under
+  const FileImage sheet = renderSheet({"--backdrop", "none", "--modes", "screen,Add,14,under", "--tile-size", "10"});
+  const ContactSheetLayout layout(10, 7, static_cast<int>(items.size()));
+  ASSERT_EQ(sheet.width, layout.width());
+  ASSERT_EQ(sheet.height, layout.height());
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE("item " + std::to_string(items[i]));
+    const int index = static_cast<int>(i);
+    const simhost::Image expected = BlockAverages(singleRender(items[i]), 2);
+    EXPECT_TRUE(
+        MatchesFile(expected, Region(sheet, layout.tileX(index), layout.tileY(index), 10, 7), false, 0.5f / 255));
+  }
+  const FileImage bounded = renderSheet({"--modes", "screen", "--tile-size", "40x7"});
+  EXPECT_EQ(bounded.height, ContactSheetLayout(10, 7, 1).height()) << "the height bounds it";
+}
+
+// The heading's second line names the layers' files: the same pixels under other names give
+// another line of text there, and the same settings line above it.
+TEST_F(ContactSheet, HeadingNamesTheLayersFiles) {
+  const FileImage sheet = renderSheet({"--modes", "add"});
+  fs::copy_file(folder_ / "in.png", folder_ / "a-much-longer-name-for-the-input.png");
+  fs::copy_file(folder_ / "orig.png", folder_ / "o.png");
+  const ToolRun run =
+      RunTool({"--input", (folder_ / "a-much-longer-name-for-the-input.png").string(), "--original",
+               (folder_ / "o.png").string(), "--original-origin", "3,2", "--contact-sheet",
+               (folder_ / "renamed.png").string(), "--placement", "on-top", "--opacity", "80", "--modes", "add"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const FileImage renamed = ReadFile(folder_ / "renamed.png");
+  ASSERT_EQ(renamed.width, sheet.width);
+  const auto rows = [](const FileImage& image, int top, int height) {
+    return Region(image, 0, top, image.width, height).values;
+  };
+  const int settings = ContactSheetLayout::SETTINGS_HEIGHT, files = ContactSheetLayout::FILES_HEIGHT;
+  EXPECT_EQ(rows(sheet, 0, settings), rows(renamed, 0, settings));
+  EXPECT_NE(rows(sheet, settings, files), rows(renamed, settings, files));
+  const std::vector<float> line = rows(sheet, settings, files);
+  EXPECT_GT(*std::max_element(line.begin(), line.end()), 0.5f) << "no text in the files' line";
+}
+
 TEST(Samples, WritesSampleLayersAndASheetPerPlacement) {
   TempFolder folder;
   const ToolRun run = RunTool({"--samples", "--out-dir", folder.path().string()});

@@ -364,6 +364,7 @@ struct WrittenExr {
   std::string name;
   pelund::render::ExrOutput exr;
   int x = 0, y = 0;
+  int height = 4;
 };
 
 struct FileContents {
@@ -394,7 +395,7 @@ class WriteExr : public ::testing::TestWithParam<WrittenExr> {
 
 TEST_P(WriteExr, WritesWhatTheImageLibraryWrites) {
   const WrittenExr& c = GetParam();
-  simhost::Image image(simhost::Depth::F32, 9, 4, c.x, c.y);
+  simhost::Image image(simhost::Depth::F32, 9, c.height, c.x, c.y);
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
       image.set(x, y, {Value(x, y, 0), Value(x, y, 1), Value(x, y, 2), Value(x, y, 3)});
@@ -426,7 +427,11 @@ INSTANTIATE_TEST_SUITE_P(
                       WrittenExr{"HalfAtNegativeOrigin", ExrChannels::HALF, -12, -3},
                       WrittenExr{"FloatAtPositiveOrigin", ExrChannels::FLOAT, 40, 17},
                       WrittenExr{
-                          "HalfInADisplayWindow", {ExrChannels::HALF, pelund::render::Rectangle{-5, 2, 30, 20}}, 3, 4}),
+                          "HalfInADisplayWindow", {ExrChannels::HALF, pelund::render::Rectangle{-5, 2, 30, 20}}, 3, 4},
+                      // Encoded in bands of whole chunks, one a thread: rows past many bands
+                      // on any machine, their last band short, from an origin off a chunk's edge.
+                      WrittenExr{"HalfTallerThanManyBands", ExrChannels::HALF, 2, -13, 4099},
+                      WrittenExr{"FloatTallerThanManyBands", ExrChannels::FLOAT, -7, 5, 4099}),
     [](const ::testing::TestParamInfo<WrittenExr>& info) { return info.param.name; });
 
 }  // namespace

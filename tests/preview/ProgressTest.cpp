@@ -71,8 +71,10 @@ TEST_P(ProgressOnTerminal, OneBarFittedToTheWidthEndingAtTheLastFrame) {
                      "1-12", "-o", (folder / "out.#.png").string()},
                     width);
   ASSERT_EQ(run.exitCode, 0) << run.screen;
-  const std::vector<std::string> lines = DrawnLines(run.screen);
-  ASSERT_FALSE(lines.empty()) << run.screen;
+  std::vector<std::string> lines = DrawnLines(run.screen);
+  ASSERT_GE(lines.size(), 2u) << run.screen;
+  EXPECT_TRUE(lines.back().starts_with("pelund-render: 12 frames in ")) << "the summary after the bar";
+  lines.pop_back();
   for (const std::string& line : lines) {
     EXPECT_LT(static_cast<int>(line.size()), width) << line;
     EXPECT_TRUE(line.starts_with("[")) << line;

@@ -278,8 +278,12 @@ TEST(Sequence, EachFramesLineIsOneLineWhateverTheName) {
   const ToolRun run = RunTool({"--input", (folder / "in.png").string(), "--original", (folder / "in.png").string(),
                                "--frames", "1-2", "-o", (folder / "new\nline.#.png").string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err, "frame 1 (1/2) " + folder.path().string() + "/new\\nline.0001.png\nframe 2 (2/2) " +
-                         folder.path().string() + "/new\\nline.0002.png\n");
+  const std::string frames = "frame 1 (1/2) " + folder.path().string() + "/new\\nline.0001.png\nframe 2 (2/2) " +
+                             folder.path().string() + "/new\\nline.0002.png\n";
+  ASSERT_TRUE(run.err.starts_with(frames)) << run.err;
+  const std::string summary = run.err.substr(frames.size());  // the sequence's one summary line
+  EXPECT_TRUE(summary.starts_with("pelund-render: 2 frames in ")) << summary;
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 1) << summary;
   EXPECT_TRUE(fs::exists(folder / "new\nline.0002.png"));
 }
 

@@ -45,9 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeNameCase{"ImageMagickLowerCase", "softlight", 19},
                       ModeNameCase{"CssHyphenated", "color-dodge", 15}, ModeNameCase{"CssNormal", "normal", 3},
                       ModeNameCase{"OiiotoolOver", "over", 3}, ModeNameCase{"ImageMagickSrcOverAnyCase", "Src_Over", 3},
-                      ModeNameCase{"W3cDestinationOver", "destination-over", 2}, ModeNameCase{"Plus", "plus", 11},
+                      ModeNameCase{"W3cDestinationOver", "destination-over", 2}, ModeNameCase{"NukeUnder", "under", 2},
                       ModeNameCase{"LinearDodgeHyphenated", "linear-dodge", 14},
-                      ModeNameCase{"CssPlusLighter", "plus-lighter", 14}, ModeNameCase{"ImageMagickDstIn", "DstIn", 35},
+                      ModeNameCase{"NukeStencil", "Stencil", 37}, ModeNameCase{"ImageMagickDstOut", "DstOut", 37},
                       ModeNameCase{"ItemNumber", "5", 5}),
     CaseName<ModeNameCase>);
 
@@ -61,6 +61,25 @@ TEST(ModeAliases, EachNamesOneItemAndNoneIsAnotherItemsText) {
     EXPECT_EQ(items, 1) << "menu text " << alias.menuText;
     EXPECT_THROW(plain.resolve(alias.name, "--mode"), BadInput) << "already a menu text's spelling";
     EXPECT_TRUE(seen.insert(std::string(alias.name)).second) << "listed twice";
+  }
+}
+
+// An operation no item does exactly is refused with its nearest items, which are menu texts.
+TEST(ModeAliases, AnInexactNameIsRefusedWithItsNearestItems) {
+  const PopupMenu menu(MODE_MENU, ModeAliases(), InexactNames());
+  const PopupMenu plain(MODE_MENU, ModeAliases());
+  for (const InexactName& name : InexactNames()) {
+    SCOPED_TRACE(std::string(name.name));
+    EXPECT_THROW(plain.resolve(name.name, "--mode"), BadInput) << "an alias or a menu text";
+    std::string nearest;
+    for (const std::string_view text : name.nearest) {
+      if (text.empty()) continue;
+      EXPECT_NO_THROW(plain.resolve(text, "--mode")) << text;
+      nearest += (nearest.empty() ? "\"" : ", \"") + std::string(text) + "\"";
+    }
+    EXPECT_THAT([&] { menu.resolve(name.name, "--mode"); },
+                ThrowsMentioning<BadInput>("--mode '" + std::string(name.name) +
+                                           "': no menu item does exactly this operation; nearest: " + nearest));
   }
 }
 

@@ -55,7 +55,7 @@ class LivePreviewInBrowser(unittest.TestCase):
     def test_mode_popup_is_the_plugins_menu_with_dividers(self):
         listing = subprocess.run([support.RENDER, "--list-modes"], check=True, capture_output=True, text=True).stdout
         expected = []
-        for line in listing.splitlines()[1:]:
+        for line in listing.split("\n\n")[0].splitlines()[1:]:  # the table, before the notes under it
             number, rest = line.split(None, 1)
             expected.append((number, "(divider)" if rest.startswith("(divider)") else rest[:20].strip()))
         shown = self.js("return [...document.getElementById('mode').options].map("

@@ -59,10 +59,24 @@ void CheckScopes(const Options& o, const std::vector<const OptionRow*>& given) {
   }
 }
 
+// --quiet and --verbose are two rows setting one value, so the repeat check misses them.
+void CheckVerbosity(const std::vector<const OptionRow*>& given) {
+  const auto named = [&](std::string_view name) {
+    return std::any_of(given.begin(), given.end(), [&](const OptionRow* row) { return row->name == name; });
+  };
+  if (named("--quiet") && named("--verbose")) throw BadInput("--quiet and --verbose: give one of them");
+}
+
 void CheckCombination(const Options& o, const std::vector<const OptionRow*>& given) {
-  if (o.help || o.listModes) return;
+  CheckVerbosity(given);
+  if (o.json && !o.info && !o.listModes) throw BadInput("--json: only with --info or --list-modes");
+  if (o.help || o.listModes || o.version || o.listFormats) return;
   CheckScopes(o, given);
   if (o.linear && o.depth == 32) throw BadInput("--linear: not with --depth 32; float pixels are linear light already");
+  if (!o.samples && !o.contactSheet)
+    for (const char* option : {"--tile-size", "--modes"})
+      if (std::any_of(given.begin(), given.end(), [&](const OptionRow* row) { return row->name == option; }))
+        throw BadInput(std::string(option) + ": only with --contact-sheet or --samples");
   if (o.samples) return;
   if (o.serveDir) {
     for (const auto& [given, name] : {std::pair{o.input.has_value(), "--input"},

@@ -102,6 +102,7 @@ Usage:
   pelund-render --samples [--out-dir DIR]
   pelund-render --help        every option, its default, sequences and files
   pelund-render --list-modes  the mode menu: item numbers, names, host transfer modes
+  pelund-render --version     the tool's and the plug-in's versions
 )";
 }
 

@@ -25,6 +25,11 @@ void SetParsed(Options& options, std::string_view option, std::string_view value
   options.*MEMBER = PARSE(option, value);
 }
 
+template <auto MEMBER, auto VALUE>
+void SetTo(Options& options, std::string_view /*option*/, std::string_view /*value*/) {
+  options.*MEMBER = VALUE;
+}
+
 template <auto MEMBER>
 void SetFolderOrCurrent(Options& options, std::string_view /*option*/, std::string_view value) {
   options.*MEMBER = std::filesystem::path(value.empty() ? "." : value);
@@ -33,6 +38,11 @@ void SetFolderOrCurrent(Options& options, std::string_view /*option*/, std::stri
 template <auto MEMBER>
 void SetFlag(Options& options, std::string_view /*option*/, std::string_view /*value*/) {
   options.*MEMBER = true;
+}
+
+void SetOpacity(Options& options, std::string_view option, std::string_view value) {
+  options.opacityPercent = ParseOpacity(option, value);
+  if (auto note = OpacityNote(option, value)) options.notes.push_back(std::move(*note));
 }
 
 using enum Section;
@@ -81,11 +91,13 @@ constexpr std::array ROWS = {
     OptionRow{"--mode", "", "NAME|ITEM", SETTINGS, MODE_NAME, MODE, NOT_SAMPLES,
               "a menu text or another name for it, in any case and with or without spaces, '-' or '_' "
               "(\"in front\", \"Hard-Mix\", \"softlight\"), or an item number; also ImageMagick -compose, "
-              "W3C compositing and CSS mix-blend-mode names (\"over\", \"plus\", \"color-dodge\", "
-              "\"exclusion\"); --list-modes shows them all",
+              "W3C compositing, CSS mix-blend-mode and Nuke Merge names where an item does exactly the same "
+              "(\"over\", \"under\", \"color-dodge\", \"exclusion\"); --list-modes shows them all",
               SetText<&Options::mode>},
-    OptionRow{"--opacity", "", "PERCENT", SETTINGS, NOTHING, OPACITY, ANY, "0 to 100",
-              SetParsed<&Options::opacityPercent, ParseOpacity>},
+    OptionRow{"--opacity", "", "PERCENT", SETTINGS, NOTHING, OPACITY, ANY,
+              "0 to 100, with or without '%' (50 and 50% are half); a value between 0 and 1 is percent too, "
+              "as the effect's slider holds it, and the tool says so",
+              SetOpacity},
     OptionRow{"--placement", "", "on-top|behind", SETTINGS, WORDS, PLACEMENT, NOT_SAMPLES,
               "on-top: the original is the source, blended over the input; behind: the input is the source, "
               "blended over the original",
@@ -134,6 +146,41 @@ constexpr std::array ROWS = {
     OptionRow{"--list-modes", "", "", INFORMATION, NOTHING, NONE, ANY,
               "the mode menu: item numbers, names, host transfer modes and the other names each takes",
               SetFlag<&Options::listModes>},
+
+    // What a run shows and how it goes.
+    OptionRow{"--version", "", "", INFORMATION, NOTHING, NONE, ANY,
+              "the tool's version and the plug-in's, as the plug-in reports it in global setup and About",
+              SetFlag<&Options::version>},
+    OptionRow{"--list-formats", "", "", INFORMATION, NOTHING, NONE, ANY,
+              "the image formats the tool reads and writes, with their file endings", SetFlag<&Options::listFormats>},
+    OptionRow{"--info", "", "", INFORMATION, NOTHING, NONE, NOT_SAMPLES,
+              "what the run would do, without rendering: each layer's file, size, origin and channels, the "
+              "extent the plug-in's pre-render negotiates, the output files and a frame's working memory",
+              SetFlag<&Options::info>},
+    OptionRow{"--json", "", "", INFORMATION, NOTHING, NONE, ANY, "--info or --list-modes as JSON, for scripts",
+              SetFlag<&Options::json>},
+    OptionRow{"--quiet", "-q", "", INFORMATION, NOTHING, NONE, ANY, "errors only: no progress, no notes and no summary",
+              SetTo<&Options::verbosity, Verbosity::QUIET>},
+    OptionRow{"--verbose", "-v", "", INFORMATION, NOTHING, NONE, ANY,
+              "each frame's phases and their times: reading, placing, rendering, writing",
+              SetTo<&Options::verbosity, Verbosity::VERBOSE>},
+    // Contact sheets.
+    OptionRow{"--tile-size", "", "W[xH]", IMAGES, NOTHING, NONE, ANY,
+              "each contact-sheet tile scaled down to fit W pixels wide (and H tall), proportions kept "
+              "(default the render's own size)",
+              SetParsed<&Options::tileSize, ParseTileSize>},
+    OptionRow{"--modes", "", "LIST", IMAGES, NOTHING, NONE, ANY,
+              "only these modes in the contact sheet, in this order: names or item numbers as --mode takes "
+              "them, comma-separated (\"screen,add,14\")",
+              SetText<&Options::sheetModes>},
+    OptionRow{"--skip-existing", "", "", SEQUENCES, NOTHING, NONE, NOT_SAMPLES,
+              "leave the frames whose outputs are all on disk and read whole, to resume a sequence; the tool "
+              "renames each output into place only once written, so a stopped run leaves whole files",
+              SetFlag<&Options::skipExisting>},
+    OptionRow{"--threads", "", "N", SEQUENCES, NOTHING, NONE, ANY,
+              "at most N threads for pixel work and N frames encoding at once, for a machine shared with "
+              "other jobs (default every usable core)",
+              SetParsed<&Options::threads, ParseThreads>},
 };
 
 constexpr std::array EXIT_STATUSES = {
@@ -193,7 +240,8 @@ const std::array SECTIONS = {
                 "  pelund-render --samples [--out-dir DIR] [--opacity P] [--rgb-only on|off]\n"
                 "                [--depth D] [--downsample N]\n"
                 "  pelund-render --serve [DIR] [--port N] [--listen ADDR]\n"
-                "  pelund-render --list-modes | --help\n\n"
+                "  pelund-render --input FILE --original FILE -o FILE --info [--json]\n"
+                "  pelund-render --list-modes [--json] | --list-formats | --version | --help\n\n"
                 "Renders frame by frame with the plug-in's own commands (global setup, parameter setup, "
                 "parameter UI update, smart pre-render, smart render, global setdown).",
                 {},

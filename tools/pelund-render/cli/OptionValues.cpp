@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -46,6 +47,16 @@ double ParseOpacity(std::string_view option, std::string_view text) {
   return *value;
 }
 
+std::optional<std::string> OpacityNote(std::string_view option, std::string_view text) {
+  if (text.ends_with('%')) return std::nullopt;
+  const double percent = ParseOpacity(option, text);
+  if (percent <= 0.0 || percent >= 1.0) return std::nullopt;
+  std::ostringstream note;
+  note << option << " '" << text << "': taken as " << percent << " percent; for a 0-to-1 mix of " << percent
+       << " write " << percent * 100 << "%";
+  return note.str();
+}
+
 bool ParseOnOff(std::string_view option, std::string_view text) {
   if (text == "on") return true;
   if (text == "off") return false;
@@ -74,6 +85,25 @@ Point ParseOrigin(std::string_view option, std::string_view text) {
     throw BadValue(option, text,
                    "origins run from -" + std::to_string(MAX_ORIGIN) + " to " + std::to_string(MAX_ORIGIN));
   return {*x, *y};
+}
+
+TileLimit ParseTileSize(std::string_view option, std::string_view text) {
+  const size_t by = text.find('x');
+  const auto width = ParseNumber<int>(text.substr(0, by));
+  const auto height = by == std::string_view::npos ? std::optional<int>() : ParseNumber<int>(text.substr(by + 1));
+  if (!width || (by != std::string_view::npos && !height))
+    throw BadValue(option, text, "expected a width, or width x height, in pixels: 320 or 320x180");
+  for (const int side : {*width, height.value_or(1)})
+    if (side < 1 || side > MAX_IMAGE_SIDE)
+      throw BadValue(option, text, "tile sides run from 1 to " + std::to_string(MAX_IMAGE_SIDE) + " pixels");
+  return {*width, height};
+}
+
+int ParseThreads(std::string_view option, std::string_view text) {
+  const int threads = ParseInt(option, text);
+  if (threads < 1 || threads > MAX_THREADS)
+    throw BadValue(option, text, "threads run from 1 to " + std::to_string(MAX_THREADS));
+  return threads;
 }
 
 ExrChannels ParseExrType(std::string_view option, std::string_view text) {

@@ -39,6 +39,15 @@ struct PngCompression {
   PngFilter filter = PngFilter::ADAPTIVE;
 };
 
+// The largest contact-sheet tile: a width, and a height or none.
+struct TileLimit {
+  int width = 0;
+  std::optional<int> height;
+};
+
+// How much the tool says on standard error besides errors.
+enum class Verbosity { QUIET, NORMAL, VERBOSE };
+
 struct Options {
   std::optional<std::string> input, original;  // file names or frame-number patterns
   std::string inputLayer, originalLayer;       // OpenEXR layers to read; empty for the unprefixed channels
@@ -56,6 +65,7 @@ struct Options {
   std::optional<ExrChannels> exrType;           // of OpenEXR outputs; without it, from the inputs
   std::optional<std::uint64_t> maxMemoryBytes;  // per frame; default half the physical memory
   PngCompression pngCompression;
+  std::vector<std::string> notes;  // how a value was read, for one line each on standard error
   bool help = false;
   bool listModes = false;
   bool samples = false;
@@ -63,6 +73,16 @@ struct Options {
   std::optional<std::filesystem::path> serveDir;  // --serve: the folder the page's images come from
   int port = 0;                                   // 0: a free one
   std::string listen = "127.0.0.1";
+  // What the run shows or how it goes.
+  Verbosity verbosity = Verbosity::NORMAL;
+  bool version = false;
+  bool listFormats = false;
+  bool info = false;                      // what the run would do, instead of doing it
+  bool json = false;                      // --info and --list-modes for scripts
+  std::optional<TileLimit> tileSize;      // of contact sheets; default the render's own size
+  std::optional<std::string> sheetModes;  // the contact sheet's modes, as --mode takes them, comma-separated
+  bool skipExisting = false;              // frames whose outputs are all on disk and whole are left as they are
+  std::optional<int> threads;             // for pixel work and frames encoding at once; default every usable core
 };
 
 // Throws BadInput naming the option and what is wrong with it.

@@ -63,7 +63,9 @@ int EditDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-PopupMenu::PopupMenu(std::string_view itemTexts, std::span<const ModeAlias> aliases) {
+PopupMenu::PopupMenu(std::string_view itemTexts, std::span<const ModeAlias> aliases,
+                     std::span<const InexactName> inexact)
+    : inexact_(inexact) {
   int number = 1;
   for (size_t start = 0;; ++number) {
     const size_t bar = itemTexts.find('|', start);
@@ -100,6 +102,14 @@ int PopupMenu::resolve(std::string_view typed, std::string_view option) const {
   const std::string key = Normalized(typed);
   for (const MenuItem& item : items_)
     if (Names(item, key)) return item.number;
+  for (const InexactName& name : inexact_) {
+    if (Normalized(name.name) != key) continue;
+    std::string message = where + ": no menu item does exactly this operation; nearest: ";
+    const std::size_t listed = message.size();
+    for (const std::string_view text : name.nearest)
+      if (!text.empty()) message.append(message.size() == listed ? "\"" : ", \"").append(text).append("\"");
+    throw BadInput(message);
+  }
   throw BadInput(where + ": no such menu item; nearest: " + Suggestions(namedItems(), typed));
 }
 

@@ -19,8 +19,10 @@ struct MenuItem {
 
 class PopupMenu {
  public:
-  // Each alias joins the item whose text it names; one naming no item is left out.
-  explicit PopupMenu(std::string_view itemTexts, std::span<const ModeAlias> aliases = {});
+  // Each alias joins the item whose text it names; one naming no item is left out. An inexact
+  // name is refused with its nearest items.
+  explicit PopupMenu(std::string_view itemTexts, std::span<const ModeAlias> aliases = {},
+                     std::span<const InexactName> inexact = {});
 
   const std::vector<MenuItem>& items() const { return items_; }
   std::vector<MenuItem> namedItems() const;
@@ -33,6 +35,7 @@ class PopupMenu {
 
  private:
   std::vector<MenuItem> items_;
+  std::span<const InexactName> inexact_;
 };
 
 // Levenshtein distance; exposed for the suggestions' tests.

@@ -72,12 +72,28 @@ bool RedrawDue(const Progress& progress, std::chrono::duration<double> lastDrawn
   return progress.done <= 1 || progress.done == progress.total || progress.elapsed - lastDrawn >= MIN_REDRAW_INTERVAL;
 }
 
-ProgressReport::ProgressReport(int total) : total_(total), width_(isatty(STDERR_FILENO) != 0 ? TerminalWidth() : 0) {}
+std::string SummaryLine(int frames, std::chrono::duration<double> elapsed) {
+  const double seconds = elapsed.count();
+  char text[96];
+  if (seconds < SECONDS_PER_MINUTE)
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+  else
+    std::snprintf(text, sizeof text, "%s", Clock(seconds).c_str());
+  char rate[48];
+  std::snprintf(rate, sizeof rate, "%.2f", seconds > 0 ? frames / seconds : 0.0);
+  return std::to_string(frames) + (frames == 1 ? " frame in " : " frames in ") + text + ", " + rate +
+         " frames per second";
+}
 
-void ProgressReport::frameDone(int frame, std::string_view output) {
+ProgressReport::ProgressReport(int total, bool verbose)
+    : total_(total), width_(!verbose && isatty(STDERR_FILENO) != 0 ? TerminalWidth() : 0), verbose_(verbose) {}
+
+void ProgressReport::frameDone(int frame, std::string_view output, std::string_view phases) {
   ++done_;
   if (width_ == 0) {
-    std::cerr << "frame " << frame << " (" << done_ << "/" << total_ << ") " << Escaped(output) << "\n";
+    std::cerr << "frame " << frame << " (" << done_ << "/" << total_ << ") " << Escaped(output);
+    if (verbose_ && !phases.empty()) std::cerr << ": " << phases;
+    std::cerr << "\n";
     return;
   }
   const Progress progress{done_, total_, frame, std::chrono::steady_clock::now() - start_};
@@ -87,8 +103,16 @@ void ProgressReport::frameDone(int frame, std::string_view output) {
   std::cerr << "\r" << ProgressLine(progress, width_) << "\x1b[K" << std::flush;
 }
 
-ProgressReport::~ProgressReport() {
+void ProgressReport::finish() {
+  if (finished_) return;
+  finished_ = true;
   if (width_ > 0 && done_ > 0) std::cerr << "\n";
+  std::cerr << "pelund-render: " << SummaryLine(done_, std::chrono::steady_clock::now() - start_) << "\n";
+}
+
+// A run that stops on an error ends the bar's line, without a summary.
+ProgressReport::~ProgressReport() {
+  if (!finished_ && width_ > 0 && done_ > 0) std::cerr << "\n";
 }
 
 }  // namespace pelund::render

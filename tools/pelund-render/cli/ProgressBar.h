@@ -24,10 +24,17 @@ std::string ProgressLine(const Progress& progress, int width);
 inline constexpr std::chrono::milliseconds MIN_REDRAW_INTERVAL{250};
 bool RedrawDue(const Progress& progress, std::chrono::duration<double> lastDrawn);
 
+// The line that ends a sequence: frames, time taken and frames per second.
+std::string SummaryLine(int frames, std::chrono::duration<double> elapsed);
+
+// Under Verbosity::VERBOSE one plain line per frame with its phases, on a terminal too.
 class ProgressReport {
  public:
-  explicit ProgressReport(int total);
-  void frameDone(int frame, std::string_view output);
+  explicit ProgressReport(int total, bool verbose = false);
+  // phases: what the frame's steps took, said when verbose.
+  void frameDone(int frame, std::string_view output, std::string_view phases = "");
+  // Ends the bar and says the summary line.
+  void finish();
   ~ProgressReport();
   ProgressReport(const ProgressReport&) = delete;
   ProgressReport& operator=(const ProgressReport&) = delete;
@@ -35,7 +42,9 @@ class ProgressReport {
  private:
   int total_;
   int done_ = 0;
-  int width_ = 0;  // of the terminal; 0 when standard error is none
+  int width_ = 0;  // of the terminal; 0 when standard error is none, or lines are wanted
+  bool verbose_ = false;
+  bool finished_ = false;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::chrono::duration<double> lastDrawn_{};
 };

@@ -242,6 +242,29 @@ void FinishRows(simhost::Image& image, const ExrChannelChoice& channels) {
   });
 }
 
+// The file's pixels converted a band of whole chunks at a time, enough for each of OpenEXR's
+// threads to encode one, so that no copy of the whole frame is made, zeroed or faulted in.
+void EncodeInBands(Imf::OutputFile& output, const simhost::Image& image, const FileLayout& layout,
+                   const Imath::Box2i& data) {
+  const auto chunkRows = static_cast<int>(LinesPerChunk(output.header().compression()));
+  const int bandRows = std::min(layout.height, chunkRows * std::max(1, Imf::globalThreadCount()));
+  const auto band =
+      std::make_unique_for_overwrite<std::byte[]>(layout.bytesPerRow() * static_cast<std::size_t>(bandRows));
+  const auto values = static_cast<std::size_t>(layout.width) * layout.channels;
+  for (int first = 0; first < layout.height; first += bandRows) {
+    const int rows = std::min(bandRows, layout.height - first);
+    simhost::ForEachRowBlockRethrowing(0, 0, rows, layout.width, [&](std::int64_t blockFirst, std::int64_t blockEnd) {
+      std::vector<float> scratch(layout.type.isFloat() ? 0 : values);
+      for (auto i = static_cast<int>(blockFirst); i < blockEnd; ++i)
+        FileRowFromHost(image, layout, first + i, band.get() + layout.bytesPerRow() * static_cast<std::size_t>(i),
+                        scratch.data());
+    });
+    const Imath::Box2i bandWindow({data.min.x, data.min.y + first}, {data.max.x, data.min.y + first + rows - 1});
+    output.setFrameBuffer(FileFrame(band.get(), layout, bandWindow));
+    output.writePixels(rows);
+  }
+}
+
 // OpenEXR's output, into the tool's sink; OpenEXR expects a failed write to throw.
 class SinkStream final : public Imf::OStream {
  public:
@@ -305,7 +328,6 @@ void WriteExr(const fs::path& file, pelund::ByteSink& sink, const simhost::Image
   const Window window{image.originX(), image.originY(), image.width(), image.height()};
   const FileLayout layout{
       window.width, window.height, 4, exr.channels == ExrChannels::HALF ? HALF_CHANNELS : FLOAT_CHANNELS, 3, true};
-  const FileBytes stored = FilePixelsFromHost(image, layout);
   try {
     // The data window at the origin; the display window at 0,0 unless one is kept, as the
     // image library writes them.
@@ -319,8 +341,7 @@ void WriteExr(const fs::path& file, pelund::ByteSink& sink, const simhost::Image
       header.channels().insert(RGBA_NAMES.at(c), Imf::Channel(layout.type.isFloat() ? Imf::FLOAT : Imf::HALF));
     SinkStream stream(file, sink);
     Imf::OutputFile output(stream, header);
-    output.setFrameBuffer(FileFrame(stored.data(), layout, data));
-    output.writePixels(window.height);
+    EncodeInBands(output, image, layout, data);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& error) {

@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "Image.h"
 #include "Options.h"
@@ -24,6 +26,13 @@ struct ImageHeader {
   double decoderBytes = 0;                    // what the decoder holds beside the image while reading
   bool decodedInPlace = false;                // rows go straight into the image, no whole copy of the file's
   int tileWidth = 0, tileHeight = 0;          // of a tiled file; 0 for scanlines
+};
+
+// An image format as --list-formats shows it.
+struct ImageFormat {
+  std::string name;                  // the library's: "png", "openexr"
+  std::vector<std::string> endings;  // of file names, without the point
+  bool reads = false, writes = false;
 };
 
 // Why a file could not be written, in the writing library's words; the writer names the file.

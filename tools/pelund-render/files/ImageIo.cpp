@@ -112,6 +112,8 @@ ExrChannels ExrChannelsFor(simhost::Depth depth) {
   return depth == simhost::Depth::F32 ? ExrChannels::FLOAT : ExrChannels::HALF;
 }
 
+std::vector<ImageFormat> ImageFormats() { return OpenImageIo().formats(); }
+
 void WriteImage(const fs::path& file, const simhost::Image& image, const ExrOutput& exr, const PngCompression& png) {
   SayWhenTiffLosesTheOrigin(file, image);
   try {

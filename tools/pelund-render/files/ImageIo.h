@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "Image.h"
 #include "ImageHeader.h"
@@ -33,6 +34,10 @@ void CheckWritableImage(const std::filesystem::path& file, std::string_view opti
 ExrChannels ExrChannelsFor(const ImageHeader& input, const ImageHeader& original);
 // An image made in memory rather than read: float at 32 bits, half below.
 ExrChannels ExrChannelsFor(simhost::Depth depth);
+
+// The formats an output's ending may name and an input may be in; plain OpenEXR among them,
+// which the tool reads and writes itself.
+std::vector<ImageFormat> ImageFormats();
 
 // Writes at the image's depth, or the nearest one the format holds: PNG 8 or 16
 // bits deflated as png says, TIFF 8, 16 or 32-bit float, OpenEXR in the channel type given, JPEG 8 bits without

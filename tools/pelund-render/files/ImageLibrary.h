@@ -32,6 +32,8 @@ class ImageLibrary {
   // A width x height label of background with text centred in it, at fontSize or smaller
   // where it would not fit; straight alpha, row by row. Throws RenderFailure when the font
   // cannot be loaded.
+  // Every file format the library reads or writes.
+  virtual std::vector<ImageFormat> formats() = 0;
   virtual std::vector<simhost::Rgba> drawText(int width, int height, std::string_view text, int fontSize,
                                               simhost::Rgba ink, simhost::Rgba background) = 0;
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 
 #include "AtomicWrite.h"
 #include "ContactSheet.h"
+#include "ContactSheetLayout.h"
 #include "Errors.h"
 #include "FrameList.h"
 #include "FrameMemory.h"
@@ -59,10 +62,30 @@ struct PlacedFrame {
   RenderScale scale;
 };
 
+// The contact sheet's items: every named one, or those --modes lists, in its order.
+std::vector<int> SheetItems(const Options& options, const PopupMenu& menu) {
+  std::vector<int> items;
+  if (!options.sheetModes) {
+    for (const MenuItem& item : menu.namedItems()) items.push_back(item.number);
+    return items;
+  }
+  std::stringstream names(*options.sheetModes);
+  for (std::string name; std::getline(names, name, ',');) {
+    const int item = menu.resolve(name, "--modes");
+    if (std::find(items.begin(), items.end(), item) != items.end())
+      throw BadInput("--modes '" + name + "': \"" + menu.textOf(item) + "\" is in the list already");
+    items.push_back(item);
+  }
+  if (items.empty()) throw BadInput("--modes: no mode given");
+  return items;
+}
+
 // Renders one frame of source pixels: the single frame and the contact sheet, as asked.
 class FrameRenderer {
  public:
-  FrameRenderer(const Options& options, PluginSession& session) : options_(options), session_(session) {}
+  // The sheet's modes are resolved here, so that a bad name is refused before anything is written.
+  FrameRenderer(const Options& options, PluginSession& session)
+      : options_(options), session_(session), sheetItems_(SheetItems(options, session.modeMenu())) {}
 
   PlacedFrame place(DecodedFrame source) const { return place(options_, std::move(source)); }
 
@@ -84,20 +107,53 @@ class FrameRenderer {
     return session_.render(std::move(frame.layers), settings, frame.scale, time);
   }
 
-  simhost::Image contactSheet(const PlacedFrame& frame, int time, const EffectSettings& settings) {
+  // files: the layers' file names, for the heading.
+  simhost::Image contactSheet(const PlacedFrame& frame, int time, const EffectSettings& settings,
+                              const FrameSources& files) {
     std::vector<SheetTile> tiles;
-    for (const MenuItem& item : session_.modeMenu().namedItems()) {
+    for (const int item : sheetItems_) {
       EffectSettings withMode = settings;
-      withMode.modeItem = item.number;
-      tiles.push_back({item.text, session_.render(frame.layers, withMode, frame.scale, time)});
+      withMode.modeItem = item;
+      simhost::Image render = session_.render(frame.layers, withMode, frame.scale, time);
+      const auto [width, height] = FittedTile(render.width(), render.height(), options_.tileSize);
+      tiles.push_back({session_.modeMenu().textOf(item), ScaledDown(std::move(render), width, height)});
     }
-    return BuildContactSheet(tiles, Title(session_, settings, frame.layers.input.depth(), options_.linear),
+    const std::string names = "input " + fs::path(files.input).filename().string() + "   |   original " +
+                              fs::path(files.original).filename().string();
+    return BuildContactSheet(tiles, {Title(session_, settings, frame.layers.input.depth(), options_.linear), names},
                              options_.backdrop);
   }
 
  private:
   const Options& options_;
   PluginSession& session_;
+  std::vector<int> sheetItems_;
+};
+
+// A frame's steps and what each took, for --verbose: "read 12 ms, render 30 ms".
+class PhaseTimes {
+ public:
+  template <typename Step>
+  decltype(auto) time(std::string_view phase, Step&& step) {
+    const auto start = std::chrono::steady_clock::now();
+    struct Record {
+      PhaseTimes& times;
+      std::string_view phase;
+      std::chrono::steady_clock::time_point start;
+      ~Record() { times.add(phase, std::chrono::steady_clock::now() - start); }
+    } record{*this, phase, start};
+    return step();
+  }
+  void add(std::string_view phase, std::chrono::duration<double> took) {
+    char text[32];
+    std::snprintf(text, sizeof text, " %.1f ms", took.count() * MILLISECONDS_PER_SECOND);
+    text_ += (text_.empty() ? "" : ", ") + std::string(phase) + text;
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  static constexpr double MILLISECONDS_PER_SECOND = 1000;
+  std::string text_;
 };
 
 // "frames written: 1-4": the frames whose every output is in place, and the files of frames
@@ -149,17 +205,20 @@ simhost::Image RenderDecodedFrame(const Options& options, PluginSession& session
   return renderer.single(renderer.place(std::move(frame)), time, settings);
 }
 
+PF_LRect NegotiatedRect(const Options& options, PluginSession& session, const FrameShape& shape, int frame) {
+  const EffectSettings settings = ResolveSettings(options, session);
+  const auto rect = [&](const ImageHeader& header, Point origin) {
+    const PlacedLayer placed = Placed(header, origin, shape.downsample);
+    return PF_LRect{static_cast<A_long>(placed.x.start), static_cast<A_long>(placed.y.start),
+                    static_cast<A_long>(placed.x.end), static_cast<A_long>(placed.y.end)};
+  };
+  return session.negotiate(rect(shape.input, shape.inputOrigin), rect(shape.original, shape.originalOrigin), settings,
+                           {shape.downsample, shape.original.width, shape.original.height}, shape.renderDepth, frame);
+}
+
 NegotiateOutput Negotiator(const Options& options, PluginSession& session) {
   return [&options, &session](const FrameShape& shape, int frame) {
-    const EffectSettings settings = ResolveSettings(options, session);
-    const auto rect = [&](const ImageHeader& header, Point origin) {
-      const PlacedLayer placed = Placed(header, origin, shape.downsample);
-      return PF_LRect{static_cast<A_long>(placed.x.start), static_cast<A_long>(placed.y.start),
-                      static_cast<A_long>(placed.x.end), static_cast<A_long>(placed.y.end)};
-    };
-    const PF_LRect output =
-        session.negotiate(rect(shape.input, shape.inputOrigin), rect(shape.original, shape.originalOrigin), settings,
-                          {shape.downsample, shape.original.width, shape.original.height}, shape.renderDepth, frame);
+    const PF_LRect output = NegotiatedRect(options, session, shape, frame);
     return Extent{std::max<long long>(0, static_cast<long long>(output.right) - output.left),
                   std::max<long long>(0, static_cast<long long>(output.bottom) - output.top)};
   };
@@ -168,40 +227,57 @@ NegotiateOutput Negotiator(const Options& options, PluginSession& session) {
 void RenderImages(const Options& options, PluginSession& session) {
   const EffectSettings settings = ResolveSettings(options, session);
   const FramePlan plan = PlanFrames(options, Negotiator(options, session));
+  const std::vector<FrameFiles> frames = FramesToRender(options, plan);
   FrameRenderer renderer(options, session);
   std::optional<ProgressReport> progress;
-  if (plan.sequence) progress.emplace(static_cast<int>(plan.frames.size()));
+  if ((plan.sequence || options.verbosity == Verbosity::VERBOSE) && options.verbosity != Verbosity::QUIET)
+    progress.emplace(static_cast<int>(frames.size()), options.verbosity == Verbosity::VERBOSE);
   const ReportOnSignal report([&plan](const std::vector<fs::path>& placed) { return WrittenFramesText(plan, placed); });
   try {
-    FramePipeline pipeline({options.inputLayer, options.originalLayer});
-    for (std::size_t i = 0; i < plan.frames.size(); ++i) {
-      const FrameFiles& files = plan.frames[i];
+    FramePipeline pipeline({options.inputLayer, options.originalLayer},
+                           options.threads
+                               ? std::min<std::size_t>(*options.threads, FramePipeline::DEFAULT_FRAMES_ENCODING)
+                               : FramePipeline::DEFAULT_FRAMES_ENCODING);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const FrameFiles& files = frames[i];
       std::optional<FrameSources> next;
-      if (i + 1 < plan.frames.size()) next = FrameSources{plan.frames[i + 1].input, plan.frames[i + 1].original};
+      if (i + 1 < frames.size()) next = FrameSources{frames[i + 1].input, frames[i + 1].original};
       const auto rendering = [&files](std::string_view option, const std::string& file) {
         return "rendering frame " + std::to_string(files.frame) + " into " + Quoted(option, file);
       };
-      DecodedFrame decoded = pipeline.read({files.input, files.original}, next);
-      PlacedFrame placed = NamingAllocationFailure(
-          files.output.empty() ? rendering("--contact-sheet", files.contactSheet) : rendering("-o", files.output),
-          [&] { return renderer.place(std::move(decoded)); });
+      auto phases = std::make_shared<PhaseTimes>();
+      DecodedFrame decoded = phases->time("read", [&] { return pipeline.read({files.input, files.original}, next); });
+      PlacedFrame placed = phases->time("place", [&] {
+        return NamingAllocationFailure(
+            files.output.empty() ? rendering("--contact-sheet", files.contactSheet) : rendering("-o", files.output),
+            [&] { return renderer.place(std::move(decoded)); });
+      });
       if (!files.output.empty()) {
         const auto render = [&] {
           // Moved into the render unless the contact sheet needs the layers after it.
           return renderer.single(files.contactSheet.empty() ? std::move(placed) : PlacedFrame(placed), files.frame,
                                  settings);
         };
-        pipeline.write(files.output, NamingAllocationFailure(rendering("-o", files.output), render), files.exr,
-                       options.pngCompression);
+        pipeline.write(
+            files.output,
+            phases->time("render", [&] { return NamingAllocationFailure(rendering("-o", files.output), render); }),
+            files.exr, options.pngCompression);
       }
       if (!files.contactSheet.empty())
-        pipeline.write(files.contactSheet,
-                       NamingAllocationFailure(rendering("--contact-sheet", files.contactSheet),
-                                               [&] { return renderer.contactSheet(placed, files.frame, settings); }),
-                       files.exr.channels, options.pngCompression);
-      pipeline.endFrame([&progress, &files] {
+        pipeline.write(
+            files.contactSheet,
+            phases->time("contact sheet",
+                         [&] {
+                           return NamingAllocationFailure(rendering("--contact-sheet", files.contactSheet), [&] {
+                             return renderer.contactSheet(placed, files.frame, settings, {files.input, files.original});
+                           });
+                         }),
+            files.exr.channels, options.pngCompression);
+      pipeline.endFrame([&progress, &files, phases](WriteTime writing) {
         const std::lock_guard lock(MessageLock());
-        if (progress) progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output);
+        phases->add("write", writing);
+        if (progress)
+          progress->frameDone(files.frame, files.output.empty() ? files.contactSheet : files.output, phases->text());
       });
     }
     pipeline.finish();
@@ -214,6 +290,7 @@ void RenderImages(const Options& options, PluginSession& session) {
     if (!plan.sequence) throw;
     throw RenderFailure(std::string(failure.what()) + "; " + WrittenFramesText(plan, pelund::PlacedFiles()));
   }
+  if (progress) progress->finish();
 }
 
 void CheckSamplesFolder(const fs::path& folder) {
@@ -231,14 +308,16 @@ void CheckSamplesFolder(const fs::path& folder) {
 void RenderSamples(const Options& options, PluginSession& session, const fs::path& folder) {
   EffectSettings settings = ResolveSettings(options, session);
   const simhost::Depth depth = static_cast<simhost::Depth>(options.depth.value_or(8));
+  FrameRenderer renderer(options, session);  // refuses a bad --modes before a file is written
   SampleLayers samples = MakeSampleLayers(depth);
   fs::create_directories(folder);
   const fs::path inputFile = folder / "sample-input.png", originalFile = folder / "sample-original.png";
   WriteImage(inputFile, samples.input, ExrChannelsFor(depth), options.pngCompression);
   WriteImage(originalFile, samples.original, ExrChannelsFor(depth), options.pngCompression);
-  std::cout << "Sample layers:\n  " << inputFile.string() << "  (effect input)\n  " << originalFile.string()
-            << "  (original)\nContact sheets:\n";
-  FrameRenderer renderer(options, session);
+  const bool say = options.verbosity != Verbosity::QUIET;
+  if (say)
+    std::cout << "Sample layers:\n  " << inputFile.string() << "  (effect input)\n  " << originalFile.string()
+              << "  (original)\nContact sheets:\n";
   const PlacedFrame placed = renderer.place({std::make_shared<simhost::Image>(std::move(samples.input)),
                                              std::make_shared<simhost::Image>(std::move(samples.original))});
   for (const MenuItem& placement : session.placementMenu().items()) {
@@ -247,8 +326,9 @@ void RenderSamples(const Options& options, PluginSession& session, const fs::pat
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return c == ' ' ? '-' : static_cast<char>(std::tolower(c)); });
     const fs::path sheetFile = folder / ("contact-sheet-" + name + ".png");
-    WriteImage(sheetFile, renderer.contactSheet(placed, 0, settings), ExrChannelsFor(depth), options.pngCompression);
-    std::cout << "  " << sheetFile.string() << "  (original " << placement.text << ")\n";
+    WriteImage(sheetFile, renderer.contactSheet(placed, 0, settings, {inputFile.string(), originalFile.string()}),
+               ExrChannelsFor(depth), options.pngCompression);
+    if (say) std::cout << "  " << sheetFile.string() << "  (original " << placement.text << ")\n";
   }
 }
 

@@ -20,6 +20,10 @@ Layers PlaceDecodedFrame(const Options& options, DecodedFrame frame);
 simhost::Image RenderDecodedFrame(const Options& options, PluginSession& session, DecodedFrame frame, int time,
                                   const EffectSettings& settings);
 
+// The output rectangle the session's plug-in negotiates in its pre-render alone, with the
+// options' settings, for a frame of this shape.
+PF_LRect NegotiatedRect(const Options& options, PluginSession& session, const FrameShape& shape, int frame);
+
 // The output extent the session's plug-in negotiates, with the options' settings, for a frame
 // of this shape; both must outlive it.
 NegotiateOutput Negotiator(const Options& options, PluginSession& session);

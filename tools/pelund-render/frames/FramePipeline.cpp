@@ -9,11 +9,7 @@
 namespace pelund::render {
 namespace {
 
-// PNG encoding runs on one thread per file and takes several times as long as a render, so
-// a few frames are encoded side by side.
-constexpr std::size_t FRAMES_ENCODING = 4;
-
-bool IsReady(const std::future<void>& write) {
+bool IsReady(const std::future<WriteTime>& write) {
   return write.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
@@ -66,14 +62,22 @@ DecodedFrame FramePipeline::read(const FrameSources& files, const std::optional<
 
 void FramePipeline::write(std::string file, simhost::Image image, ExrOutput exr, PngCompression png) {
   frameWrites_.push_back(std::async(std::launch::async, [file = std::move(file), image = std::move(image), exr, png] {
+    const auto start = std::chrono::steady_clock::now();
     NamingAllocationFailure("writing " + QuotedName(file), [&] { WriteImage(file, image, exr, png); });
+    return WriteTime(std::chrono::steady_clock::now() - start);
   }));
 }
 
 void FramePipeline::endFrame(std::function<void()> report) {
+  endFrame(std::function<void(WriteTime)>([report = std::move(report)](WriteTime /*writing*/) {
+    if (report) report();
+  }));
+}
+
+void FramePipeline::endFrame(std::function<void(WriteTime)> report) {
   writing_.push_back({std::move(frameWrites_), std::move(report)});
   frameWrites_.clear();
-  while (writing_.size() > FRAMES_ENCODING ||
+  while (writing_.size() > framesEncoding_ ||
          (!writing_.empty() && std::all_of(writing_.front().files.begin(), writing_.front().files.end(), IsReady)))
     completeOldestFrame();
 }
@@ -81,13 +85,14 @@ void FramePipeline::endFrame(std::function<void()> report) {
 void FramePipeline::completeOldestFrame() {
   Writing oldest = std::move(writing_.front());
   writing_.pop_front();
-  for (std::future<void>& file : oldest.files) file.get();
-  if (oldest.report) oldest.report();
+  WriteTime writing{};
+  for (std::future<WriteTime>& file : oldest.files) writing += file.get();
+  if (oldest.report) oldest.report(writing);
 }
 
 void FramePipeline::finish() {
   while (!writing_.empty()) completeOldestFrame();
-  for (std::future<void>& file : frameWrites_) file.get();
+  for (std::future<WriteTime>& file : frameWrites_) file.get();
   frameWrites_.clear();
 }
 

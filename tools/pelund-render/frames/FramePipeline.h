@@ -3,6 +3,7 @@
 // once, and finished frames are encoded behind while the next ones render.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <future>
@@ -27,6 +28,9 @@ struct DecodedFrame {
   std::shared_ptr<simhost::Image> input, original;
 };
 
+// How long a frame's files took to encode and write, side by side or not.
+using WriteTime = std::chrono::duration<double>;
+
 // The OpenEXR layer each option reads, empty for none; a file read as two layers is two images.
 struct SourceLayers {
   std::string input, original;
@@ -34,7 +38,12 @@ struct SourceLayers {
 
 class FramePipeline {
  public:
-  explicit FramePipeline(SourceLayers layers = {}) : layers_(std::move(layers)) {}
+  // PNG encoding runs on one thread per file and takes several times as long as a render, so
+  // a few frames are encoded side by side.
+  static constexpr std::size_t DEFAULT_FRAMES_ENCODING = 4;
+  // At most framesEncoding frames' files are encoded at once.
+  explicit FramePipeline(SourceLayers layers = {}, std::size_t framesEncoding = DEFAULT_FRAMES_ENCODING)
+      : layers_(std::move(layers)), framesEncoding_(framesEncoding) {}
   // Waits for the writes under way, reporting the frames they complete.
   ~FramePipeline();
   FramePipeline(const FramePipeline&) = delete;
@@ -48,13 +57,15 @@ class FramePipeline {
   // Ends the frame; report runs on the caller's thread, in frame order, once its files are written.
   // Throws the first failure of the frames it finds written.
   void endFrame(std::function<void()> report);
+  // The same, report told the time its frame's files took.
+  void endFrame(std::function<void(WriteTime)> report);
   // Waits for every write; throws the first failure.
   void finish();
 
  private:
   struct Writing {
-    std::vector<std::future<void>> files;
-    std::function<void()> report;
+    std::vector<std::future<WriteTime>> files;
+    std::function<void(WriteTime)> report;
   };
 
   void completeOldestFrame();
@@ -63,7 +74,8 @@ class FramePipeline {
 
   SourceLayers layers_;
   std::map<Source, std::shared_ptr<simhost::Image>> kept_;  // for the next frame
-  std::vector<std::future<void>> frameWrites_;              // of the frame under way
+  std::vector<std::future<WriteTime>> frameWrites_;         // of the frame under way
+  std::size_t framesEncoding_;
   std::deque<Writing> writing_;
 };
 

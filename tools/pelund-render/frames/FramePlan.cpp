@@ -19,8 +19,10 @@
 namespace pelund::render {
 namespace {
 
-// A contact sheet has a tile for each named item of the menu.
-constexpr int SheetTiles() {
+// A contact sheet has a tile for each named item of the menu, or each mode --modes lists.
+int SheetTiles(const Options& options) {
+  if (options.sheetModes)
+    return static_cast<int>(std::count(options.sheetModes->begin(), options.sheetModes->end(), ',')) + 1;
   int named = 0;
   for (const ModeMenuRow& row : MODE_MENU_ROWS) named += std::string_view(row.text) != MODE_DIVIDER_TEXT ? 1 : 0;
   return named;
@@ -116,6 +118,44 @@ ExrOutput ExrOutputOf(const Options& options, const ImageHeader& input, const Im
           DisplayWindowAtScale(input.displayWindow, options.downsample)};
 }
 
+}  // namespace
+
+bool OutputsOnDisk(const FrameFiles& files) {
+  for (const std::string* file : {&files.output, &files.contactSheet}) {
+    std::error_code error;
+    if (file->empty()) continue;
+    if (!std::filesystem::is_regular_file(*file, error)) return false;
+    try {
+      ReadImage(*file, "-o");
+    } catch (const std::exception&) {  // truncated, or not an image: rendered again
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<FrameFiles> FramesToRender(const Options& options, const FramePlan& plan) {
+  if (!options.skipExisting) return plan.frames;
+  std::vector<FrameFiles> left;
+  std::vector<int> skipped;
+  for (const FrameFiles& files : plan.frames) {
+    if (OutputsOnDisk(files))
+      skipped.push_back(files.frame);
+    else
+      left.push_back(files);
+  }
+  if (!skipped.empty() && options.verbosity != Verbosity::QUIET)
+    std::cerr << "pelund-render: " << (skipped.size() == 1 ? "frame " : "frames ") << FrameListText(skipped)
+              << " on disk already, left as they are (--skip-existing)\n";
+  return left;
+}
+
+std::uint64_t FrameMemoryLimit(const Options& options) {
+  if (options.maxMemoryBytes) return *options.maxMemoryBytes;
+  const std::uint64_t physical = PhysicalMemoryBytes();
+  return physical > 0 ? physical / 2 : UINT64_MAX;
+}
+
 FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original,
                    const NegotiateOutput& negotiate, int frame) {
   FrameShape shape{input,
@@ -125,19 +165,11 @@ FrameShape ShapeOf(const Options& options, const ImageHeader& input, const Image
                    options.depth ? static_cast<simhost::Depth>(*options.depth) : DeeperOf(input.depth, original.depth),
                    options.downsample,
                    options.output.has_value(),
-                   options.contactSheet ? SheetTiles() : 0,
+                   options.contactSheet ? SheetTiles(options) : 0,
                    options.output && NamesPng(*options.output),
                    {}};
   shape.output = negotiate(shape, frame);
   return shape;
-}
-
-}  // namespace
-
-std::uint64_t FrameMemoryLimit(const Options& options) {
-  if (options.maxMemoryBytes) return *options.maxMemoryBytes;
-  const std::uint64_t physical = PhysicalMemoryBytes();
-  return physical > 0 ? physical / 2 : UINT64_MAX;
 }
 
 FrameFiles PlanOneFrame(const Options& options, int frame, const NegotiateOutput& negotiate) {
@@ -193,7 +225,8 @@ FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate) {
     CheckMemory(options, files, ShapeOf(options, input, original, negotiate, files.frame));
   }
   // Only now: a refused plan's one line is the refusal.
-  if (!found.foundOnDisk.empty()) std::cerr << "pelund-render: " << found.foundOnDisk << "\n";
+  if (!found.foundOnDisk.empty() && options.verbosity != Verbosity::QUIET)
+    std::cerr << "pelund-render: " << found.foundOnDisk << "\n";
   return plan;
 }
 

@@ -28,11 +28,24 @@ struct FramePlan {
   bool sequence = false;  // frames asked for or found on disk, rather than one image
 };
 
+// Whether every output of the frame is on disk and reads as a whole image, for --skip-existing.
+bool OutputsOnDisk(const FrameFiles& files);
+
+// The frames a run renders: all, or with --skip-existing those not on disk. Says which it
+// leaves, on standard error, unless quiet.
+std::vector<FrameFiles> FramesToRender(const Options& options, const FramePlan& plan);
+
+// negotiate gives the output extent the plug-in would render for a frame of this shape.
+using NegotiateOutput = std::function<Extent(const FrameShape& shape, int frame)>;
+
+// A frame of these files as the options render it: origins, depth, scale, outputs and the
+// output extent negotiate gives.
+FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original,
+                   const NegotiateOutput& negotiate, int frame);
+
 // Throws BadInput for the first problem found; nothing has been written by then. Without
 // --frames, a pattern in --input (or else --original) renders the frames found on disk,
 // and a line on standard error says which.
-// negotiate gives the output extent the plug-in would render for a frame of this shape.
-using NegotiateOutput = std::function<Extent(const FrameShape& shape, int frame)>;
 FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate);
 
 // The working memory a frame may take: --max-memory, else half the physical memory.

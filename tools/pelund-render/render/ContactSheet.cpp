@@ -19,6 +19,7 @@ constexpr simhost::Rgba CHECKER_DARK{0.44f, 0.44f, 0.44f, 1.0f};
 constexpr int CHECKER_SQUARE = 8;
 constexpr int LABEL_FONT_SIZE = 14;
 constexpr int TITLE_FONT_SIZE = 16;
+constexpr int FILES_FONT_SIZE = 13;
 
 simhost::Rgba Over(simhost::Rgba top, simhost::Rgba bottom) {
   const auto mix = [&](float t, float b) { return t * top.a + b * (1.0f - top.a); };
@@ -54,14 +55,47 @@ void FillBackground(simhost::Image& sheet) {
 
 }  // namespace
 
-simhost::Image BuildContactSheet(const std::vector<SheetTile>& tiles, const std::string& title, Backdrop backdrop) {
+simhost::Image ScaledDown(simhost::Image image, int width, int height) {
+  if (image.width() == width && image.height() == height) return image;
+  simhost::Image scaled(image.depth(), width, height, image.originX(), image.originY());
+  const auto span = [](int index, int from, int to) {  // the source pixels target pixel index covers
+    const int first = static_cast<int>(static_cast<long long>(index) * from / to);
+    return std::pair{first, std::max(first + 1, static_cast<int>(static_cast<long long>(index + 1) * from / to))};
+  };
+  simhost::ForEachRowBlockRethrowing(0, 0, height, width, [&](std::int64_t first, std::int64_t end) {
+    for (auto y = static_cast<int>(first); y < end; ++y) {
+      const auto [top, bottom] = span(y, image.height(), height);
+      for (int x = 0; x < width; ++x) {
+        const auto [left, right] = span(x, image.width(), width);
+        double r = 0, g = 0, b = 0, a = 0, plainR = 0, plainG = 0, plainB = 0;
+        for (int v = top; v < bottom; ++v)
+          for (int u = left; u < right; ++u) {
+            const simhost::Rgba p = image.get(u, v);
+            r += p.r * p.a, g += p.g * p.a, b += p.b * p.a, a += p.a;
+            plainR += p.r, plainG += p.g, plainB += p.b;
+          }
+        const double count = static_cast<double>(bottom - top) * (right - left);
+        scaled.set(x, y,
+                   a > 0 ? simhost::Rgba{static_cast<float>(r / a), static_cast<float>(g / a),
+                                         static_cast<float>(b / a), static_cast<float>(a / count)}
+                         : simhost::Rgba{static_cast<float>(plainR / count), static_cast<float>(plainG / count),
+                                         static_cast<float>(plainB / count), 0.0f});
+      }
+    }
+  });
+  return scaled;
+}
+
+simhost::Image BuildContactSheet(const std::vector<SheetTile>& tiles, const SheetHeading& heading, Backdrop backdrop) {
   if (tiles.empty()) throw RenderFailure("contact sheet: no tiles");
   const simhost::Image& first = tiles.front().image;
   const ContactSheetLayout layout(first.width(), first.height(), static_cast<int>(tiles.size()));
   simhost::Image sheet(first.depth(), layout.width(), layout.height());
   FillBackground(sheet);
-  DrawTextLabel(sheet, {0, 0, layout.width(), ContactSheetLayout::TITLE_HEIGHT}, title, TITLE_FONT_SIZE, TEXT_COLOUR,
-                SHEET_COLOUR);
+  DrawTextLabel(sheet, {0, 0, layout.width(), ContactSheetLayout::SETTINGS_HEIGHT}, heading.settings, TITLE_FONT_SIZE,
+                TEXT_COLOUR, SHEET_COLOUR);
+  DrawTextLabel(sheet, {0, ContactSheetLayout::SETTINGS_HEIGHT, layout.width(), ContactSheetLayout::FILES_HEIGHT},
+                heading.files, FILES_FONT_SIZE, TEXT_COLOUR, SHEET_COLOUR);
   for (int i = 0; i < layout.tileCount; ++i) {
     const simhost::Image& tile = tiles[i].image;
     if (tile.width() != first.width() || tile.height() != first.height() || tile.depth() != first.depth())

@@ -4,12 +4,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+
+#include "Options.h"
 
 namespace pelund::render {
 
+// A tile of width x height made to fit within most (one side given, or both), proportions
+// kept; never made larger.
+inline std::pair<int, int> FittedTile(int width, int height, const std::optional<TileLimit>& most) {
+  if (!most || width <= 0 || height <= 0) return {width, height};
+  double scale = std::min(1.0, static_cast<double>(most->width) / width);
+  if (most->height) scale = std::min(scale, static_cast<double>(*most->height) / height);
+  return {std::max(1, static_cast<int>(std::lround(width * scale))),
+          std::max(1, static_cast<int>(std::lround(height * scale)))};
+}
+
 struct ContactSheetLayout {
   static constexpr int MARGIN = 8;
-  static constexpr int TITLE_HEIGHT = 30;
+  // The heading: a line of settings above a line of the layers' file names.
+  static constexpr int SETTINGS_HEIGHT = 28;
+  static constexpr int FILES_HEIGHT = 20;
+  static constexpr int TITLE_HEIGHT = SETTINGS_HEIGHT + FILES_HEIGHT;
   static constexpr int LABEL_HEIGHT = 22;
   static constexpr int MIN_CELL_WIDTH = 120;  // room for the longest mode name at the label's size
 

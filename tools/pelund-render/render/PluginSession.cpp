@@ -1,5 +1,6 @@
 #include "PluginSession.h"
 
+#include <array>
 #include <utility>
 
 #include "Errors.h"
@@ -29,18 +30,27 @@ std::string AboutText(const PF_OutData& out) {
 
 }  // namespace
 
+std::string PackedVersionText(A_u_long packed) {
+  constexpr std::array<const char*, 4> STAGES = {"development", "alpha", "beta", "release"};
+  const auto field = [&](int shift, A_u_long mask) { return std::to_string((packed >> shift) & mask); };
+  return field(19, 0x7) + "." + field(15, 0xF) + "." + field(11, 0xF) + " (" + STAGES.at((packed >> 9) & 0x3) +
+         ", build " + field(0, 0x1FF) + ")";
+}
+
 PluginSession::PluginSession(const std::filesystem::path& plugin)
     : host_(Existing(plugin).string(), PELUND_ENTRY_POINT_NAME) {
   const simhost::CommandResult about = host_.about();
   Check(about.err, "About");
   about_ = AboutText(about.out);
-  Check(host_.globalSetup().err, "global setup");
+  const simhost::CommandResult setup = host_.globalSetup();
+  Check(setup.err, "global setup");
+  version_ = setup.out.my_version;
   Check(host_.paramsSetup().err, "parameter setup");
   const auto& params = host_.params();
   if (params.size() != PARAM_COUNT)
     throw RenderFailure("the plug-in declared " + std::to_string(params.size() - 1) + " parameters, not " +
                         std::to_string(PARAM_COUNT - 1));
-  modes_.emplace(params[PARAM_MODE].u.pd.u.namesptr, ModeAliases());
+  modes_.emplace(params[PARAM_MODE].u.pd.u.namesptr, ModeAliases(), InexactNames());
   placements_.emplace(params[PARAM_PLACEMENT].u.pd.u.namesptr);
   checkHost("set-up");
 }

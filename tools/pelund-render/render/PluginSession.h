@@ -34,6 +34,9 @@ struct RenderScale {
   int fullHeight = 0;
 };
 
+// A packed version as people read it: "1.0.1 (release, build 1)".
+std::string PackedVersionText(A_u_long packed);
+
 class PluginSession {
  public:
   // Throws BadInput when the file is missing, RenderFailure when the plug-in will not set up.
@@ -43,6 +46,8 @@ class PluginSession {
   PluginSession& operator=(const PluginSession&) = delete;
 
   const std::string& aboutText() const { return about_; }
+  // The version global setup reported, in the host's packed layout.
+  A_u_long version() const { return version_; }
   // The menus and defaults as the plug-in declared them to the host.
   const PopupMenu& modeMenu() const { return *modes_; }
   const PopupMenu& placementMenu() const { return *placements_; }
@@ -74,6 +79,7 @@ class PluginSession {
 
   simhost::Host host_;
   std::string about_;
+  A_u_long version_ = 0;
   std::optional<PopupMenu> modes_, placements_;
   std::optional<EffectSettings> applied_;
   std::map<PF_ParamIndex, PF_ParamUIFlags> updatedUiFlags_;  // as the latest UI updates sent them

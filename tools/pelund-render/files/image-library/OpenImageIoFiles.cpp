@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <sstream>
 #include <string>
 
 #include "Errors.h"
@@ -267,10 +268,11 @@ ImageHeader HeaderWithOpenImageIo(const fs::path& file, std::string_view option)
   return read;
 }
 
-// A format is known by its extension; that it writes a file shows only by writing one, here a
-// pixel into memory, once per format.
-void CheckOpenImageIoFormat(const fs::path& file, std::string_view option) {
-  const std::string formatName = CreateWriter(file, option)->format_name();
+namespace {
+
+// Why the format cannot write into a file here, or nothing: that it writes shows only by
+// writing, here a pixel into memory, once per format.
+std::string WriteProblem(const fs::path& file, const std::string& formatName) {
   static std::mutex mutex;
   static std::map<std::string, std::string> problems;  // by format, empty when it writes
   const std::lock_guard lock(mutex);
@@ -286,7 +288,44 @@ void CheckOpenImageIoFormat(const fs::path& file, std::string_view option) {
     if (trial.size() == 0) problem = "the " + formatName + " format writes nothing into a file";
     known = problems.emplace(formatName, problem).first;
   }
-  if (!known->second.empty()) throw BadInput(Quoted(option, file) + ": " + known->second);
+  return known->second;
+}
+
+}  // namespace
+
+std::vector<ImageFormat> OpenImageIoFormats() {
+  const auto listed = [](const char* attribute) {
+    std::vector<std::string> names;
+    std::stringstream list(OIIO::get_string_attribute(attribute));
+    for (std::string name; std::getline(list, name, ',');) names.push_back(name);
+    return names;
+  };
+  const std::vector<std::string> inputs = listed("input_format_list"), outputs = listed("output_format_list");
+  const auto holds = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  // "png:png;tiff:tif,tiff;..."; null and term are no files.
+  std::vector<ImageFormat> formats;
+  std::stringstream list(OIIO::get_string_attribute("extension_list"));
+  for (std::string entry; std::getline(list, entry, ';');) {
+    const size_t colon = entry.find(':');
+    ImageFormat format{entry.substr(0, colon), {}, false, false};
+    if (format.name == "null" || format.name == "term" || colon == std::string::npos) continue;
+    std::stringstream endings(entry.substr(colon + 1));
+    for (std::string ending; std::getline(endings, ending, ',');) format.endings.push_back(ending);
+    if (format.endings.empty()) continue;
+    format.reads = holds(inputs, format.name);
+    format.writes =
+        holds(outputs, format.name) && WriteProblem("listed." + format.endings.front(), format.name).empty();
+    formats.push_back(std::move(format));
+  }
+  return formats;
+}
+
+// A format is known by its extension.
+void CheckOpenImageIoFormat(const fs::path& file, std::string_view option) {
+  const std::string problem = WriteProblem(file, CreateWriter(file, option)->format_name());
+  if (!problem.empty()) throw BadInput(Quoted(option, file) + ": " + problem);
 }
 
 void WriteWithOpenImageIo(const fs::path& file, pelund::ByteSink& sink, const simhost::Image& image,

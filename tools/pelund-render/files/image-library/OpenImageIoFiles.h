@@ -19,6 +19,7 @@ void ConfigureOpenImageIo();
 simhost::Image ReadWithOpenImageIo(const std::filesystem::path& file, std::string_view option);
 ImageHeader HeaderWithOpenImageIo(const std::filesystem::path& file, std::string_view option);
 void CheckOpenImageIoFormat(const std::filesystem::path& file, std::string_view option);
+std::vector<ImageFormat> OpenImageIoFormats();
 // Into sink, in the format file's extension names.
 void WriteWithOpenImageIo(const std::filesystem::path& file, pelund::ByteSink& sink, const simhost::Image& image,
                           const ExrOutput& exr);

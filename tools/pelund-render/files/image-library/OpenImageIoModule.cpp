@@ -25,6 +25,10 @@ class OpenImageIoLibrary final : public ImageLibrary {
     ConfigureOpenImageIo();
     WriteWithOpenImageIo(file, sink, image, exr);
   }
+  std::vector<ImageFormat> formats() override {
+    ConfigureOpenImageIo();
+    return OpenImageIoFormats();
+  }
   std::vector<simhost::Rgba> drawText(int width, int height, std::string_view text, int fontSize, simhost::Rgba ink,
                                       simhost::Rgba background) override {
     ConfigureOpenImageIo();
