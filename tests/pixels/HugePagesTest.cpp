@@ -58,19 +58,20 @@ TEST_P(HugePages, AreAskedForOverLargeBuffers) {
 // 32 MiB of float pixels; the middle row, inside the huge pages, not a head before them.
 constexpr int WIDE = 2048, TALL = 1024;
 
-INSTANTIATE_TEST_SUITE_P(
-    Buffers, HugePages,
-    ::testing::Values(BufferCase{"Image",
-                                 [](WorldStore&, std::optional<Image>& image) -> const void* {
-                                   image.emplace(Depth::F32, WIDE, TALL);
-                                   return image->rowBytes(TALL / 2).data();
-                                 }},
-                      BufferCase{"World",
-                                 [](WorldStore& store, std::optional<Image>&) -> const void* {
-                                   const PF_EffectWorld* world =
-                                       store.create(Depth::F32, WIDE, TALL, 0, 0, WorldStore::Contents::POISONED);
-                                   return static_cast<const std::byte*>(world->data) + std::ptrdiff_t{world->rowbytes} * (TALL / 2);
-                                 }}),
-    pelund::test::CaseName<BufferCase>);
+INSTANTIATE_TEST_SUITE_P(Buffers, HugePages,
+                         ::testing::Values(BufferCase{"Image",
+                                                      [](WorldStore&, std::optional<Image>& image) -> const void* {
+                                                        image.emplace(Depth::F32, WIDE, TALL);
+                                                        return image->rowBytes(TALL / 2).data();
+                                                      }},
+                                           BufferCase{"World",
+                                                      [](WorldStore& store, std::optional<Image>&) -> const void* {
+                                                        const PF_EffectWorld* world =
+                                                            store.create(Depth::F32, WIDE, TALL, 0, 0,
+                                                                         WorldStore::Contents::POISONED);
+                                                        return static_cast<const std::byte*>(world->data) +
+                                                               std::ptrdiff_t{world->rowbytes} * (TALL / 2);
+                                                      }}),
+                         pelund::test::CaseName<BufferCase>);
 
 }  // namespace
