@@ -1,7 +1,8 @@
 """The live preview's speed: a change of mode or opacity on a 1920 x 1080 8-bit pair, from the
 change in the page to the new result drawn, in headless Chromium, beside the command line
-rendering the same frame; then 20 clients changing settings for 30 s, every answer checked
-against the command line's output, the server's memory watched."""
+rendering the same frame; then 20 clients changing settings through a minute of warm-up and
+30 s measured after it, every answer checked against the command line's output, the server's
+memory watched over the measured window."""
 
 import hashlib
 import http.client
@@ -22,7 +23,7 @@ CHANGES = 60
 CLI_RUNS = 5
 CLIENTS = 20
 LOAD_SECONDS = float(os.environ.get("PELUND_LOAD_SECONDS", "30"))
-WARM_UP_SECONDS = 10
+WARM_UP_SECONDS = float(os.environ.get("PELUND_WARM_UP_SECONDS", "60"))
 
 
 def row(goal, ours, peer, ratio, target, met):
@@ -103,7 +104,8 @@ def resident_kib(pid):
 
 
 def load(server, folder):
-    """20 clients for LOAD_SECONDS, each answer's pixels checked against the command line's file."""
+    """20 clients for WARM_UP_SECONDS and then LOAD_SECONDS measured, each answer's pixels checked
+    against the command line's file; errors count over both, speed and memory over the second."""
     settings = [{"mode": str(mode), "opacity": opacity} for mode in (1, 6, 13, 18, 26, 35) for opacity in ("35", "80")]
     layers = {"input": "load-input.png", "original": "load-original.png"}
     expected = {}
@@ -119,9 +121,10 @@ def load(server, folder):
         cli_times.append(time.perf_counter() - start)
         with open(output, "rb") as file:
             expected[number] = hashlib.sha256(support.read_png_rgba8_bytes(file.read())[2]).hexdigest()
-    answers, errors, wrong = [0], [], [0]
+    answers, measured, errors, wrong = [0], [0], [], [0]
     lock = threading.Lock()
-    stop_at = time.time() + LOAD_SECONDS
+    measure_from = time.time() + WARM_UP_SECONDS
+    stop_at = measure_from + LOAD_SECONDS
 
     def client(index):
         connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
@@ -146,6 +149,7 @@ def load(server, folder):
                     errors.append("%d %s" % (answer.status, body[:100]))
                     continue
                 answers[0] += 1
+                measured[0] += time.time() >= measure_from
                 _, pixels = support.read_bundle(body)
                 if hashlib.sha256(pixels["result"]).hexdigest() != expected[number]:
                     wrong[0] += 1
@@ -154,25 +158,31 @@ def load(server, folder):
     memory = []
     for thread in threads:
         thread.start()
-    started = time.time()
     while any(thread.is_alive() for thread in threads):
-        memory.append((time.time() - started, resident_kib(server.process.pid)))
+        memory.append((time.time(), resident_kib(server.process.pid)))
         time.sleep(0.5)
     for thread in threads:
         thread.join()
-    after_warm_up = [kib for at, kib in memory if at >= min(WARM_UP_SECONDS, LOAD_SECONDS / 3)]
-    growth = (after_warm_up[-1] - after_warm_up[0]) / after_warm_up[0] if after_warm_up else 0.0
-    rate = answers[0] / LOAD_SECONDS
+    # From the first sample of the measured window to its highest, so that growth undone by its end still shows.
+    window = [kib for at, kib in memory if at >= measure_from]
+    growth = (max(window) - window[0]) / window[0] if window else 0.0
+    rate = measured[0] / LOAD_SECONDS
     cli_rate = 1 / statistics.median(cli_times)
-    row("live preview: %d clients for %d s, answers per second (320x240)" % (CLIENTS, LOAD_SECONDS), "%.1f" % rate,
-        "%.1f (pelund-render runs per second)" % cli_rate, rate / cli_rate, "reference", "-")
-    row("live preview: the same, failed or refused answers", str(len(errors)), "-", 0.0, "0",
+    row("live preview: %d clients, %.0f s warm-up then %.0f s measured, answers per second (320x240)" %
+        (CLIENTS, WARM_UP_SECONDS, LOAD_SECONDS), "%.1f" % rate, "%.1f (pelund-render runs per second)" % cli_rate,
+        rate / cli_rate, "reference", "-")
+    row("live preview: the same, failed or refused answers, warm-up included", str(len(errors)), "-", 0.0, "0",
         "yes" if not errors else "no")
-    row("live preview: the same, answers unlike the command line's file", "%d of %d" % (wrong[0], answers[0]), "-",
+    row("live preview: the same, answers unlike the command line's file, warm-up included",
+        "%d of %d" % (wrong[0], answers[0]), "-",
         0.0, "0", "yes" if wrong[0] == 0 and answers[0] > 0 else "no")
-    row("live preview: the same, resident memory growth after warm-up",
-        "%+.1f%% (%d to %d KiB)" % (100 * growth, after_warm_up[0], after_warm_up[-1]) if after_warm_up else "-", "-",
-        growth, "<= 5%", "yes" if growth <= 0.05 else "no")
+    row("live preview: the same, resident memory growth over the measured %.0f s" % LOAD_SECONDS,
+        "%+.1f%% (%d KiB at its start, %d at most)" % (100 * growth, window[0], max(window)) if window else "-", "-",
+        growth, "<= 5%", "yes" if window and growth <= 0.05 else "no")
+    warm_up = [kib for at, kib in memory if at < measure_from]
+    if warm_up:
+        row("live preview: the same, resident memory over the %.0f s warm-up" % WARM_UP_SECONDS,
+            "%d to %d KiB" % (warm_up[0], warm_up[-1]), "-", (warm_up[-1] - warm_up[0]) / warm_up[0], "reference", "-")
     if errors:
         sys.stderr.write("first errors: %s\n" % errors[:3])
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HostRecords.h"
+#include "HugePages.h"
 
 namespace simhost {
 
@@ -39,6 +40,7 @@ struct ZeroedAllocator {
   T* allocate(std::size_t count) {
     void* memory = std::calloc(count, sizeof(T));
     if (memory == nullptr) throw std::bad_alloc();
+    AdviseHugePages(memory, count * sizeof(T));
     return static_cast<T*>(memory);
   }
   void deallocate(T* memory, std::size_t /*count*/) { std::free(memory); }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "HugePages.h"
 #include "ParallelRows.h"
 
 namespace simhost {
@@ -110,6 +111,7 @@ PF_EffectWorld* WorldStore::allocate(Depth depth, int width, int height, int ori
   // threads, which also take the fresh buffer's page faults side by side.
   a->buffer.reset(
       static_cast<std::byte*>(::operator new[](static_cast<std::size_t>(a->totalBytes), std::align_val_t{ALIGN})));
+  AdviseHugePages(a->buffer.get(), static_cast<std::size_t>(a->totalBytes));
   const std::int64_t right = RightGuardBytes(rowbytes, width, pixel);
   std::fill_n(a->rowStart(0), GUARD * rowbytes, GUARD_BYTE);
   std::fill_n(a->rowStart(GUARD + height), GUARD * rowbytes, GUARD_BYTE);

@@ -14,6 +14,7 @@
 #include "NamedCases.h"
 #include "Options.h"
 #include "PreviewSupport.h"
+#include "UnderAddressSanitizer.h"
 
 namespace preview_test {
 namespace {
@@ -294,16 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
 namespace preview_test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UNDER_ADDRESS_SANITIZER = true;
-#elif defined(__has_feature)
-constexpr bool UNDER_ADDRESS_SANITIZER = __has_feature(address_sanitizer);
-#else
-constexpr bool UNDER_ADDRESS_SANITIZER = false;
-#endif
-
 TEST(AllocationFailure, NamesTheStepAndTheFileInsteadOfBadAlloc) {
-  if (UNDER_ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer reserves more address space than the cap allows";
+  if (pelund::test::UNDER_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the cap allows";
   TempFolder folder;
   // Its image alone is larger than the cap.
   WriteOversizedPng(folder / "big.png", 20000, 20000);

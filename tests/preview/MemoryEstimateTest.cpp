@@ -11,6 +11,7 @@
 
 #include "NamedCases.h"
 #include "PreviewSupport.h"
+#include "UnderAddressSanitizer.h"
 
 extern char** environ;  // NOLINT(bugprone-reserved-identifier): POSIX's own name
 
@@ -63,6 +64,7 @@ using pelund::test::PrintTo;
 class MemoryEstimate : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(MemoryEstimate, IsAtLeastThePeakOfARealRun) {
+  if (pelund::test::UNDER_ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer's own memory is no part of the estimate";
   const FrameCase& c = GetParam();
   TempFolder folder;
   WritePicture(folder / "in.png", PatternPicture(c.width, c.height, 1), 4, c.type);

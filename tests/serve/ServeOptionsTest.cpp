@@ -57,6 +57,21 @@ INSTANTIATE_TEST_SUITE_P(
             "ListenNotAnAddress", {"--serve", "--listen", "evil.example"}, std::nullopt, 0, "numeric address"},
         ServeLineCase{
             "InputBelongsToThePage", {"--serve", "--input", "a.png"}, std::nullopt, 0, "--input: not with --serve"},
+        ServeLineCase{"InputLayerBelongsToThePage",
+                      {"--serve", "--input-layer", "diffuse"},
+                      std::nullopt,
+                      0,
+                      "--input-layer: not with --serve"},
+        ServeLineCase{"OriginalLayerBelongsToThePage",
+                      {"--serve", "--original-layer", "diffuse"},
+                      std::nullopt,
+                      0,
+                      "--original-layer: not with --serve"},
+        ServeLineCase{"OriginBelongsToThePage",
+                      {"--serve", "--original-origin", "4,5"},
+                      std::nullopt,
+                      0,
+                      "--original-origin: not with --serve"},
         ServeLineCase{"NotWithSamples", {"--serve", "--samples"}, std::nullopt, 0, "--serve: not with --samples"}),
     CaseName<ServeLineCase>);
 

@@ -142,6 +142,10 @@ class LivePreviewInBrowser(unittest.TestCase):
             self.assertEqual(file.read(), by_command_line)
         os.remove(written)
 
+    def test_readout_of_a_float_render_gives_its_float_values(self):
+        self.render_and_compare("32 (float)")
+        self.assertEqual(self.js("return pelund.result.depth"), 32)
+        self.assert_readout_at(17, 11)
 
     def assert_layers_read_as_their_files(self):
         """At 8 bits and full size the layers the readout reads are the files' own pixels."""
@@ -154,20 +158,38 @@ class LivePreviewInBrowser(unittest.TestCase):
             self.assertEqual(base64.b64decode(self.js("return pelund.layerBase64(arguments[0])", layer)), rgba, layer)
 
     def assert_readout_at(self, x, y):
-        """The readout under the pointer gives the result's values as rendered, at its depth."""
-        result = self.js("return {w: pelund.result.width, x: pelund.result.originX, y: pelund.result.originY,"
-                         "d: pelund.result.depth}")
+        """The readout under the pointer gives the layers' and the result's values at the render's
+        depth, as the server renders them for the page's fields when asked apart from the page."""
+        fields = self.js("return requestFields()")
+        rendered = {}
+        for path in ("/api/layers", "/api/render"):
+            status, body = self.server.get(path, **fields)
+            self.assertEqual(status, 200, body[:200])
+            header, pixels = support.read_bundle(body)
+            rendered.update({image["name"]: (image, pixels[image["name"]]) for image in header["images"]})
         point = self.js("const v = document.getElementById('view').getBoundingClientRect();"
                         "const m = document.getElementById('stage').style.transform.match(/[-0-9.]+/g).map(Number);"
                         "return [v.left + m[0] + (arguments[0] + 0.5) * m[2], v.top + m[1] + (arguments[1] + 0.5) * m[2]];",
                         x, y)
         self.js("document.getElementById('view').dispatchEvent(new MouseEvent('mousemove',"
                 "{clientX: arguments[0], clientY: arguments[1], bubbles: true}))", point[0], point[1])
-        raw = base64.b64decode(self.js("return pelund.resultBase64()"))
-        at = 8 * ((y - result["y"]) * result["w"] + (x - result["x"]))
-        r, g, b, a = struct.unpack_from("<4H", raw, at)
-        self.assertEqual(self.js("return document.getElementById('readout-result').textContent"),
-                         "result: R %d G %d B %d A %d" % (r, g, b, a))
+        depth = self.js("return pelund.result.depth")
+        for name in ("input", "original", "result"):
+            image, raw = rendered[name]
+            self.assertEqual(image["depth"], depth, name)
+            at = 4 * ((y - image["originY"]) * image["width"] + (x - image["originX"]))
+            want = struct.unpack_from("<4f" if depth == 32 else "<4H", raw, at * (4 if depth == 32 else 2))
+            text = self.js("return document.getElementById(arguments[0]).textContent", "readout-" + name)
+            words = text.split()
+            self.assertEqual(words[:1] + words[1::2], [name + ":", "R", "G", "B", "A"], text)
+            shown = [float(value) for value in words[2::2]]
+            if depth == 32:
+                # Six significant digits, as the page writes them.
+                for got, value in zip(shown, want):
+                    self.assertAlmostEqual(got, value, delta=5e-6 * abs(value) + 1e-12, msg="%s: %s" % (name, text))
+            else:
+                self.assertEqual(shown, list(want), name)
+        self.assertTrue(any(rendered["result"][1]), "the result is empty, so its readout shows nothing")
 
     def test_frame_slider_renders_the_frame_it_names(self):
         written, by_command_line = self.render_and_compare("8", "seq.%04d.png", 1)

@@ -19,15 +19,20 @@ def raw(port, data, timeout=10):
     """Sends bytes as they are; (status, first line of the body) of the answer, or (None, '') when closed."""
     with socket.create_connection(("127.0.0.1", port), timeout=timeout) as connection:
         connection.sendall(data)
-        answer = b""
-        try:
-            while b"\r\n\r\n" not in answer or len(answer) < answer.index(b"\r\n\r\n") + 4 + content_length(answer):
-                chunk = connection.recv(65536)
-                if not chunk:
-                    break
-                answer += chunk
-        except socket.timeout:
-            pass
+        return read_answer(connection)
+
+
+def read_answer(connection):
+    """(status, body) of the answer read from an open connection, or (None, '') when closed."""
+    answer = b""
+    try:
+        while b"\r\n\r\n" not in answer or len(answer) < answer.index(b"\r\n\r\n") + 4 + content_length(answer):
+            chunk = connection.recv(65536)
+            if not chunk:
+                break
+            answer += chunk
+    except socket.timeout:
+        pass
     if not answer.startswith(b"HTTP/1.1 "):
         return None, ""
     head, _, body = answer.partition(b"\r\n\r\n")
@@ -142,6 +147,7 @@ class HostileRequests(unittest.TestCase):
         os.mkdir(os.path.join(cls.folder, "saved"))
         support.write_png(os.path.join(cls.folder, "too-wide.png"), 30001, 1)
         support.write_png(os.path.join(cls.folder, "large.png"), 2000, 2000)
+        support.write_png(os.path.join(cls.folder, "wide.png"), 500, 500, bytes(range(250)) * 4000)
         with open(os.path.join(cls.folder, "notes.txt"), "w") as notes:
             notes.write("not an image\n")
         global PNG
@@ -177,13 +183,25 @@ class HostileRequests(unittest.TestCase):
         self.assert_serving()
 
     def test_connections_over_the_limit_are_told_and_the_server_recovers(self):
-        idle = [socket.create_connection(("127.0.0.1", self.server.port)) for _ in range(64)]
+        # Slow clients, each holding its connection with a request sent a byte at a time.
+        slow = [socket.create_connection(("127.0.0.1", self.server.port), timeout=10) for _ in range(64)]
+        asked = request(self.server, target(self.server, "/api/controls"))
         try:
-            time.sleep(0.3)
-            status, reason = raw(self.server.port, request(self.server, target(self.server, "/api/controls")))
+            for at in range(8):
+                for connection in slow:
+                    connection.sendall(asked[at:at + 1])
+                time.sleep(0.05)
+            status, reason = raw(self.server.port, asked)
             self.assertEqual((status, reason.strip()), (503, "too many open connections; try again"))
+            # In groups within the in-flight limit, which a burst of all of them would pass.
+            for group in range(0, len(slow), 16):
+                for connection in slow[group:group + 16]:
+                    connection.sendall(asked[8:])
+                answers = [read_answer(connection) for connection in slow[group:group + 16]]
+                self.assertEqual({status for status, _ in answers}, {200},
+                                 "a slow client within the limit was not served: %r" % answers)
         finally:
-            for connection in idle:
+            for connection in slow:
                 connection.close()
         deadline = time.time() + 10
         while time.time() < deadline:
@@ -192,6 +210,26 @@ class HostileRequests(unittest.TestCase):
                 break
             time.sleep(0.1)
         self.assertEqual(status, 200)
+        self.assert_serving()
+
+    def test_renders_over_the_in_flight_limit_are_told_and_the_server_recovers(self):
+        # Renders wait for the one plug-in session in turn, so a burst holds many in flight at once.
+        burst = [socket.create_connection(("127.0.0.1", self.server.port), timeout=60) for _ in range(48)]
+        asked = request(self.server, render(self.server, input="wide.png", original="wide.png"))
+        answers = []
+        try:
+            for connection in burst:
+                connection.sendall(asked)
+            for connection in burst:
+                answers.append(read_answer(connection))
+        finally:
+            for connection in burst:
+                connection.close()
+        refused = [reason.strip() for status, reason in answers if status == 503]
+        self.assertTrue(refused, "no render of the burst was refused")
+        self.assertEqual(set(refused), {"too many requests in flight; try again"})
+        self.assertEqual(sorted({status for status, _ in answers}), [200, 503])
+        self.assertGreaterEqual(len(answers) - len(refused), 32, "fewer renders served than the limit allows")
         self.assert_serving()
 
     def test_a_dropped_image_is_kept_once_and_renders(self):

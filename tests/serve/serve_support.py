@@ -60,7 +60,7 @@ class Server:
         return self.errors.read()
 
     def stop(self, stopping=signal.SIGTERM):
-        """SIGTERM or SIGINT (Ctrl-C), as a user stops it; returns the exit status, having
+        """SIGTERM, SIGINT (Ctrl-C) or SIGHUP, as a user stops it; returns the exit status, having
         printed what the server wrote on standard error when it is not 0."""
         if self.process.poll() is None:
             self.process.send_signal(stopping)

@@ -121,7 +121,7 @@ int Run(const std::vector<std::string>& arguments) {
   if (options.verbosity != Verbosity::QUIET)
     for (const std::string& note : options.notes) std::cerr << "pelund-render: " << note << "\n";
   if (options.threads) simhost::LimitAllRowWorkers(*options.threads);
-  // The server stops on SIGINT and SIGTERM by itself, and ends cleanly.
+  // The server stops on the same signals by itself, and ends cleanly.
   if (!options.serveDir) StopCleanlyOnSignals();
   if (options.help) {
     std::cout << Help(defaultPlugin, options.plugin);

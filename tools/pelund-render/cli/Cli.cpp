@@ -81,6 +81,10 @@ void CheckCombination(const Options& o, const std::vector<const OptionRow*>& giv
   if (o.serveDir) {
     for (const auto& [given, name] : {std::pair{o.input.has_value(), "--input"},
                                       {o.original.has_value(), "--original"},
+                                      {!o.inputLayer.empty(), "--input-layer"},
+                                      {!o.originalLayer.empty(), "--original-layer"},
+                                      {o.inputOrigin.has_value(), "--input-origin"},
+                                      {o.originalOrigin.has_value(), "--original-origin"},
                                       {o.output.has_value(), "-o"},
                                       {o.contactSheet.has_value(), "--contact-sheet"},
                                       {o.frames.has_value(), "--frames"}})

@@ -13,7 +13,6 @@
 namespace pelund::render {
 namespace {
 
-constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int SIGNAL_EXIT_BASE = 128;
 
 struct Reporting {
@@ -83,7 +82,7 @@ void StopCleanlyOnSignals() {
   };
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (const int signal : SIGNALS) sigaction(signal, &action, nullptr);
+  for (const int signal : STOPPING_SIGNALS) sigaction(signal, &action, nullptr);
   std::thread([] {
     unsigned char number = 0;
     while (read(wakeUp[0], &number, 1) != 1) {

@@ -2,6 +2,7 @@
 // on standard error says what was written, and the exit status is 128 + the signal's number.
 #pragma once
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -9,6 +10,9 @@
 #include <vector>
 
 namespace pelund::render {
+
+// The signals a user stops the tool with: Ctrl-C, kill, and the terminal closing.
+inline constexpr int STOPPING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Before any work: the signals are passed to a thread of their own, so that the work on the
 // way out is ordinary code rather than a signal handler's.

@@ -20,6 +20,7 @@
 #include "FramePlan.h"
 #include "FrameSequence.h"
 #include "ImageIo.h"
+#include "Interruption.h"
 #include "LayerCache.h"
 #include "PageFiles.h"
 #include "PixelBundle.h"
@@ -362,11 +363,10 @@ void PreviewServer::run() { state_->server.listen_after_bind(); }
 void PreviewServer::stop() { state_->server.stop(); }
 
 void Serve(const Options& options, PluginSession& session, const std::filesystem::path& defaultPlugin) {
-  // Every thread started from here on leaves the two signals to the one that waits for them.
+  // Every thread started from here on leaves the stopping signals to the one that waits for them.
   sigset_t stopping;
   sigemptyset(&stopping);
-  sigaddset(&stopping, SIGINT);
-  sigaddset(&stopping, SIGTERM);
+  for (const int signal : STOPPING_SIGNALS) sigaddset(&stopping, signal);
   pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
   // Frames and answers are megabytes made on one of many connection threads; a few heaps shared
   // by all keep memory reused, where one heap per thread would each keep its last frames.

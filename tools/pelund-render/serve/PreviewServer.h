@@ -40,7 +40,7 @@ class PreviewServer {
   std::unique_ptr<State> state_;
 };
 
-// Serves until SIGINT or SIGTERM, having printed the address on one line.
+// Serves until SIGINT, SIGTERM or SIGHUP, having printed the address on one line.
 void Serve(const Options& options, PluginSession& session, const std::filesystem::path& defaultPlugin);
 
 }  // namespace pelund::render::serve
