@@ -57,7 +57,8 @@ std::vector<unsigned char> DecodeExr(const std::filesystem::path& file, int& wid
   const Imath::Box2i window = in.dataWindow();
   width = window.max.x - window.min.x + 1;
   height = window.max.y - window.min.y + 1;
-  std::vector<unsigned char> bytes(sizeof(Imf::Rgba) * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::vector<unsigned char> bytes(sizeof(Imf::Rgba) * static_cast<std::size_t>(width) *
+                                   static_cast<std::size_t>(height));
   auto* pixels = reinterpret_cast<Imf::Rgba*>(bytes.data());  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
   in.setFrameBuffer(pixels - window.min.x - std::ptrdiff_t{window.min.y} * width, 1, static_cast<std::size_t>(width));
   in.readPixels(window.min.y, window.max.y);
@@ -66,12 +67,18 @@ std::vector<unsigned char> DecodeExr(const std::filesystem::path& file, int& wid
 
 int SpngFilters(render::PngFilter filter) {
   switch (filter) {
-    case render::PngFilter::NONE: return SPNG_FILTER_CHOICE_NONE;
-    case render::PngFilter::SUB: return SPNG_FILTER_CHOICE_SUB;
-    case render::PngFilter::UP: return SPNG_FILTER_CHOICE_UP;
-    case render::PngFilter::AVERAGE: return SPNG_FILTER_CHOICE_AVG;
-    case render::PngFilter::PAETH: return SPNG_FILTER_CHOICE_PAETH;
-    case render::PngFilter::ADAPTIVE: return SPNG_FILTER_CHOICE_ALL;
+    case render::PngFilter::NONE:
+      return SPNG_FILTER_CHOICE_NONE;
+    case render::PngFilter::SUB:
+      return SPNG_FILTER_CHOICE_SUB;
+    case render::PngFilter::UP:
+      return SPNG_FILTER_CHOICE_UP;
+    case render::PngFilter::AVERAGE:
+      return SPNG_FILTER_CHOICE_AVG;
+    case render::PngFilter::PAETH:
+      return SPNG_FILTER_CHOICE_PAETH;
+    case render::PngFilter::ADAPTIVE:
+      return SPNG_FILTER_CHOICE_ALL;
   }
   return SPNG_FILTER_CHOICE_ALL;
 }
@@ -108,8 +115,8 @@ double EncodeFloor(const DecodedLayers& layers, const std::filesystem::path& out
   const auto start = Clock::now();
   if (layers.exr) {
     const Imath::Box2i window({0, 0}, {layers.width - 1, layers.height - 1});
-    Imf::RgbaOutputFile out(output.c_str(), window, window, Imf::WRITE_RGBA, 1, Imath::V2f(0, 0), 1,
-                            Imf::INCREASING_Y, static_cast<Imf::Compression>(settings.exrCompressionId));
+    Imf::RgbaOutputFile out(output.c_str(), window, window, Imf::WRITE_RGBA, 1, Imath::V2f(0, 0), 1, Imf::INCREASING_Y,
+                            static_cast<Imf::Compression>(settings.exrCompressionId));
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the bytes are OpenEXR's own pixels
     out.setFrameBuffer(reinterpret_cast<const Imf::Rgba*>(layers.original.data()), 1,
                        static_cast<std::size_t>(layers.width));
@@ -127,9 +134,9 @@ double EncodeFloor(const DecodedLayers& layers, const std::filesystem::path& out
   Check(spng_set_ihdr(ctx.get(), &header), output);
   Check(spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, settings.png.level), output);
   Check(spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SpngFilters(settings.png.filter)), output);
-  Check(spng_encode_image(ctx.get(), layers.original.data(), layers.original.size(), SPNG_FMT_PNG,
-                          SPNG_ENCODE_FINALIZE),
-        output);
+  Check(
+      spng_encode_image(ctx.get(), layers.original.data(), layers.original.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE),
+      output);
   return SecondsSince(start);
 }
 
