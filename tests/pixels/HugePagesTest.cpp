@@ -45,6 +45,10 @@ using pelund::test::PrintTo;
 class HugePages : public ::testing::TestWithParam<BufferCase> {};
 
 TEST_P(HugePages, AreAskedForOverLargeBuffers) {
+#ifndef __linux__
+  // Under Wine the files below are the Linux host's, not this program's.
+  GTEST_SKIP() << "huge pages are asked for on Linux only";
+#endif
   if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
     GTEST_SKIP() << "the system has no transparent huge pages";
   WorldStore store;
