@@ -38,7 +38,7 @@ std::string ControlsJson(const PluginSession& session, const Options& options) {
     const char* field = FieldOf(static_cast<PF_ParamIndex>(index));
     if (field == nullptr) continue;
     JsonList param = JsonObject();
-    param.add("index", std::to_string(index)).add("field", JsonString(field)).add("name", JsonString(def.name));
+    param.add("index", std::to_string(index)).add("field", JsonText(field)).add("name", JsonText(def.name));
     switch (def.param_type) {
       case PF_Param_POPUP: {
         JsonList items = JsonArray();
@@ -46,16 +46,16 @@ std::string ControlsJson(const PluginSession& session, const Options& options) {
         for (const MenuItem& item : menu.items())
           items.add(JsonObject()
                         .add("number", std::to_string(item.number))
-                        .add("text", JsonString(item.divider ? "" : item.text))
+                        .add("text", JsonText(item.divider ? "" : item.text))
                         .add("divider", JsonBool(item.divider))
                         .text());
-        param.add("kind", JsonString("popup"))
+        param.add("kind", JsonText("popup"))
             .add("items", items.text())
             .add("default", std::to_string(def.u.pd.dephault));
         break;
       }
       case PF_Param_FIX_SLIDER:
-        param.add("kind", JsonString("slider"))
+        param.add("kind", JsonText("slider"))
             .add("validMin", JsonNumber(DoubleFromFixed(def.u.fd.valid_min)))
             .add("validMax", JsonNumber(DoubleFromFixed(def.u.fd.valid_max)))
             .add("sliderMin", JsonNumber(DoubleFromFixed(def.u.fd.slider_min)))
@@ -64,25 +64,25 @@ std::string ControlsJson(const PluginSession& session, const Options& options) {
             .add("default", JsonNumber(DoubleFromFixed(def.u.fd.dephault)));
         break;
       case PF_Param_CHECKBOX:
-        param.add("kind", JsonString("checkbox"))
-            .add("label", JsonString(def.u.bd.u.nameptr != nullptr ? def.u.bd.u.nameptr : ""))
+        param.add("kind", JsonText("checkbox"))
+            .add("label", JsonText(def.u.bd.u.nameptr != nullptr ? def.u.bd.u.nameptr : ""))
             .add("default", JsonBool(def.u.bd.dephault != 0));
         break;
       default:
-        param.add("kind", JsonString("other"));
+        param.add("kind", JsonText("other"));
     }
     list.add(param.text());
   }
   const EffectSettings initial = ResolveSettings(options, session);
   return JsonObject()
-      .add("effect", JsonString(PELUND_EFFECT_NAME))
-      .add("about", JsonString(session.aboutText()))
+      .add("effect", JsonText(PELUND_EFFECT_NAME))
+      .add("about", JsonText(session.aboutText()))
       .add("params", list.text())
       .add("initial", JsonObject()
                           .add("mode", std::to_string(initial.modeItem))
                           .add("placement", std::to_string(initial.placementItem))
                           .add("opacity", JsonNumber(initial.opacityPercent))
-                          .add("rgb-only", JsonString(initial.rgbOnly ? "on" : "off"))
+                          .add("rgb-only", JsonText(initial.rgbOnly ? "on" : "off"))
                           .add("depth", options.depth ? std::to_string(*options.depth) : "null")
                           .add("downsample", std::to_string(options.downsample))
                           .text())

@@ -43,7 +43,7 @@ std::string PixelBundle(JsonList header, std::span<const NamedImage> images) {
     const std::size_t bytes =
         static_cast<std::size_t>(image.width()) * image.height() * simhost::PixelBytes(image.depth());
     list.add(JsonObject()
-                 .add("name", JsonString(named.name))
+                 .add("name", JsonText(named.name))
                  .add("width", std::to_string(image.width()))
                  .add("height", std::to_string(image.height()))
                  .add("originX", std::to_string(image.originX()))

@@ -264,10 +264,10 @@ void PreviewServer::State::route() {
                for (const ListedImage& image : folder.list()) {
                  JsonList frames = JsonArray();
                  for (const int frame : image.frames) frames.add(std::to_string(frame));
-                 list.add(JsonObject().add("name", JsonString(image.name)).add("frames", frames.text()).text());
+                 list.add(JsonObject().add("name", JsonText(image.name)).add("frames", frames.text()).text());
                }
                res.set_content(
-                   JsonObject().add("folder", JsonString(folder.root().string())).add("files", list.text()).text(),
+                   JsonObject().add("folder", JsonText(folder.root().string())).add("files", list.text()).text(),
                    "application/json");
              }));
   server.Get("/api/ui", guarded([this](const Request& req, Response& res) {
@@ -308,7 +308,7 @@ void PreviewServer::State::route() {
                const NamedImage images[] = {{"result", &result}};
                JsonList header = JsonObject()
                                      .add("seq", std::to_string(order.seq))
-                                     .add("command", JsonString(CommandLineText(request.arguments)))
+                                     .add("command", JsonText(CommandLineText(request.arguments)))
                                      .add("renderMs", JsonNumber(took.count()))
                                      .add("ui", UiStateJson(session, settings));
                res.set_content(PixelBundle(std::move(header), images), "application/octet-stream");
@@ -316,7 +316,7 @@ void PreviewServer::State::route() {
   server.Post("/api/drop", guarded([this](const Request& req, Response& res) {
                 if (req.get_param_value_count("name") != 1) throw BadInput("field 'name': give it once");
                 const std::string kept = KeepDroppedImage(folder, req.get_param_value("name"), req.body);
-                res.set_content(JsonObject().add("name", JsonString(kept)).text(), "application/json");
+                res.set_content(JsonObject().add("name", JsonText(kept)).text(), "application/json");
               }));
   server.Post("/api/save", guarded([this](const Request& req, Response& res) {
                 const PreviewRequest request = ReadPreviewRequest(req.params, folder, session, arguments);
@@ -325,8 +325,8 @@ void PreviewServer::State::route() {
                 RenderImages(request.options, session);
                 const std::string saved = FileForFrame(*request.options.output, request.frame, "-o");
                 res.set_content(JsonObject()
-                                    .add("saved", JsonString(saved))
-                                    .add("command", JsonString(CommandLineText(request.arguments)))
+                                    .add("saved", JsonText(saved))
+                                    .add("command", JsonText(CommandLineText(request.arguments)))
                                     .text(),
                                 "application/json");
               }));
