@@ -19,9 +19,12 @@ std::optional<Number> ParseNumber(std::string_view text) {
   return value;
 }
 
-int ParseInt(std::string_view option, std::string_view text) {
+// `what` names the values in the refusal: "threads run from 1 to 1024".
+int ParseIntFrom1To(int most, std::string_view what, std::string_view option, std::string_view text) {
   const auto value = ParseNumber<int>(text);
   if (!value) throw BadValue(option, text, "not a whole number");
+  if (*value < 1 || *value > most)
+    throw BadValue(option, text, std::string(what) + " run from 1 to " + std::to_string(most));
   return *value;
 }
 
@@ -70,10 +73,7 @@ int ParseDepth(std::string_view option, std::string_view text) {
 }
 
 int ParseDownsample(std::string_view option, std::string_view text) {
-  const int factor = ParseInt(option, text);
-  if (factor < 1 || factor > MAX_DOWNSAMPLE)
-    throw BadValue(option, text, "downsampling runs from 1 to " + std::to_string(MAX_DOWNSAMPLE));
-  return factor;
+  return ParseIntFrom1To(MAX_DOWNSAMPLE, "downsampling factors", option, text);
 }
 
 Point ParseOrigin(std::string_view option, std::string_view text) {
@@ -100,10 +100,7 @@ TileLimit ParseTileSize(std::string_view option, std::string_view text) {
 }
 
 int ParseThreads(std::string_view option, std::string_view text) {
-  const int threads = ParseInt(option, text);
-  if (threads < 1 || threads > MAX_THREADS)
-    throw BadValue(option, text, "threads run from 1 to " + std::to_string(MAX_THREADS));
-  return threads;
+  return ParseIntFrom1To(MAX_THREADS, "threads", option, text);
 }
 
 ExrChannels ParseExrType(std::string_view option, std::string_view text) {
