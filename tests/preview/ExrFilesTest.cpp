@@ -285,19 +285,21 @@ TEST_P(MultiPartExr, ReadsThePartOfTheLayer) {
     std::string name;
     std::vector<std::string> channels;
   };
-  const std::vector<Part> parts = {
-      {"beauty", {"R", "G", "B", "A"}}, {"diffuse", {"R", "G", "B"}}, {"extra", {"spec.R", "spec.G", "spec.B", "Z"}}};
-  std::vector<OIIO::ImageSpec> specs;
+  const std::vector<Part> parts = {{"beauty", {"R", "G", "B", "A"}},
+                                   {"diffuse", {"R", "G", "B"}},
+                                   {"extra", {"gloss.R", "gloss.G", "gloss.B", "Z"}}};
+  std::vector<OIIO::ImageSpec> headers;
   for (const Part& part : parts) {
-    OIIO::ImageSpec& spec = specs.emplace_back(3, 2, static_cast<int>(part.channels.size()), TypeDesc::FLOAT);
-    spec.channelnames = part.channels;
-    spec.attribute("oiio:subimagename", part.name);
+    OIIO::ImageSpec& header = headers.emplace_back(3, 2, static_cast<int>(part.channels.size()), TypeDesc::FLOAT);
+    header.channelnames = part.channels;
+    header.attribute("oiio:subimagename", part.name);
   }
   const auto output = OIIO::ImageOutput::create(file.string());
-  ASSERT_TRUE(output && output->open(file.string(), static_cast<int>(specs.size()), specs.data())) << OIIO::geterror();
+  ASSERT_TRUE(output && output->open(file.string(), static_cast<int>(headers.size()), headers.data()))
+      << OIIO::geterror();
   for (std::size_t p = 0; p < parts.size(); ++p) {
     if (p > 0) {
-      ASSERT_TRUE(output->open(file.string(), specs[p], OIIO::ImageOutput::AppendSubimage));
+      ASSERT_TRUE(output->open(file.string(), headers[p], OIIO::ImageOutput::AppendSubimage));
     }
     // Red tells the parts apart; every other channel holds 1.
     std::vector<float> values(static_cast<std::size_t>(3 * 2) * parts[p].channels.size(), 1.0f);
@@ -322,9 +324,9 @@ TEST_P(MultiPartExr, ReadsThePartOfTheLayer) {
 INSTANTIATE_TEST_SUITE_P(Layers, MultiPartExr,
                          ::testing::Values(PartCase{"WithoutALayerTheFirstPart", "", 0},
                                            PartCase{"LayerNamingAPart", "diffuse", 1},
-                                           PartCase{"LayerOfChannelsInAPart", "spec", 2},
+                                           PartCase{"LayerOfChannelsInAPart", "gloss", 2},
                                            PartCase{"LayerNowhere", "shadow", 0,
-                                                    "no layer 'shadow' (its layers: beauty, diffuse, extra, spec)"}),
+                                                    "no layer 'shadow' (its layers: beauty, diffuse, extra, gloss)"}),
                          pelund::test::CaseName<PartCase>);
 
 // Alpha below 0 reads as 0: colour held multiplied by it (OpenEXR) as transparent black, not
