@@ -212,15 +212,15 @@ Imf::FrameBuffer FileFrame(const std::byte* pixels, const FileLayout& layout, co
   return frame;
 }
 
-// Slices straight into a float image's rows: OpenEXR converts half to float as the image
-// library does, a channel the file lacks reads 0 (alpha 1), and the image's pages are first
-// touched by OpenEXR's threads as they decode, not by a copy after them.
+// Slices straight into a float image's rows, which are laid out as the host's world that takes
+// them: OpenEXR converts half to float as the image library does, a channel the file lacks reads 0 (alpha 1), and the
+// image's pages are first touched by OpenEXR's threads as they decode, not by a copy after them.
 Imf::FrameBuffer HostFrame(simhost::Image& image, const Imath::Box2i& window, const ExrChannelChoice& channels) {
   std::byte* const first = image.rowBytes(0).data();
   Imf::FrameBuffer frame;
   const auto insert = [&](const std::string& name, std::size_t offset, double fill) {
-    frame.insert(name, Imf::Slice::Make(Imf::FLOAT, first + offset, window, sizeof(PF_PixelFloat), image.bytesPerRow(),
-                                        1, 1, fill));
+    frame.insert(name, Imf::Slice::Make(Imf::FLOAT, first + offset, window, sizeof(PF_PixelFloat), image.rowStride(), 1,
+                                        1, fill));
   };
   insert(channels.red, offsetof(PF_PixelFloat, red), 0.0);
   insert(channels.green, offsetof(PF_PixelFloat, green), 0.0);
