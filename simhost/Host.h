@@ -68,7 +68,8 @@ struct RenderResult {
   PF_Err err = PF_Err_NONE;
   std::optional<Image> output;  // with the output world's origin: the output world's own pixels
   // Pixel addresses of this render's worlds, as the call log names worlds (src, dst, world);
-  // the host frees the worlds at the next render, so they serve for comparison only.
+  // the output's are the output image's own; the others the host frees at the next render (at
+  // the end of this one for images kept for it alone), so they serve for comparison only.
   const void* inputPixels = nullptr;
   const void* outputPixels = nullptr;
   const void* originalPixels = nullptr;
