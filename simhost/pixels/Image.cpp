@@ -25,7 +25,7 @@ Image::Image(Depth depth, int width, int height, int originX, int originY, Pixel
   if (width < 0 || height < 0) {
     throw std::invalid_argument("Image: negative size " + std::to_string(width) + "x" + std::to_string(height));
   }
-  layout_ = WorldLayout::Of(static_cast<std::int64_t>(PixelBytes(depth)), width, height);
+  layout_ = LayoutOf(static_cast<std::int64_t>(PixelBytes(depth)), width, height);
   const auto bytes = static_cast<std::size_t>(layout_.bytes());
   if (storage_.data() == nullptr) {
     storage_ = PixelStorage(bytes);

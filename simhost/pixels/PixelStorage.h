@@ -19,16 +19,17 @@ struct WorldLayout {
   std::int64_t rowbytes = 0;  // from one row's start to the next's, guards included
   std::int64_t rows = 0;      // guard rows included
 
-  // pixelBytes: of one pixel at the depth.
-  static WorldLayout Of(std::int64_t pixelBytes, std::int64_t width, std::int64_t height) {
-    static_assert(ROW_ALIGNMENT >= GUARD_PIXELS * 16, "the left guard column holds a float pixel's guard");
-    return {(ROW_ALIGNMENT + (width + GUARD_PIXELS) * pixelBytes + ROW_ALIGNMENT - 1) / ROW_ALIGNMENT * ROW_ALIGNMENT,
-            height + 2 * GUARD_PIXELS};
-  }
   std::int64_t bytes() const { return rowbytes * rows; }
   // Of the first pixel, from the storage's start.
   std::int64_t pixelOffset() const { return GUARD_PIXELS * rowbytes + ROW_ALIGNMENT; }
 };
+
+// The layout of an image or world of this size; pixelBytes: of one pixel at its depth.
+inline WorldLayout LayoutOf(std::int64_t pixelBytes, std::int64_t width, std::int64_t height) {
+  constexpr std::int64_t ALIGN = WorldLayout::ROW_ALIGNMENT, GUARD = WorldLayout::GUARD_PIXELS;
+  static_assert(ALIGN >= GUARD * 16, "the left guard column holds a float pixel's guard");
+  return {(ALIGN + (width + GUARD) * pixelBytes + ALIGN - 1) / ALIGN * ALIGN, height + 2 * GUARD};
+}
 
 // Zeroed, ROW_ALIGNMENT-aligned bytes. calloc hands out large blocks as fresh pages, which the
 // system zeroes when first touched, so the threads that fill rows take those page faults side

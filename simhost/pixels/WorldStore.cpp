@@ -104,7 +104,7 @@ PF_EffectWorld* WorldStore::allocate(Depth depth, int width, int height, int ori
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   if (width < 0 || height < 0) throw HostCallError("new world: negative size " + size);
   const auto pixel = static_cast<std::int64_t>(PixelBytes(depth));
-  const WorldLayout layout = WorldLayout::Of(pixel, width, height);
+  const WorldLayout layout = LayoutOf(pixel, width, height);
   const std::int64_t rowbytes = layout.rowbytes;
   if (rowbytes > MAX_WORLD_BYTES / layout.rows) {
     throw HostCallError("new world: " + size + " at " + std::to_string(static_cast<int>(depth)) +

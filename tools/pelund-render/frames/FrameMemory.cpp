@@ -23,7 +23,7 @@ Span PlacedSpan(long long origin, int size, int downsample) {
 // An image's memory, laid out as the host's worlds are, guards and all.
 double ImageBytes(simhost::Depth depth, long long width, long long height) {
   const simhost::WorldLayout layout =
-      simhost::WorldLayout::Of(static_cast<std::int64_t>(simhost::PixelBytes(depth)), width, height);
+      simhost::LayoutOf(static_cast<std::int64_t>(simhost::PixelBytes(depth)), width, height);
   return static_cast<double>(layout.rowbytes) * static_cast<double>(layout.rows);
 }
 
