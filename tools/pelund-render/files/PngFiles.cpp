@@ -119,7 +119,7 @@ std::unique_ptr<spng_ctx, ContextFreer> NewContext() {
 struct FileContents {
   std::unique_ptr<unsigned char[]> bytes;  // NOLINT(cppcoreguidelines-avoid-c-arrays): uninitialised on purpose
   std::size_t size = 0;
-  std::span<const unsigned char> span() const { return {bytes.get(), size}; }
+  std::span<unsigned char> span() const { return {bytes.get(), size}; }
 };
 
 // Read beside the stdio stream libspng reads from, which keeps its place; none when the file

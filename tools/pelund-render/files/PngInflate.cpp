@@ -176,21 +176,17 @@ std::optional<PngImageData> FindPngImageData(std::span<const unsigned char> file
   return data;
 }
 
-std::optional<InflatedRows> InflatePngRows(std::span<const unsigned char> file, const PngImageData& data,
+std::optional<InflatedRows> InflatePngRows(std::span<unsigned char> file, const PngImageData& data,
                                            const PngRowShape& shape) {
-  // The stream is whole only in a file of one IDAT chunk; others are joined.
-  std::vector<unsigned char> joined;
-  const unsigned char* stream = &file[data.start + 8];
-  std::size_t streamBytes = BigEndian(&file[data.start]);
-  if (data.start + CHUNK_FRAME_BYTES + streamBytes != data.end) {
-    joined.reserve(data.end - data.start);
-    for (std::size_t at = data.start; at < data.end;) {
-      const std::uint32_t length = BigEndian(&file[at]);
-      joined.insert(joined.end(), &file[at + 8], &file[at + 8] + length);
-      at += CHUNK_FRAME_BYTES + length;
-    }
-    stream = joined.data();
-    streamBytes = joined.size();
+  // The chunks' data are moved together where the first chunk's starts, making the stream
+  // whole: the chunks' frames between them were read and are not needed again.
+  unsigned char* stream = &file[data.start + 8];
+  std::size_t streamBytes = 0;
+  for (std::size_t at = data.start; at < data.end;) {
+    const std::uint32_t length = BigEndian(&file[at]);
+    std::memmove(stream + streamBytes, &file[at + 8], length);
+    streamBytes += length;
+    at += CHUNK_FRAME_BYTES + length;
   }
   const std::unique_ptr<libdeflate_decompressor, DecompressorFreer> decompressor(libdeflate_alloc_decompressor());
   if (!decompressor) throw std::bad_alloc();

@@ -43,8 +43,9 @@ struct InflatedRows {
 };
 
 // The image data's zlib stream inflated; none unless it is whole, ends with the last IDAT
-// chunk, holds exactly these rows and every filter byte is one PNG defines.
-std::optional<InflatedRows> InflatePngRows(std::span<const unsigned char> file, const PngImageData& data,
+// chunk, holds exactly these rows and every filter byte is one PNG defines. The bytes of
+// the image data in file are overwritten; those around them are kept.
+std::optional<InflatedRows> InflatePngRows(std::span<unsigned char> file, const PngImageData& data,
                                            const PngRowShape& shape);
 
 // Rows [first, first + count), packed, 16-bit channels in the host's byte order.
