@@ -4,8 +4,10 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <new>
 #include <vector>
 
@@ -208,19 +210,29 @@ void UnfilterPngRows(const InflatedRows& inflated, const PngRowShape& shape, int
                      const PngRowBlock& block) {
   const std::size_t bytes = shape.rowBytes(), stride = bytes + 1;
   const RowUnfilter unfilter = UnfilterFor(shape.channels * shape.bitDepth / 8);
-  // Row 0 holds the row above the block's first, zero above the image's; the block's rows follow.
-  std::vector<unsigned char> rows(bytes * (static_cast<std::size_t>(std::min(rowsPerBlock, shape.height)) + 1));
-  for (int first = 0; first < shape.height; first += rowsPerBlock) {
+  const auto blockBytes = bytes * static_cast<std::size_t>(std::min(rowsPerBlock, shape.height));
+  // Two blocks, so that one is handed on while the next is unfiltered; the row above a block's
+  // first as the file holds it, zero above the image's.
+  std::array<std::vector<unsigned char>, 2> blocks{std::vector<unsigned char>(blockBytes),
+                                                   std::vector<unsigned char>(blockBytes)};
+  std::vector<unsigned char> above(bytes, 0);
+  std::future<void> handing;
+  for (int first = 0, index = 0; first < shape.height; first += rowsPerBlock, index ^= 1) {
     const int count = std::min(rowsPerBlock, shape.height - first);
+    std::vector<unsigned char>& rows = blocks.at(index);
     for (int i = 0; i < count; ++i) {
       const unsigned char* in = &inflated.bytes[stride * static_cast<std::size_t>(first + i)];
-      unfilter(in[0], in + 1, &rows[bytes * i], &rows[bytes * (i + 1)], bytes);
+      unfilter(in[0], in + 1, i == 0 ? above.data() : &rows[bytes * (i - 1)], &rows[bytes * i], bytes);
     }
-    std::memcpy(rows.data(), &rows[bytes * count], bytes);
+    std::memcpy(above.data(), &rows[bytes * (count - 1)], bytes);
     // PNG holds 16-bit samples most significant byte first.
-    if (shape.bitDepth == 16) SwapBytePairs(&rows[bytes], bytes * count);
-    block(reinterpret_cast<const std::byte*>(&rows[bytes]), first, count);
+    if (shape.bitDepth == 16) SwapBytePairs(rows.data(), bytes * count);
+    if (handing.valid()) handing.get();
+    handing = std::async(std::launch::async, [&block, &rows, first, count] {
+      block(reinterpret_cast<const std::byte*>(rows.data()), first, count);
+    });
   }
+  if (handing.valid()) handing.get();
 }
 
 }  // namespace pelund::render

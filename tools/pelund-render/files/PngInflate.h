@@ -51,7 +51,8 @@ std::optional<InflatedRows> InflatePngRows(std::span<unsigned char> file, const 
 // Rows [first, first + count), packed, 16-bit channels in the host's byte order.
 using PngRowBlock = std::function<void(const std::byte* rows, int first, int count)>;
 
-// The inflated rows unfiltered into blocks of rowsPerBlock, handed to block in order.
+// The inflated rows unfiltered into blocks of rowsPerBlock, handed to block in order, each on
+// a thread of its own while the next is unfiltered.
 void UnfilterPngRows(const InflatedRows& inflated, const PngRowShape& shape, int rowsPerBlock,
                      const PngRowBlock& block);
 
