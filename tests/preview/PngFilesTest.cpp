@@ -301,6 +301,10 @@ struct FilteredPng {
 
 // Noise, so that every filter meets every kind of neighbour.
 const std::string GRAINY_PICTURE = PICTURE + " -seed 7 -attenuate 2 +noise Uniform";
+// Tall enough that rows are unfiltered in several blocks, each after the row above it.
+const std::string TALL_GRAINY_PICTURE =
+    "-size 29x150 gradient:red-blue '(' -size 150x29 gradient:white-black -rotate 90 ')' -compose multiply "
+    "-composite -seed 7 -attenuate 2 +noise Uniform";
 
 class ReadFilteredPng : public ::testing::TestWithParam<FilteredPng> {
  protected:
@@ -312,7 +316,7 @@ class ReadFilteredPng : public ::testing::TestWithParam<FilteredPng> {
 
 TEST_P(ReadFilteredPng, GivesLibspngsImageForEveryFilter) {
   const std::string magick =
-      "convert " + GRAINY_PICTURE + " " + GetParam().magick + " '" + file("source").string() + "'";
+      "convert " + TALL_GRAINY_PICTURE + " " + GetParam().magick + " '" + file("source").string() + "'";
   ASSERT_EQ(std::system(magick.c_str()), 0) << magick;
   const simhost::Image source = pelund::render::ReadImage(file("source"), "--input");
   for (const char* filter : {"none", "sub", "up", "avg", "paeth"}) {
