@@ -205,6 +205,20 @@ TEST(ReadPngBomb, TextThatInflatesTooFarIsRefusedFromTheHeader) {
   fs::remove(file);
 }
 
+// Bytes past the file's end, which libspng never reads: the file is not read whole, nor
+// counted whole in what its reading holds.
+TEST(ReadPngWithBytesPastItsEnd, HoldsNoCopyOfThem) {
+  const fs::path file = TempFile("past-end");
+  const std::string command = "convert " + PICTURE + " -depth 8 -define png:color-type=6 '" + file.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  constexpr std::size_t PAST_END = std::size_t{64} << 20;
+  std::ofstream(file, std::ios::binary | std::ios::app) << std::string(PAST_END, 'x');
+  const pelund::render::ImageHeader header = pelund::render::CheckReadableImage(file, "--input");
+  EXPECT_LT(header.decoderBytes, static_cast<double>(PAST_END));
+  ExpectReadAsLibspngReadsIt(file);
+  fs::remove(file);
+}
+
 // What libpng decodes, at the file's own type.
 struct Decoded {
   OIIO::ImageSpec header;

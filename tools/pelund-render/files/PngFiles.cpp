@@ -32,6 +32,8 @@ constexpr int ROWS_PER_BLOCK = 64;
 // none of them, so any one larger than this, or more than this in all, is refused as libpng
 // refuses them.
 constexpr std::size_t ANCILLARY_LIMIT = std::size_t{8} << 20;
+// Besides the image data, a file the tool inflates itself may hold as much as this.
+constexpr std::size_t OTHER_CHUNKS_BYTES = 2 * ANCILLARY_LIMIT;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -150,6 +152,9 @@ class PngInput {
     struct stat status {};
     fast_ = fileLayout && decoding_.flags == 0 && header_.bit_depth >= 8 &&
             header_.interlace_method == SPNG_INTERLACE_NONE && fstat(fileno(file_.get()), &status) == 0;
+    // A file far larger than its rows holds other data, which libspng skips without holding it.
+    const std::size_t rows = rowShape().inflatedBytes();
+    fast_ = fast_ && static_cast<std::size_t>(status.st_size) <= 2 * rows + OTHER_CHUNKS_BYTES;
     fileBytes_ = fast_ ? static_cast<std::size_t>(status.st_size) : 0;
   }
 
