@@ -34,14 +34,19 @@ double PlacedBytes(const ImageHeader& header, const FrameShape& shape) {
                     PlacedSize(header.height, shape.downsample));
 }
 
-double LayerBytes(const ImageHeader& header, const FrameShape& shape) {
+// A layer while its file is read, all the decoder's buffers included.
+double ReadingBytes(const ImageHeader& header) {
   const double pixels = static_cast<double>(header.width) * header.height;
   const double decoded =
       header.decodedInPlace ? 0 : header.channels * (header.bytesPerChannel + static_cast<double>(sizeof(float)));
-  const double read = ImageBytes(header.depth, header.width, header.height) + pixels * decoded + header.decoderBytes;
+  return ImageBytes(header.depth, header.width, header.height) + pixels * decoded + header.decoderBytes;
+}
+
+// A layer from its reading on, without what its decoder frees before it is placed.
+double LayerBytes(const ImageHeader& header, const FrameShape& shape) {
   // A layer read at the render depth and full size is the host's world itself.
   const bool placedWhereRead = header.depth == shape.renderDepth && shape.downsample == 1;
-  return read + (placedWhereRead ? 0 : PlacedBytes(header, shape));
+  return ReadingBytes(header) - header.decodingBytes + (placedWhereRead ? 0 : PlacedBytes(header, shape));
 }
 
 // What the encoder holds beside the image.
@@ -76,8 +81,12 @@ FrameMemory EstimateFrameMemory(const FrameShape& shape) {
   const Extent extent = shape.output;
   const auto renderPixel = static_cast<double>(simhost::PixelBytes(shape.renderDepth));
   const double outputWorld = ImageBytes(shape.renderDepth, extent.width, extent.height);
-  FrameMemory memory{TOOL_BYTES, LayerBytes(shape.input, shape), LayerBytes(shape.original, shape),
-                     shape.single ? outputWorld + EncoderBytes(shape) : 0, 0};
+  FrameMemory memory{TOOL_BYTES,
+                     LayerBytes(shape.input, shape),
+                     LayerBytes(shape.original, shape),
+                     shape.single ? outputWorld + EncoderBytes(shape) : 0,
+                     0,
+                     TOOL_BYTES + ReadingBytes(shape.input) + ReadingBytes(shape.original)};
   if (shape.sheetTiles > 0) {
     // Cells are at least as large as their tiles, and sized in doubles: a tile this large
     // would overflow the layout's ints.

@@ -2,6 +2,7 @@
 // the machine is refused before any of it is allocated.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -50,9 +51,12 @@ OutputEncoding OutputEncodingOf(const std::string& file);
 // (the extent the plug-in negotiates) its world, which becomes the image written, and what the
 // encoder holds beside it; for a contact sheet each render's copies of the layers and its
 // output world, every tile and the sheet.
+// What a decoder frees before the layer is placed is held while both layers are read, not
+// beside the placed layers and the output: the frame's peak is the larger of the two times.
 struct FrameMemory {
   double tool = 0, input = 0, original = 0, output = 0, contactSheet = 0;
-  double total() const { return tool + input + original + output + contactSheet; }
+  double reading = 0;  // the tool and both layers while they are read
+  double total() const { return std::max(tool + input + original + output + contactSheet, reading); }
 };
 FrameMemory EstimateFrameMemory(const FrameShape& shape);
 
