@@ -77,7 +77,7 @@ FrameMemory EstimateFrameMemory(const FrameShape& shape) {
   const auto renderPixel = static_cast<double>(simhost::PixelBytes(shape.renderDepth));
   const double outputWorld = ImageBytes(shape.renderDepth, extent.width, extent.height);
   FrameMemory memory{TOOL_BYTES, LayerBytes(shape.input, shape), LayerBytes(shape.original, shape),
-                     shape.single ? outputWorld + EncoderBytes(shape) : 0, 0};
+                     shape.single ? (1.0 + shape.framesBehind) * (outputWorld + EncoderBytes(shape)) : 0, 0};
   if (shape.sheetTiles > 0) {
     // Cells are at least as large as their tiles, and sized in doubles: a tile this large
     // would overflow the layout's ints.
@@ -91,7 +91,8 @@ FrameMemory EstimateFrameMemory(const FrameShape& shape) {
     // Each tile renders copies of the placed layers, which the host takes, into an output world;
     // the tiles, none larger than that, are kept for the sheet.
     const double render = PlacedBytes(shape.input, shape) + PlacedBytes(shape.original, shape) + outputWorld;
-    memory.contactSheet = render + shape.sheetTiles * outputWorld + sheetPixels * (renderPixel + 2 * FLOAT_RGBA_BYTES);
+    memory.contactSheet = render + shape.sheetTiles * outputWorld +
+                          (1.0 + shape.framesBehind) * sheetPixels * (renderPixel + 2 * FLOAT_RGBA_BYTES);
   }
   return memory;
 }
