@@ -17,8 +17,9 @@ namespace {
 template <class Pixel, class Mode, int N>
 [[gnu::always_inline]] inline void BlendRows(const TransferJob<Pixel>& job, std::int64_t first, std::int64_t end) {
   using Lanes = lanes::PixelLanes<Pixel>;
+  constexpr std::int64_t BLOCK = BLOCK_VECTORS<Pixel, N>;
   auto blend = [&](const Pixel* s, Pixel* d, std::int64_t vectors) __attribute__((always_inline)) {
-    lanes::Px<N> sLanes[BLOCK_VECTORS], dLanes[BLOCK_VECTORS];
+    lanes::Px<N> sLanes[BLOCK], dLanes[BLOCK];
     for (std::int64_t k = 0; k < vectors; ++k) {
       sLanes[k] = Lanes::template load<N>(s + k * N);
       dLanes[k] = Lanes::template load<N>(d + k * N);
@@ -30,8 +31,8 @@ template <class Pixel, class Mode, int N>
     const Pixel* s = job.src.template row<Pixel>(y);
     Pixel* d = job.dst + y * job.dstStride;
     std::int64_t x = 0;
-    for (; x + N <= job.width; x += BLOCK_VECTORS * N) {
-      const std::int64_t left = (job.width - x) / N, vectors = left < BLOCK_VECTORS ? left : BLOCK_VECTORS;
+    for (; x + N <= job.width; x += BLOCK * N) {
+      const std::int64_t left = (job.width - x) / N, vectors = left < BLOCK ? left : BLOCK;
       PrefetchAhead(s + x, d + x, vectors * N);
       blend(s + x, d + x, vectors);
     }
