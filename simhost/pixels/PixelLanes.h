@@ -46,6 +46,7 @@ template <int N>
 // An 8-bit pixel is one 32-bit word, alpha in the low byte.
 template <>
 struct PixelLanes<PF_Pixel> {
+  static constexpr compositing::Loaded LOADED{.levels = true, .withinUnit = true};
   template <int N>
   [[gnu::always_inline]] static Px<N> load(const PF_Pixel* p) {
     Words<N> w;
@@ -117,6 +118,7 @@ struct PixelLanes<PF_Pixel> {
 // hold the pixels in the order the even and odd words of each group of four take.
 template <>
 struct PixelLanes<PF_Pixel16> {
+  static constexpr compositing::Loaded LOADED{.levels = true, .withinUnit = false};  // up to 65535 / 32768
   template <int N>
   [[gnu::always_inline]] static Px<N> load(const PF_Pixel16* p) {
     const Halves<N> w = words<N>(p);
@@ -164,6 +166,7 @@ struct PixelLanes<PF_Pixel16> {
 // in the order of Transpose.
 template <>
 struct PixelLanes<PF_PixelFloat> {
+  static constexpr compositing::Loaded LOADED{};
   template <int N>
   [[gnu::always_inline]] static Px<N> load(const PF_PixelFloat* p) {
     auto pixels = [&](int k) __attribute__((always_inline)) {

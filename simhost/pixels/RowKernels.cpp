@@ -24,7 +24,8 @@ template <class Pixel, class Mode, int N>
       sLanes[k] = Lanes::template load<N>(s + k * N);
       dLanes[k] = Lanes::template load<N>(d + k * N);
     }
-    for (std::int64_t k = 0; k < vectors; ++k) dLanes[k] = Mode::template apply<N>(sLanes[k], dLanes[k], job.opacity);
+    for (std::int64_t k = 0; k < vectors; ++k)
+      dLanes[k] = Mode::template apply<N, Lanes::LOADED>(sLanes[k], dLanes[k], job.opacity);
     for (std::int64_t k = 0; k < vectors; ++k) Lanes::template store<N>(d + k * N, dLanes[k], job.rgbOnly);
   };
   for (std::int64_t y = first; y < end; ++y) {

@@ -180,10 +180,10 @@ std::array<float, 3> StableSortSetSat(const std::array<float, 3>& c, float s) {
   return out;
 }
 
-TEST_P(LaneArithmetic, SetSatRanksAsAStableSortDoesForEveryPatternOfTies) {
-  // Equal values, zeros of both signs among them, in every order; no NaN, as colours are read.
-  const std::vector<float> values{-0.0f, 0.0f, 0.5f, -0.5f, 1.0f, 2.0f, 1e-40f, Limits::max(), -Limits::max()};
-  const std::vector<float> saturations{0.0f, 0.25f, 1.0f, Limits::infinity()};
+// Every colour of three of values, each with every saturation, through probe's setSat or
+// setSatOfLevels, against the stable sort's SetSat.
+void ExpectStableSortSetSat(const pixeltest::LaneProbe& probe, bool ofLevels, const std::vector<float>& values,
+                            const std::vector<float>& saturations) {
   std::vector<float> rgbs;
   for (const float r : values) {
     for (const float g : values) {
@@ -194,7 +194,7 @@ TEST_P(LaneArithmetic, SetSatRanksAsAStableSortDoesForEveryPatternOfTies) {
   }
   const std::size_t count = rgbs.size() / 4;
   std::vector<float> out(3 * count);
-  ProbeOf(GetParam()).setSat(rgbs.data(), out.data(), count);
+  (ofLevels ? probe.setSatOfLevels : probe.setSat)(rgbs.data(), out.data(), count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::array<float, 3> expected =
         StableSortSetSat({rgbs[4 * i], rgbs[4 * i + 1], rgbs[4 * i + 2]}, rgbs[4 * i + 3]);
@@ -204,6 +204,20 @@ TEST_P(LaneArithmetic, SetSatRanksAsAStableSortDoesForEveryPatternOfTies) {
           << rgbs[4 * i + 3] << ", channel " << k;
     }
   }
+}
+
+TEST_P(LaneArithmetic, SetSatRanksAsAStableSortDoesForEveryPatternOfTies) {
+  // Equal values, zeros of both signs among them, in every order; no NaN, as colours are read.
+  ExpectStableSortSetSat(ProbeOf(GetParam()), false,
+                         {-0.0f, 0.0f, 0.5f, -0.5f, 1.0f, 2.0f, 1e-40f, Limits::max(), -Limits::max()},
+                         {0.0f, 0.25f, 1.0f, Limits::infinity()});
+}
+
+TEST_P(LaneArithmetic, SetSatOfLevelsRanksAsAStableSortDoesForEveryPatternOfTies) {
+  // 8- and 16-bit levels as loaded, the smallest and largest among them; saturations of them.
+  const std::vector<float> levels{0.0f, 1.0f / 255.0f,      1.0f / 32768.0f, 0.5f, 254.0f / 255.0f,
+                                  1.0f, 65535.0f / 32768.0f};
+  ExpectStableSortSetSat(ProbeOf(GetParam()), true, levels, {0.0f, 1.0f / 255.0f, 0.5f, 1.0f, 65535.0f / 32768.0f});
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelIsas, LaneArithmetic, ::testing::Values(Isa::SSE2, Isa::AVX2, Isa::AVX512),

@@ -45,7 +45,7 @@ template <int N>
   }
 }
 
-template <int N>
+template <int N, simhost::compositing::Loaded IN>
 [[gnu::flatten]] void SetSatAll(const float* rgbs, float* rgb, std::size_t count) {
   constexpr std::size_t LANES = N;
   for (std::size_t i = 0; i < count; i += LANES) {
@@ -58,7 +58,7 @@ template <int N>
       c.b[k] = in[2];
       s[k] = in[3];
     }
-    const simhost::compositing::Rgb<N> out = simhost::compositing::SetSat<N>(c, s);
+    const simhost::compositing::Rgb<N> out = simhost::compositing::SetSat<N, IN>(c, s);
     for (std::size_t k = 0; k < LANES && i + k < count; ++k) {
       float* o = rgb + 3 * (i + k);
       o[0] = out.r[k];
@@ -108,7 +108,8 @@ template <int N>
 
 template <int N>
 pixeltest::LaneProbe Probe() {
-  return {ApplyAll<N>, SetSatAll<N>, LoadPixelsAll<N>, StorePixelsAll<N>};
+  return {ApplyAll<N>, SetSatAll<N, simhost::compositing::Loaded{}>,
+          SetSatAll<N, simhost::lanes::PixelLanes<PF_Pixel16>::LOADED>, LoadPixelsAll<N>, StorePixelsAll<N>};
 }
 
 }  // namespace

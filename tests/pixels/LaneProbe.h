@@ -15,6 +15,8 @@ struct LaneProbe {
   void (*apply)(LaneOp op, const float* a, const float* b, float* out, std::size_t count);
   // SetSat of colour rgbs[4 i ..] to saturation rgbs[4 i + 3], into rgb[3 i ..].
   void (*setSat)(const float* rgbs, float* rgb, std::size_t count);
+  // The same as the integer kernels compute it, for colours and saturations of levels.
+  void (*setSatOfLevels)(const float* rgbs, float* rgb, std::size_t count);
   // 8-bit pixels into lanes, each pixel's red, green, blue and alpha into rgba[4 i ..].
   void (*loadPixels)(const PF_Pixel* pixels, float* rgba, std::size_t count);
   // Lanes of rgba[4 i ..] stored over pixels[i], which keep their alpha where keepAlpha.
