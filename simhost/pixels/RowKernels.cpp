@@ -4,6 +4,7 @@
 #include "RowKernels.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "KernelStreaming.h"
 #include "PixelLanes.h"
@@ -56,6 +57,16 @@ static_assert(COMPILED_FOR == Isa::PELUND_KERNEL_ISA, "CMakeLists.txt compiles e
 // for its own instruction set, can then stand in for another object's.
 template <class Pixel, class Mode>
 [[gnu::flatten]] void Rows(const TransferJob<Pixel>& job, std::int64_t first, std::int64_t end) {
+  // Copy at full opacity gives the source's lanes, and 8-bit levels come out of lanes as they
+  // went in: the source's bytes.
+  if constexpr (std::is_same_v<Mode, modes::Copy> && std::is_same_v<Pixel, PF_Pixel>) {
+    if (job.opacity == 1.0f && !job.rgbOnly) {
+      const auto rowBytes = static_cast<std::size_t>(job.width) * sizeof(Pixel);
+      for (std::int64_t y = first; y < end; ++y)
+        std::memcpy(job.dst + y * job.dstStride, job.src.template row<Pixel>(y), rowBytes);
+      return;
+    }
+  }
   BlendRows<Pixel, Mode, LANES>(job, first, end);
 }
 
