@@ -14,7 +14,6 @@
 #include "ImageIo.h"
 #include "ModeMenu.h"
 #include "OutputChecks.h"
-#include "PngFiles.h"
 
 namespace pelund::render {
 namespace {
@@ -166,7 +165,8 @@ FrameShape ShapeOf(const Options& options, const ImageHeader& input, const Image
                    options.downsample,
                    options.output.has_value(),
                    options.contactSheet ? SheetTiles(options) : 0,
-                   options.output && NamesPng(*options.output),
+                   options.output ? OutputEncodingOf(*options.output) : OutputEncoding::WHOLE_COPIES,
+                   ExrOutputOf(options, input, original).channels,
                    {}};
   shape.output = negotiate(shape, frame);
   return shape;
