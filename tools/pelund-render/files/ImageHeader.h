@@ -24,7 +24,6 @@ struct ImageHeader {
   Point origin;                               // the OpenEXR data window's or the TIFF position's; 0,0 for other formats
   std::optional<Rectangle> displayWindow;     // OpenEXR's; none for other formats
   double decoderBytes = 0;                    // what the decoder holds beside the image while reading
-  double decodingBytes = 0;                   // of those, what is freed before the image is placed
   bool decodedInPlace = false;                // rows go straight into the image, no whole copy of the file's
   int tileWidth = 0, tileHeight = 0;          // of a tiled file; 0 for scanlines
 };

@@ -169,9 +169,8 @@ class PngInput {
     if (header.decodedInPlace)
       header.decoderBytes = static_cast<double>(header.width) * header.channels * header.bytesPerChannel *
                             std::min<double>(ROWS_PER_BLOCK, header.height);
-    // The whole file and its inflated rows, freed once the image is read.
-    if (fast_) header.decodingBytes = static_cast<double>(fileBytes_) + static_cast<double>(rowShape().inflatedBytes());
-    header.decoderBytes += header.decodingBytes;
+    // The whole file and its inflated rows.
+    if (fast_) header.decoderBytes += static_cast<double>(fileBytes_) + static_cast<double>(rowShape().inflatedBytes());
     return header;
   }
 
