@@ -8,10 +8,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using pelund::render::ExrChannels;
 using pelund::render::PngCompression;
+using pelund::render::PngDeflation;
 using pelund::render::PngFilter;
 
 using pelund::test::PrintTo;
@@ -264,19 +268,23 @@ class WritePng : public ::testing::TestWithParam<WrittenPng> {
  protected:
   fs::path file(const std::string& writer) const { return TempFile("write-" + GetParam().name + "-" + writer); }
   void TearDown() override {
-    fs::remove(file("tool"));
-    fs::remove(file("library"));
+    for (const char* writer : {"tool", "library", "one-stream"}) fs::remove(file(writer));
+  }
+  simhost::Image image() const {
+    const WrittenPng& c = GetParam();
+    simhost::Image image(c.depth, c.width, c.height);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const auto level = [&](int k) { return static_cast<float>((x * k + y * (k + 3)) % 257) / 251.0f - 0.01f; };
+        image.set(x, y, {level(7), level(13), level(29), static_cast<float>((x + 2 * y) % 5) / 4.0f});
+      }
+    return image;
   }
 };
 
 TEST_P(WritePng, DecodesToTheImageLibrarysValues) {
   const WrittenPng& c = GetParam();
-  simhost::Image image(c.depth, c.width, c.height);
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const auto level = [&](int k) { return static_cast<float>((x * k + y * (k + 3)) % 257) / 251.0f - 0.01f; };
-      image.set(x, y, {level(7), level(13), level(29), static_cast<float>((x + 2 * y) % 5) / 4.0f});
-    }
+  const simhost::Image image = this->image();
   pelund::render::WriteImage(file("tool"), image, ExrChannels::HALF, c.compression);
   pelund::AtomicFile libraryFile(file("library"));
   pelund::render::OpenImageIo().write(file("library"), libraryFile, image, ExrChannels::HALF);
@@ -293,6 +301,23 @@ TEST_P(WritePng, DecodesToTheImageLibrarysValues) {
   ExpectReadAsLibspngReadsIt(file("tool"));
 }
 
+// One libdeflate stream holds what the bands hold, for the image library and for libspng.
+TEST_P(WritePng, AsOneStreamHoldsTheBandsPixels) {
+  const WrittenPng& c = GetParam();
+  const simhost::Image image = this->image();
+  pelund::render::WriteImage(file("tool"), image, ExrChannels::HALF, c.compression);
+  pelund::render::WriteImage(file("one-stream"), image, ExrChannels::HALF, c.compression, PngDeflation::ONE_STREAM);
+  const Decoded bands = Decode(file("tool")), oneStream = Decode(file("one-stream"));
+  EXPECT_EQ(oneStream.header.format, bands.header.format);
+  EXPECT_TRUE(oneStream.stored == bands.stored) << "the pixels differ";
+  for (const auto& [name, crcHolds] : Chunks(file("one-stream"))) EXPECT_TRUE(crcHolds) << name;
+  const auto read = [&](const char* writer) { return pelund::render::ReadPngThroughLibspng(file(writer), "--input"); };
+  const std::optional<simhost::Image> ofBands = read("tool"), ofOneStream = read("one-stream");
+  ASSERT_TRUE(ofBands && ofOneStream);
+  EXPECT_TRUE(*ofOneStream == *ofBands) << "the pixels differ";
+  ExpectReadAsLibspngReadsIt(file("one-stream"));
+}
+
 // Frames of several bands join into one stream; 0 stores, 9 searches hardest.
 INSTANTIATE_TEST_SUITE_P(Settings, WritePng,
                          ::testing::Values(WrittenPng{"Default8", simhost::Depth::U8, 41, 7, {}},
@@ -305,8 +330,53 @@ INSTANTIATE_TEST_SUITE_P(Settings, WritePng,
                                            WrittenPng{"Up", simhost::Depth::U16, 64, 9, {3, PngFilter::UP}},
                                            WrittenPng{"Average", simhost::Depth::U8, 64, 9, {9, PngFilter::AVERAGE}},
                                            WrittenPng{"Paeth", simhost::Depth::U16, 64, 9, {5, PngFilter::PAETH}},
+                                           WrittenPng{"Unfiltered", simhost::Depth::U8, 64, 9, {2, PngFilter::NONE}},
                                            WrittenPng{"OnePixel", simhost::Depth::U8, 1, 1, {}}),
                          pelund::test::CaseName<WrittenPng>);
+
+struct DetailedPng {
+  std::string name;
+  simhost::Depth depth;
+  PngCompression compression;
+};
+
+class WriteDetailedPng : public ::testing::TestWithParam<DetailedPng> {
+ protected:
+  fs::path file(const std::string& deflation) const {
+    return TempFile("detailed-" + GetParam().name + "-" + deflation);
+  }
+  void TearDown() override {
+    for (const char* deflation : {"bands", "one-stream"}) fs::remove(file(deflation));
+  }
+};
+
+// Smooth shading under grain, as a rendered frame has: one stream is no larger than the bands.
+TEST_P(WriteDetailedPng, AsOneStreamIsNoLargerThanInBands) {
+  const DetailedPng& c = GetParam();
+  simhost::Image image(c.depth, 480, 270);
+  std::uint32_t grain = 7;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const auto level = [&](float shade) {
+        grain = grain * 1664525U + 1013904223U;
+        return std::clamp(shade + static_cast<float>(grain >> 24) / 2048.0f, 0.0f, 1.0f);
+      };
+      const float across = static_cast<float>(x) / 480.0f, down = static_cast<float>(y) / 270.0f;
+      image.set(x, y, {level(across), level(down), level(across * down), level(0.5f + across / 3.0f)});
+    }
+  pelund::render::WriteImage(file("bands"), image, ExrChannels::HALF, c.compression);
+  pelund::render::WriteImage(file("one-stream"), image, ExrChannels::HALF, c.compression, PngDeflation::ONE_STREAM);
+  EXPECT_LE(fs::file_size(file("one-stream")), fs::file_size(file("bands")));
+  EXPECT_TRUE(Decode(file("one-stream")).stored == Decode(file("bands")).stored) << "the pixels differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, WriteDetailedPng,
+                         ::testing::Values(DetailedPng{"Fastest8", simhost::Depth::U8, {1, PngFilter::SUB}},
+                                           DetailedPng{"Fastest16", simhost::Depth::U16, {1, PngFilter::SUB}},
+                                           DetailedPng{"Default8", simhost::Depth::U8, {}},
+                                           DetailedPng{"Default16", simhost::Depth::U16, {}},
+                                           DetailedPng{"Hardest8", simhost::Depth::U8, {9, PngFilter::PAETH}}),
+                         pelund::test::CaseName<DetailedPng>);
 
 struct FilteredPng {
   std::string name;

@@ -25,6 +25,7 @@ struct WriteFault {
   std::string name;
   std::string extension;
   double room;  // the share of the whole file written before the disk is full
+  pelund::render::PngDeflation deflation = pelund::render::PngDeflation::BANDS;
 };
 using pelund::test::PrintTo;
 
@@ -67,13 +68,13 @@ TEST_P(WriteFaults, NameTheFileAndTheReasonAndKeepTheEarlierFile) {
   const WriteFault& c = GetParam();
   const simhost::Image image = Frame();
   const fs::path whole = folder_ / ("whole" + c.extension), target = folder_ / ("out" + c.extension);
-  pelund::render::WriteImage(whole, image, ExrChannels::HALF);
+  pelund::render::WriteImage(whole, image, ExrChannels::HALF, {}, c.deflation);
   const auto size = static_cast<double>(fs::file_size(whole));
   std::ofstream(target, std::ios::binary) << "the earlier render";
 
   pelund::SimulateFullDiskAfter(static_cast<std::uint64_t>(size * c.room));
   try {
-    pelund::render::WriteImage(target, image, ExrChannels::HALF);
+    pelund::render::WriteImage(target, image, ExrChannels::HALF, {}, c.deflation);
     ADD_FAILURE() << "a write into a full disk succeeded";
   } catch (const pelund::render::RenderFailure& failure) {
     EXPECT_EQ(std::string(failure.what()), "'" + target.string() + "': cannot be written: No space left on device");
@@ -84,9 +85,11 @@ TEST_P(WriteFaults, NameTheFileAndTheReasonAndKeepTheEarlierFile) {
 
 std::vector<WriteFault> Faults() {
   std::vector<WriteFault> faults;
-  for (const char* extension : {".png", ".bmp", ".jpg", ".tif", ".exr"})
-    for (const auto& [when, room] : {std::pair{"AtTheFirstByte", 0.0}, {"Halfway", 0.5}, {"AtTheLastByte", 0.9999}})
+  for (const auto& [when, room] : {std::pair{"AtTheFirstByte", 0.0}, {"Halfway", 0.5}, {"AtTheLastByte", 0.9999}}) {
+    for (const char* extension : {".png", ".bmp", ".jpg", ".tif", ".exr"})
       faults.push_back({std::string(extension + 1) + when, extension, room});
+    faults.push_back({std::string("pngOneStream") + when, ".png", room, pelund::render::PngDeflation::ONE_STREAM});
+  }
   return faults;
 }
 

@@ -114,13 +114,14 @@ ExrChannels ExrChannelsFor(simhost::Depth depth) {
 
 std::vector<ImageFormat> ImageFormats() { return OpenImageIo().formats(); }
 
-void WriteImage(const fs::path& file, const simhost::Image& image, const ExrOutput& exr, const PngCompression& png) {
+void WriteImage(const fs::path& file, const simhost::Image& image, const ExrOutput& exr, const PngCompression& png,
+                PngDeflation pngDeflation) {
   SayWhenTiffLosesTheOrigin(file, image);
   try {
     pelund::AtomicFile sink(file, QuotedName(file));
     try {
       if (NamesPng(file)) {
-        WritePng(sink, image, png);
+        WritePng(sink, image, png, pngDeflation);
       } else if (NamesExr(file)) {
         WriteExr(file, sink, image, exr);
       } else {

@@ -9,6 +9,7 @@
 
 #include "Image.h"
 #include "ImageHeader.h"
+#include "PngDeflate.h"
 
 namespace pelund::render {
 
@@ -39,11 +40,12 @@ ExrChannels ExrChannelsFor(simhost::Depth depth);
 // which the tool reads and writes itself.
 std::vector<ImageFormat> ImageFormats();
 
-// Writes at the image's depth, or the nearest one the format holds: PNG 8 or 16
-// bits deflated as png says, TIFF 8, 16 or 32-bit float, OpenEXR in the channel type given, JPEG 8 bits without
-// alpha (over black). OpenEXR and TIFF files hold the image's origin (TIFF a negative
-// coordinate as 0). The file is replaced whole or not at all.
+// Writes at the image's depth, or the nearest one the format holds: PNG 8 or 16 bits
+// deflated as png and pngDeflation say (one stream for frames written side by side), TIFF 8,
+// 16 or 32-bit float, OpenEXR in the channel type given, JPEG 8 bits without alpha (over
+// black). OpenEXR and TIFF files hold the image's origin (TIFF a negative coordinate as 0).
+// The file is replaced whole or not at all.
 void WriteImage(const std::filesystem::path& file, const simhost::Image& image, const ExrOutput& exr,
-                const PngCompression& png = {});
+                const PngCompression& png = {}, PngDeflation pngDeflation = PngDeflation::BANDS);
 
 }  // namespace pelund::render

@@ -1,10 +1,12 @@
 #include "PngDeflate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -162,22 +164,44 @@ class RawDeflater {
   std::size_t used_ = 0;
 };
 
-void DeflateBand(const PngRows& rows, const PngCompression& compression, int first, int end, bool last, Band& band) {
+// Hands take each of rows first to end filtered, its filter byte first.
+template <typename Take>
+void FilterBand(const PngRows& rows, PngFilter filter, int first, int end, Take take) {
   std::vector<unsigned char> above(rows.rowBytes, 0), row(rows.rowBytes);
   std::vector<float> scratch(rows.scratchFloats);
   if (first > 0) rows.fill(first - 1, reinterpret_cast<std::byte*>(above.data()), scratch.data());
-  BandFilter filter(compression.filter, rows.rowBytes, rows.pixelBytes);
-  RawDeflater deflater(compression.level, band.deflated);
+  BandFilter filtering(filter, rows.rowBytes, rows.pixelBytes);
   for (int y = first; y < end; ++y) {
     rows.fill(y, reinterpret_cast<std::byte*>(row.data()), scratch.data());
-    const unsigned char* filtered = filter.filter(row.data(), above.data());
+    take(y, filtering.filter(row.data(), above.data()));
+    above.swap(row);
+  }
+}
+
+void DeflateBand(const PngRows& rows, const PngCompression& compression, int first, int end, bool last, Band& band) {
+  RawDeflater deflater(compression.level, band.deflated);
+  FilterBand(rows, compression.filter, first, end, [&](int y, const unsigned char* filtered) {
     band.adler = adler32(band.adler, filtered, static_cast<uInt>(rows.rowBytes + 1));
     band.length += rows.rowBytes + 1;
     const bool lastRow = y + 1 == end;
     deflater.add(filtered, rows.rowBytes + 1, lastRow ? (last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH);
-    above.swap(row);
-  }
+  });
   deflater.done();
+}
+
+int RowsPerBand(const PngRows& rows) {
+  return static_cast<int>(std::clamp<std::size_t>(BAND_BYTES / (rows.rowBytes + 1), 1, rows.height));
+}
+
+// Calls each(first, end, last) for every band of rows, on every core.
+void ForEachBand(const PngRows& rows, const std::function<void(int first, int end, bool last)>& each) {
+  const int rowsPerBand = RowsPerBand(rows);
+  const int bandCount = (rows.height + rowsPerBand - 1) / rowsPerBand;
+  simhost::ForEachRowBlockRethrowing(
+      0, 0, bandCount, static_cast<std::int64_t>(BAND_BYTES), [&](std::int64_t firstBand, std::int64_t endBand) {
+        for (auto b = static_cast<int>(firstBand); b < endBand; ++b)
+          each(b * rowsPerBand, std::min(rows.height, (b + 1) * rowsPerBand), b + 1 == bandCount);
+      });
 }
 
 std::array<unsigned char, 2> ZlibHeader(int level) {
@@ -189,27 +213,57 @@ std::array<unsigned char, 2> ZlibHeader(int level) {
   return {static_cast<unsigned char>(DEFLATE_32K_WINDOW), static_cast<unsigned char>(flags)};
 }
 
-}  // namespace
-
-std::vector<std::vector<unsigned char>> DeflatePngRows(const PngRows& rows, const PngCompression& compression) {
-  const int rowsPerBand = static_cast<int>(std::clamp<std::size_t>(BAND_BYTES / (rows.rowBytes + 1), 1, rows.height));
-  const int bandCount = (rows.height + rowsPerBand - 1) / rowsPerBand;
-  std::vector<Band> bands(bandCount);
-  simhost::ForEachRowBlockRethrowing(
-      0, 0, bandCount, static_cast<std::int64_t>(BAND_BYTES), [&](std::int64_t firstBand, std::int64_t endBand) {
-        for (auto b = static_cast<int>(firstBand); b < endBand; ++b)
-          DeflateBand(rows, compression, b * rowsPerBand, std::min(rows.height, (b + 1) * rowsPerBand),
-                      b + 1 == bandCount, bands[b]);
-      });
+PngStream Bands(const PngRows& rows, const PngCompression& compression) {
+  const int rowsPerBand = RowsPerBand(rows);
+  std::vector<Band> bands((rows.height + rowsPerBand - 1) / rowsPerBand);
+  ForEachBand(rows, [&](int first, int end, bool last) {
+    DeflateBand(rows, compression, first, end, last, bands[first / rowsPerBand]);
+  });
   uLong adler = 1;
   for (const Band& band : bands) adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
-  std::vector<std::vector<unsigned char>> pieces;
-  pieces.reserve(bands.size());
-  for (Band& band : bands) pieces.push_back(std::move(band.deflated));
+  PngStream stream;
+  stream.bands.reserve(bands.size());
+  for (Band& band : bands) stream.bands.push_back(std::move(band.deflated));
   const std::array<unsigned char, 2> header = ZlibHeader(compression.level);
-  pieces.front().insert(pieces.front().begin(), header.begin(), header.end());
-  for (int shift = 24; shift >= 0; shift -= 8) pieces.back().push_back(static_cast<unsigned char>(adler >> shift));
-  return pieces;
+  stream.bands.front().insert(stream.bands.front().begin(), header.begin(), header.end());
+  for (int shift = 24; shift >= 0; shift -= 8)
+    stream.bands.back().push_back(static_cast<unsigned char>(adler >> shift));
+  for (const std::vector<unsigned char>& band : stream.bands) stream.pieces.emplace_back(band);
+  return stream;
+}
+
+struct CompressorFreer {
+  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+
+// The rows filtered on every core into one buffer, then deflated whole on this thread.
+PngStream OneStream(const PngRows& rows, const PngCompression& compression) {
+  const std::size_t rowBytes = rows.rowBytes + 1, filteredBytes = rowBytes * static_cast<std::size_t>(rows.height);
+  auto filtered = std::make_unique_for_overwrite<unsigned char[]>(filteredBytes);  // NOLINT
+  ForEachBand(rows, [&](int first, int end, bool /*last*/) {
+    FilterBand(rows, compression.filter, first, end, [&](int y, const unsigned char* row) {
+      std::memcpy(filtered.get() + rowBytes * static_cast<std::size_t>(y), row, rowBytes);
+    });
+  });
+  const std::unique_ptr<libdeflate_compressor, CompressorFreer> compressor(
+      libdeflate_alloc_compressor(compression.level));
+  if (!compressor) throw std::bad_alloc();
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredBytes);
+  PngStream stream;
+  stream.whole = std::make_unique_for_overwrite<unsigned char[]>(bound);  // NOLINT
+  const std::size_t size =
+      libdeflate_zlib_compress(compressor.get(), filtered.get(), filteredBytes, stream.whole.get(), bound);
+  if (size == 0) throw std::runtime_error("deflate failed");
+  for (std::size_t at = 0; at < size; at += BAND_BYTES)
+    stream.pieces.emplace_back(stream.whole.get() + at, std::min(BAND_BYTES, size - at));
+  return stream;
+}
+
+}  // namespace
+
+PngStream DeflatePngRows(const PngRows& rows, const PngCompression& compression, PngDeflation deflation) {
+  return deflation == PngDeflation::ONE_STREAM && compression.level > 0 ? OneStream(rows, compression)
+                                                                        : Bands(rows, compression);
 }
 
 }  // namespace pelund::render

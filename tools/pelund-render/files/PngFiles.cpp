@@ -332,7 +332,8 @@ bool NamesPng(const fs::path& file) {
   return extension == ".png";
 }
 
-void WritePng(pelund::ByteSink& sink, const simhost::Image& image, const PngCompression& compression) {
+void WritePng(pelund::ByteSink& sink, const simhost::Image& image, const PngCompression& compression,
+              PngDeflation deflation) {
   const bool sixteen = image.depth() != simhost::Depth::U8;
   const FileLayout layout{image.width(), image.height(), 4, sixteen ? U16_CHANNELS : U8_CHANNELS, 3, false};
   const PngRows rows{image.height(), layout.bytesPerRow(), sixteen ? 8 : 4,
@@ -343,7 +344,7 @@ void WritePng(pelund::ByteSink& sink, const simhost::Image& image, const PngComp
                        for (std::size_t i = 0; i + 1 < layout.bytesPerRow(); i += 2) std::swap(row[i], row[i + 1]);
                      },
                      static_cast<std::size_t>(layout.width) * layout.channels};
-  const std::vector<std::vector<unsigned char>> stream = DeflatePngRows(rows, compression);
+  const PngStream stream = DeflatePngRows(rows, compression, deflation);
   constexpr unsigned char RGBA = 6;
   std::array<unsigned char, 13> header{};
   BigEndian(static_cast<std::uint32_t>(image.width()), header.data());
@@ -352,7 +353,7 @@ void WritePng(pelund::ByteSink& sink, const simhost::Image& image, const PngComp
   header[9] = RGBA;
   PngOutput output(sink);
   output.chunk("IHDR", header.data(), header.size());
-  for (const std::vector<unsigned char>& piece : stream) output.chunk("IDAT", piece.data(), piece.size());
+  for (const std::span<const unsigned char> piece : stream.pieces) output.chunk("IDAT", piece.data(), piece.size());
   output.chunk("IEND", nullptr, 0);
 }
 

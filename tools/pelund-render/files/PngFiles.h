@@ -12,6 +12,7 @@
 #include "Image.h"
 #include "ImageHeader.h"
 #include "Options.h"
+#include "PngDeflate.h"
 
 namespace pelund::render {
 
@@ -29,8 +30,9 @@ std::optional<simhost::Image> ReadPngThroughLibspng(const std::filesystem::path&
 // Whether an output of this name is a PNG file, by its extension.
 bool NamesPng(const std::filesystem::path& file);
 
-// RGBA, 8 bits for an 8-bit image and 16 for deeper ones, straight alpha, into sink. Throws
-// WriteFailure when the sink refuses a write.
-void WritePng(pelund::ByteSink& sink, const simhost::Image& image, const PngCompression& compression);
+// RGBA, 8 bits for an 8-bit image and 16 for deeper ones, straight alpha, into sink, its rows
+// deflated as deflation says. Throws WriteFailure when the sink refuses a write.
+void WritePng(pelund::ByteSink& sink, const simhost::Image& image, const PngCompression& compression,
+              PngDeflation deflation = PngDeflation::BANDS);
 
 }  // namespace pelund::render
