@@ -350,7 +350,8 @@ class WriteDetailedPng : public ::testing::TestWithParam<DetailedPng> {
   }
 };
 
-// Smooth shading under grain, as a rendered frame has: one stream is no larger than the bands.
+// Smooth shading under grain, as a rendered frame has: one stream is no larger than the bands,
+// and differs from them unless stored.
 TEST_P(WriteDetailedPng, AsOneStreamIsNoLargerThanInBands) {
   const DetailedPng& c = GetParam();
   simhost::Image image(c.depth, 480, 270);
@@ -367,6 +368,7 @@ TEST_P(WriteDetailedPng, AsOneStreamIsNoLargerThanInBands) {
   pelund::render::WriteImage(file("bands"), image, ExrChannels::HALF, c.compression);
   pelund::render::WriteImage(file("one-stream"), image, ExrChannels::HALF, c.compression, PngDeflation::ONE_STREAM);
   EXPECT_LE(fs::file_size(file("one-stream")), fs::file_size(file("bands")));
+  EXPECT_EQ(Bytes(file("one-stream")) == Bytes(file("bands")), c.compression.level == 0);
   EXPECT_TRUE(Decode(file("one-stream")).stored == Decode(file("bands")).stored) << "the pixels differ";
 }
 
@@ -375,7 +377,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, WriteDetailedPng,
                                            DetailedPng{"Fastest16", simhost::Depth::U16, {1, PngFilter::SUB}},
                                            DetailedPng{"Default8", simhost::Depth::U8, {}},
                                            DetailedPng{"Default16", simhost::Depth::U16, {}},
-                                           DetailedPng{"Hardest8", simhost::Depth::U8, {9, PngFilter::PAETH}}),
+                                           DetailedPng{"Hardest8", simhost::Depth::U8, {9, PngFilter::PAETH}},
+                                           DetailedPng{"Stored16", simhost::Depth::U16, {0, PngFilter::NONE}}),
                          pelund::test::CaseName<DetailedPng>);
 
 struct FilteredPng {
