@@ -1,9 +1,10 @@
-// The working memory the tool says a frame needs, against the peak resident memory of a real
-// run of that frame: the estimate must never fall short of it.
+// The working memory the tool says a frame, or a sequence's frames at once, need, against the
+// peak resident memory of a real run: the estimate must never fall short of it.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -53,6 +54,17 @@ double EstimatedBytes(const std::vector<std::string>& arguments) {
   return value * scale;
 }
 
+// What a sequence's frames at once take, as --info --json states it.
+double AtOnceBytes(const std::vector<std::string>& arguments) {
+  std::vector<std::string> info = arguments;
+  info.insert(info.end(), {"--info", "--json"});
+  const ToolRun run = RunTool(info);
+  const std::string key = "\"memoryAtOnceBytes\": ";
+  const std::size_t at = run.out.find(key);
+  if (run.exitCode != 0 || at == std::string::npos) return -1;
+  return std::stod(run.out.substr(at + key.size()));
+}
+
 struct FrameCase {
   std::string name;
   int width, height;
@@ -84,6 +96,28 @@ INSTANTIATE_TEST_SUITE_P(Frames, MemoryEstimate,
                                            FrameCase{"Png16", 1200, 900, OIIO::TypeDesc::UINT16, "out.png"},
                                            FrameCase{"Png8ToExr", 1600, 1200, OIIO::TypeDesc::UINT8, "out.exr"}),
                          pelund::test::CaseName<FrameCase>);
+
+// Frames decoded ahead and encoding behind the render: enough of them that every place of the
+// pipeline is taken, each frame its own pictures.
+TEST(SequenceMemory, IsAtLeastThePeakOfARealRun) {
+  if (pelund::test::UNDER_ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer's own memory is no part of the estimate";
+  constexpr int FRAMES = 20;
+  TempFolder folder;
+  for (int frame = 1; frame <= FRAMES; ++frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "in.%04d.png", frame);
+    WritePicture(folder / name, PatternPicture(960, 720, frame), 4, OIIO::TypeDesc::UINT8);
+  }
+  WritePicture(folder / "orig.png", PatternPicture(960, 720, 0), 4, OIIO::TypeDesc::UINT8);
+  const std::vector<std::string> arguments{"--input",    (folder / "in.####.png").string(),
+                                           "--original", (folder / "orig.png").string(),
+                                           "-o",         (folder / "out.####.png").string()};
+  const double estimate = AtOnceBytes(arguments);
+  const double peak = PeakBytesOfRun(arguments, folder.path());
+  ASSERT_GT(estimate, 0);
+  ASSERT_GT(peak, 0);
+  EXPECT_GE(estimate, peak) << "estimate " << estimate / (1 << 20) << " MiB, peak " << peak / (1 << 20) << " MiB";
+}
 
 }  // namespace
 }  // namespace preview_test

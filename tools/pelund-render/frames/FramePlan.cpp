@@ -14,6 +14,7 @@
 #include "ImageIo.h"
 #include "ModeMenu.h"
 #include "OutputChecks.h"
+#include "ParallelRows.h"
 #include "PngFiles.h"
 
 namespace pelund::render {
@@ -84,10 +85,11 @@ void CheckLinear(const Options& options, const std::string& file, std::string_vi
                    "sRGB-encoded layers");
 }
 
-void CheckMemory(const Options& options, const FrameFiles& files, const FrameShape& shape) {
+// The frame's memory, unless it is more than the limit.
+FrameMemory CheckMemory(const Options& options, const FrameFiles& files, const FrameShape& shape) {
   const FrameMemory memory = EstimateFrameMemory(shape);
   const std::uint64_t limit = FrameMemoryLimit(options);
-  if (memory.total() <= static_cast<double>(limit)) return;
+  if (memory.total() <= static_cast<double>(limit)) return memory;
   // Blames the larger layer, or the output when the layers' origins are what make it large.
   const Extent extent = shape.output;
   const auto area = [](const ImageHeader& h) { return static_cast<double>(h.width) * h.height; };
@@ -150,6 +152,11 @@ std::vector<FrameFiles> FramesToRender(const Options& options, const FramePlan& 
   return left;
 }
 
+std::size_t WorkThreads(const Options& options) {
+  return options.threads ? static_cast<std::size_t>(*options.threads)
+                         : static_cast<std::size_t>(simhost::UsableCores());
+}
+
 std::uint64_t FrameMemoryLimit(const Options& options) {
   if (options.maxMemoryBytes) return *options.maxMemoryBytes;
   const std::uint64_t physical = PhysicalMemoryBytes();
@@ -194,7 +201,7 @@ FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate) {
   for (const auto& [name, option] : {std::pair{options.output, "-o"}, {options.contactSheet, "--contact-sheet"}})
     if (name && found.frames.size() > 1 && !HasFrameNumber(*name, option))
       throw BadInput(Quoted(option, *name) + ": several frames need %d, %04d, # or @ for the frame number");
-  FramePlan plan{{}, found.sequence};
+  FramePlan plan{{}, found.sequence, {}, {}};
   Headers headers(options);
   OutputChecks outputs;
   for (int frame : found.frames) {
@@ -222,8 +229,12 @@ FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate) {
     const ImageHeader& original = headers.of(files.original, "--original");
     CheckLinear(options, files.input, "--input", input);
     CheckLinear(options, files.original, "--original", original);
-    CheckMemory(options, files, ShapeOf(options, input, original, negotiate, files.frame));
+    const FrameMemory memory = CheckMemory(options, files, ShapeOf(options, input, original, negotiate, files.frame));
+    plan.largest = {std::max(plan.largest.input, memory.input), std::max(plan.largest.original, memory.original),
+                    std::max(plan.largest.output, memory.output),
+                    std::max(plan.largest.contactSheet, memory.contactSheet)};
   }
+  plan.atOnce = ChooseFramesAtOnce(plan.largest, FrameMemoryLimit(options), WorkThreads(options), plan.frames.size());
   // Only now: a refused plan's one line is the refusal.
   if (!found.foundOnDisk.empty() && options.verbosity != Verbosity::QUIET)
     std::cerr << "pelund-render: " << found.foundOnDisk << "\n";

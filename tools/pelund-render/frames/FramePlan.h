@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FrameMemory.h"
+#include "FramesAtOnce.h"
 #include "ImageIo.h"
 #include "Options.h"
 
@@ -26,6 +27,8 @@ struct FrameFiles {
 struct FramePlan {
   std::vector<FrameFiles> frames;
   bool sequence = false;  // frames asked for or found on disk, rather than one image
+  FrameMemory largest;    // each part's most over the frames
+  FramesAtOnce atOnce;    // as the threads and the memory limit allow
 };
 
 // Whether every output of the frame is on disk and reads as a whole image, for --skip-existing.
@@ -48,8 +51,11 @@ FrameShape ShapeOf(const Options& options, const ImageHeader& input, const Image
 // and a line on standard error says which.
 FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate);
 
-// The working memory a frame may take: --max-memory, else half the physical memory.
+// The working memory a run may take: --max-memory, else half the physical memory.
 std::uint64_t FrameMemoryLimit(const Options& options);
+
+// The threads a run's pixel work may take: --threads, else every usable core.
+std::size_t WorkThreads(const Options& options);
 
 // One frame's inputs vetted as PlanFrames vets them, and the memory it would take; its outputs
 // are neither named nor checked.
