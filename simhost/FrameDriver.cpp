@@ -46,8 +46,8 @@ FrameOutcome RenderFrame(Host& host, Frame frame) {
       frame.requestRect.value_or(frame.original ? Union(inputExtent, ExtentOf(*frame.original)) : inputExtent);
   setup.bitdepth = static_cast<A_short>(frame.input.depth());
   const Depth depth = frame.input.depth();
-  host.setInputImage(std::move(frame.input));
-  host.setOriginal(std::move(frame.original));
+  host.setInputImage(std::move(frame.input), ImageKeeping::NEXT_RENDER);
+  host.setOriginal(std::move(frame.original), ImageKeeping::NEXT_RENDER);
   const PreRenderResult preRender = host.smartPreRender(setup);
 
   FrameOutcome outcome;

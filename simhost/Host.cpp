@@ -88,6 +88,15 @@ void Host::Impl::deletePreRenderData(PF_DeletePreRenderDataFunc deleter, void* d
   });
 }
 
+PF_EffectWorld* HeldImage::worldFor(WorldStore& worlds) {
+  if (!image) return nullptr;
+  if (keeping == ImageKeeping::EVERY_RENDER) return worlds.createFrom(*image);
+  PF_EffectWorld* world = worlds.adopt(std::move(*image));
+  image.reset();
+  spent = true;
+  return world;
+}
+
 void Host::Impl::releaseRenderWorlds() {
   for (PF_EffectWorld* world : renderWorlds) worlds.release(world);
   renderWorlds.clear();
@@ -244,6 +253,10 @@ RenderResult Host::smartRender(const RenderSetup& setup) {
   if (!impl_->pending && !setup.preRenderDataOverride) {
     throw std::logic_error("smartRender without a successful pre-render");
   }
+  if (impl_->inputImage.spent || impl_->original.spent) {
+    throw std::logic_error(std::string("smartRender: the ") + (impl_->inputImage.spent ? "input image" : "original") +
+                           " was given for one render, which has taken it");
+  }
   impl_->releaseRenderWorlds();
   const PF_LRect& rect = setup.outputRect;
   const std::int64_t width = std::int64_t{rect.right} - rect.left;
@@ -256,8 +269,15 @@ RenderResult Host::smartRender(const RenderSetup& setup) {
   PF_EffectWorld* outputWorld = impl_->worlds.create(setup.depth, static_cast<int>(width), static_cast<int>(height),
                                                      rect.left, rect.top, WorldStore::Contents::POISONED);
   impl_->renderWorlds.push_back(outputWorld);
-  PF_EffectWorld* inputWorld = nullptr;
-  if (impl_->inputImage) impl_->renderWorlds.push_back(inputWorld = impl_->worlds.createFrom(*impl_->inputImage));
+  const bool lent =
+      impl_->inputImage.keeping == ImageKeeping::NEXT_RENDER || impl_->original.keeping == ImageKeeping::NEXT_RENDER;
+  PF_EffectWorld* inputWorld = impl_->inputImage.worldFor(impl_->worlds);
+  if (inputWorld != nullptr) impl_->renderWorlds.push_back(inputWorld);
+  PF_EffectWorld* lentOriginal = nullptr;
+  if (impl_->original.keeping == ImageKeeping::NEXT_RENDER) {
+    lentOriginal = impl_->original.worldFor(impl_->worlds);
+    if (lentOriginal != nullptr) impl_->renderWorlds.push_back(lentOriginal);
+  }
 
   PF_SmartRenderInput input{};
   input.bitdepth = setup.bitdepth;
@@ -271,13 +291,17 @@ RenderResult Host::smartRender(const RenderSetup& setup) {
     command.render = true;
     command.inputWorld = inputWorld;
     command.outputWorld = outputWorld;
+    command.lentOriginal = lentOriginal;
     if (impl_->pending) command.renderableIds = impl_->pending->checkoutIds;
     result.err = impl_->entry(PF_Cmd_SMART_RENDER, &in, &out, nullptr, nullptr, &extra);
     result.originalPixels = command.originalWorld != nullptr ? command.originalWorld->data : nullptr;
   });
-  result.output = impl_->worlds.toImage(*outputWorld);
   result.outputPixels = outputWorld->data;
   result.inputPixels = inputWorld != nullptr ? inputWorld->data : nullptr;
+  std::erase(impl_->renderWorlds, outputWorld);
+  result.output = impl_->worlds.takeImage(*outputWorld);
+  // Worlds of images given for this render alone: nothing renders them again.
+  if (lent) impl_->releaseRenderWorlds();
   impl_->releasePreRender();
   return result;
 }
@@ -312,8 +336,12 @@ void Host::setParamValue(PF_ParamIndex index, ParamValueAt value) {
 
 void Host::setParamUiFlags(PF_ParamIndex index, PF_ParamUIFlags flags) { impl_->params.setUiFlags(index, flags); }
 void Host::setInputLayer(const InputLayer& layer) { impl_->inputLayer = layer; }
-void Host::setInputImage(std::optional<Image> image) { impl_->inputImage = std::move(image); }
-void Host::setOriginal(std::optional<Image> image) { impl_->original = std::move(image); }
+void Host::setInputImage(std::optional<Image> image, ImageKeeping keeping) {
+  impl_->inputImage = {std::move(image), keeping};
+}
+void Host::setOriginal(std::optional<Image> image, ImageKeeping keeping) {
+  impl_->original = {std::move(image), keeping};
+}
 void Host::setGlobalData(PF_Handle handle) { impl_->globalData = handle; }
 void Host::setNextPluginId(AEGP_PluginID id) { impl_->nextPluginId = id; }
 void Host::setDeletesFailedPreRenderData(bool deletes) { impl_->deletesFailedPreRenderData = deletes; }

@@ -66,13 +66,19 @@ struct RenderSetup {
 
 struct RenderResult {
   PF_Err err = PF_Err_NONE;
-  std::optional<Image> output;  // with the output world's origin
+  std::optional<Image> output;  // with the output world's origin: the output world's own pixels
   // Pixel addresses of this render's worlds, as the call log names worlds (src, dst, world);
-  // the host frees the worlds at the next render, so they serve for comparison only.
+  // the output's are the output image's own; the others the host frees at the next render (at
+  // the end of this one for images kept for it alone), so they serve for comparison only.
   const void* inputPixels = nullptr;
   const void* outputPixels = nullptr;
   const void* originalPixels = nullptr;
 };
+
+// How long the host keeps an image it is given: for every render until it is replaced, or for
+// the next smart render only, whose world then takes the image's pixels without a copy and is
+// released when that render ends; a render after it, before a new image, is the caller's error.
+enum class ImageKeeping { EVERY_RENDER, NEXT_RENDER };
 
 struct CommandResult {
   PF_Err err = PF_Err_NONE;
@@ -154,8 +160,11 @@ class Host {
   void setParamValue(PF_ParamIndex index, ParamValueAt value);       // keyed by time
   void setParamUiFlags(PF_ParamIndex index, PF_ParamUIFlags flags);  // as the next UI update passes them
   void setInputLayer(const InputLayer& layer);
-  void setInputImage(std::optional<Image> image);  // handed out under checkout id 0
-  void setOriginal(std::optional<Image> image);    // parameter 0; none: u.ld.data null
+  // Handed out under checkout id 0.
+  void setInputImage(std::optional<Image> image, ImageKeeping keeping = ImageKeeping::EVERY_RENDER);
+  // Parameter 0; none: u.ld.data null. Kept for the next render only, its first checkout in
+  // that render gets the image's pixels, later ones a copy of that world.
+  void setOriginal(std::optional<Image> image, ImageKeeping keeping = ImageKeeping::EVERY_RENDER);
   void setGlobalData(PF_Handle handle);
   void setNextPluginId(AEGP_PluginID id);
   // Whether the delete function is called, with whatever pre_render_data holds, after a failed

@@ -153,16 +153,20 @@ PF_Err CheckoutParam(PF_ProgPtr effectRef, PF_ParamIndex index, A_long time, A_l
   PF_EffectWorld* world = nullptr;  // the original's: the host's until the next render
   if (index == 0) {
     *param = impl->params.defs()[0];
-    if (impl->original) {
-      world = impl->worlds.createFrom(*impl->original);
-      param->u.ld = *world;
+    PF_EffectWorld* const lent = impl->command->lentOriginal;
+    if (lent != nullptr) {
+      // Pixels the plug-in wrote into a parameter's world, which it must not, show in the copy.
+      world = impl->command->originalWorld == nullptr ? lent : impl->worlds.duplicate(*lent);
+    } else if (impl->original.image) {
+      world = impl->worlds.createFrom(*impl->original.image);
     }
+    if (world != nullptr) param->u.ld = *world;
   } else {
     *param = impl->params.withValue(index, impl->valueAt(index, time));
   }
   impl->command->checkouts.push_back({param, index});
   if (world != nullptr) {
-    impl->renderWorlds.push_back(world);
+    if (world != impl->command->lentOriginal) impl->renderWorlds.push_back(world);
     impl->command->originalWorld = world;
   }
   return impl->record(std::move(entry), PF_Err_NONE);

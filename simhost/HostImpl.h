@@ -39,7 +39,18 @@ struct CommandContext {
   PF_EffectWorld* inputWorld = nullptr;
   PF_EffectWorld* outputWorld = nullptr;
   PF_EffectWorld* originalWorld = nullptr;
-  std::set<A_long> renderableIds;  // checkout ids the pre-render of this request asked for
+  PF_EffectWorld* lentOriginal = nullptr;  // the original's own pixels, until its first checkout hands them out
+  std::set<A_long> renderableIds;          // checkout ids the pre-render of this request asked for
+};
+
+// An image the host was given, and whether a render has taken it already.
+struct HeldImage {
+  std::optional<Image> image;
+  ImageKeeping keeping = ImageKeeping::EVERY_RENDER;
+  bool spent = false;  // given for one render, which took it
+
+  // Into a world for this render: the image itself when it is for this render only.
+  PF_EffectWorld* worldFor(WorldStore& worlds);
 };
 
 struct PendingPreRender {
@@ -101,8 +112,8 @@ struct Host::Impl {
   PF_RationalScale downsampleY{1, 1};
   std::map<PF_ParamIndex, ParamValueAt> values;
   InputLayer inputLayer;
-  std::optional<Image> inputImage;
-  std::optional<Image> original;
+  HeldImage inputImage;
+  HeldImage original;
 
   PF_Handle globalData = nullptr;
   AEGP_PluginID nextPluginId = 7001;

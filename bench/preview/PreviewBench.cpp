@@ -353,7 +353,8 @@ class Bench {
     shape.original = pelund::render::CheckReadableImage(original, "--original");
     shape.renderDepth = pelund::render::DeeperOf(shape.input.depth, shape.original.depth);
     shape.single = true;
-    shape.outputInRows = pelund::render::NamesPng(output);
+    shape.outputEncoding = pelund::render::OutputEncodingOf(output);
+    shape.exrChannels = pelund::render::ExrChannelsFor(shape.input, shape.original);
     // Both layers at 0,0 and of one size: the plug-in negotiates the layer's extent.
     shape.output = {shape.original.width, shape.original.height};
     const double estimated = pelund::render::EstimateFrameMemory(shape).total();

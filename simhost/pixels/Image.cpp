@@ -1,5 +1,6 @@
 #include "Image.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -12,11 +13,38 @@ std::size_t PixelBytes(Depth depth) {
 }
 
 Image::Image(Depth depth, int width, int height, int originX, int originY)
-    : depth_(depth), width_(width), height_(height), originX_(originX), originY_(originY) {
+    : Image(depth, width, height, originX, originY, PixelStorage()) {}
+
+Image::Image(Depth depth, int width, int height, int originX, int originY, PixelStorage storage)
+    : depth_(depth),
+      width_(width),
+      height_(height),
+      originX_(originX),
+      originY_(originY),
+      storage_(std::move(storage)) {
   if (width < 0 || height < 0) {
     throw std::invalid_argument("Image: negative size " + std::to_string(width) + "x" + std::to_string(height));
   }
-  bytes_.resize(bytesPerRow() * static_cast<std::size_t>(height));
+  layout_ = LayoutOf(static_cast<std::int64_t>(PixelBytes(depth)), width, height);
+  const auto bytes = static_cast<std::size_t>(layout_.bytes());
+  if (storage_.data() == nullptr) {
+    storage_ = PixelStorage(bytes);
+  } else if (storage_.size() != bytes) {
+    throw std::invalid_argument("Image: " + std::to_string(storage_.size()) + " bytes of storage for a " +
+                                std::to_string(width) + "x" + std::to_string(height) + " image of " +
+                                std::to_string(bytes));
+  }
+}
+
+bool operator==(const Image& a, const Image& b) {
+  if (a.depth_ != b.depth_ || a.width_ != b.width_ || a.height_ != b.height_ || a.originX_ != b.originX_ ||
+      a.originY_ != b.originY_)
+    return false;
+  for (int y = 0; y < a.height_; ++y) {
+    const std::span<const std::byte> rowA = a.rowBytes(y), rowB = b.rowBytes(y);
+    if (!std::equal(rowA.begin(), rowA.end(), rowB.begin())) return false;
+  }
+  return true;
 }
 
 void Image::checkInside(int x, int y) const {
@@ -36,12 +64,12 @@ void Image::checkRow(int y) const {
 
 std::byte* Image::rowAddress(int y) {
   checkRow(y);
-  return bytes_.data() + bytesPerRow() * static_cast<std::size_t>(y);
+  return storage_.data() + layout_.pixelOffset() + layout_.rowbytes * y;
 }
 
 const std::byte* Image::rowAddress(int y) const {
   checkRow(y);
-  return bytes_.data() + bytesPerRow() * static_cast<std::size_t>(y);
+  return storage_.data() + layout_.pixelOffset() + layout_.rowbytes * y;
 }
 
 std::span<std::byte> Image::rowBytes(int y) { return {rowAddress(y), bytesPerRow()}; }

@@ -11,6 +11,7 @@
 
 #include "HostRecords.h"
 #include "HugePages.h"
+#include "PixelStorage.h"
 
 namespace simhost {
 
@@ -54,10 +55,14 @@ struct ZeroedAllocator {
   friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) = default;
 };
 
+// Rows laid out as a host world's (PixelStorage.h), guards included.
 class Image {
  public:
   // Transparent black.
   Image(Depth depth, int width, int height, int originX = 0, int originY = 0);
+  // Pixels already laid out for this depth and size, as WorldStore hands a world's out;
+  // throws std::invalid_argument when the storage is not of that layout's size.
+  Image(Depth depth, int width, int height, int originX, int originY, PixelStorage storage);
 
   Depth depth() const { return depth_; }
   int width() const { return width_; }
@@ -83,12 +88,16 @@ class Image {
   std::span<std::byte> rowBytes(int y);
   std::span<const std::byte> rowBytes(int y) const;
   std::size_t bytesPerRow() const { return static_cast<std::size_t>(width_) * PixelBytes(depth_); }
+  // From one row's start to the next's.
+  std::size_t rowStride() const { return static_cast<std::size_t>(layout_.rowbytes); }
+  // The image's memory, guards and all, for a world to take; the image is empty after.
+  PixelStorage takeStorage() && { return std::move(storage_); }
 
   // Converts channel values, never reinterprets bytes.
   Image convertedTo(Depth depth) const;
 
-  // Same depth, size, origin and bytes.
-  friend bool operator==(const Image&, const Image&) = default;
+  // Same depth, size, origin and pixel bytes; the guards between rows are no part of an image.
+  friend bool operator==(const Image& a, const Image& b);
 
  private:
   std::byte* rowAddress(int y);
@@ -101,7 +110,8 @@ class Image {
   int height_;
   int originX_;
   int originY_;
-  std::vector<std::byte, ZeroedAllocator<std::byte>> bytes_;
+  WorldLayout layout_;
+  PixelStorage storage_;
 };
 
 }  // namespace simhost

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <utility>
 
-#include "HugePages.h"
 #include "ParallelRows.h"
 
 namespace simhost {
@@ -20,10 +20,6 @@ std::int64_t RightGuardBytes(std::int64_t rowbytes, std::int64_t width, std::int
   return rowbytes - ALIGN - width * pixel;
 }
 
-struct AlignedDelete {
-  void operator()(std::byte* p) const { ::operator delete[](p, std::align_val_t{ALIGN}); }
-};
-
 }  // namespace
 
 struct WorldStore::Allocation {
@@ -31,14 +27,14 @@ struct WorldStore::Allocation {
   Depth depth{};
   std::int64_t rowbytes = 0;
   std::int64_t totalBytes = 0;
-  std::unique_ptr<std::byte[], AlignedDelete> buffer;
+  PixelStorage buffer;
   std::unique_ptr<PF_EffectWorld> world;
 
   std::string name() const {
     return "world #" + std::to_string(id) + " (" + std::to_string(world->width) + "x" + std::to_string(world->height) +
            ", " + std::to_string(static_cast<int>(depth)) + "-bit)";
   }
-  std::byte* rowStart(std::int64_t bufferRow) const { return buffer.get() + bufferRow * rowbytes; }
+  std::byte* rowStart(std::int64_t bufferRow) const { return buffer.data() + bufferRow * rowbytes; }
 };
 
 namespace {
@@ -73,32 +69,44 @@ WorldStore::WorldStore() = default;
 WorldStore::~WorldStore() = default;
 
 PF_EffectWorld* WorldStore::create(Depth depth, int width, int height, int originX, int originY, Contents contents) {
-  return allocate(depth, width, height, originX, originY, [&](std::byte* pixels, std::int64_t bytes, int /*y*/) {
-    if (contents == Contents::POISONED) {
-      Poison(pixels, bytes, depth);
-    } else {
-      std::fill_n(pixels, bytes, std::byte{0});
-    }
-  });
+  if (contents == Contents::TRANSPARENT_BLACK) {
+    return allocate(depth, width, height, originX, originY, PixelStorage(), {});  // zeroed storage
+  }
+  return allocate(depth, width, height, originX, originY, PixelStorage(),
+                  [&](std::byte* pixels, std::int64_t bytes, int /*y*/) { Poison(pixels, bytes, depth); });
 }
 
 PF_EffectWorld* WorldStore::createFrom(const Image& image) {
-  return allocate(image.depth(), image.width(), image.height(), image.originX(), image.originY(),
+  return allocate(image.depth(), image.width(), image.height(), image.originX(), image.originY(), PixelStorage(),
                   [&](std::byte* pixels, std::int64_t /*bytes*/, int y) {
                     const std::span<const std::byte> row = image.rowBytes(y);
                     std::copy(row.begin(), row.end(), pixels);
                   });
 }
 
-PF_EffectWorld* WorldStore::allocate(Depth depth, int width, int height, int originX, int originY,
+PF_EffectWorld* WorldStore::adopt(Image image) {
+  const Depth depth = image.depth();
+  const int width = image.width(), height = image.height(), originX = image.originX(), originY = image.originY();
+  return allocate(depth, width, height, originX, originY, std::move(image).takeStorage(), {});
+}
+
+PF_EffectWorld* WorldStore::duplicate(const PF_EffectWorld& world) {
+  const Depth depth = find(world).depth;
+  return allocate(depth, world.width, world.height, world.origin_x, world.origin_y, PixelStorage(),
+                  [&](std::byte* pixels, std::int64_t bytes, int y) {
+                    std::copy_n(static_cast<const std::byte*>(world.data) + std::int64_t{y} * world.rowbytes, bytes,
+                                pixels);
+                  });
+}
+
+PF_EffectWorld* WorldStore::allocate(Depth depth, int width, int height, int originX, int originY, PixelStorage storage,
                                      const RowWriter& pixels) {
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   if (width < 0 || height < 0) throw HostCallError("new world: negative size " + size);
   const auto pixel = static_cast<std::int64_t>(PixelBytes(depth));
-  static_assert(ALIGN >= GUARD * static_cast<std::int64_t>(sizeof(PF_PixelFloat)));
-  const std::int64_t rowbytes = (ALIGN + (width + GUARD) * pixel + ALIGN - 1) / ALIGN * ALIGN;
-  const std::int64_t rows = height + 2 * GUARD;
-  if (rowbytes > MAX_WORLD_BYTES / rows) {
+  const WorldLayout layout = LayoutOf(pixel, width, height);
+  const std::int64_t rowbytes = layout.rowbytes;
+  if (rowbytes > MAX_WORLD_BYTES / layout.rows) {
     throw HostCallError("new world: " + size + " at " + std::to_string(static_cast<int>(depth)) +
                         " bits is larger than the host allows");
   }
@@ -106,12 +114,14 @@ PF_EffectWorld* WorldStore::allocate(Depth depth, int width, int height, int ori
   a->id = nextId_++;
   a->depth = depth;
   a->rowbytes = rowbytes;
-  a->totalBytes = rowbytes * rows;
-  // Every byte written once: guard bands, then each row's guards and pixels, rows on several
-  // threads, which also take the fresh buffer's page faults side by side.
-  a->buffer.reset(
-      static_cast<std::byte*>(::operator new[](static_cast<std::size_t>(a->totalBytes), std::align_val_t{ALIGN})));
-  AdviseHugePages(a->buffer.get(), static_cast<std::size_t>(a->totalBytes));
+  a->totalBytes = layout.bytes();
+  a->buffer = storage.data() != nullptr ? std::move(storage) : PixelStorage(static_cast<std::size_t>(a->totalBytes));
+  if (a->buffer.size() != static_cast<std::size_t>(a->totalBytes)) {
+    throw std::logic_error("new world: storage of " + std::to_string(a->buffer.size()) + " bytes for a " + size +
+                           " world of " + std::to_string(a->totalBytes));
+  }
+  // Guard bands, then each row's guards and pixels, rows on several threads, which also take
+  // a fresh buffer's page faults side by side.
   const std::int64_t right = RightGuardBytes(rowbytes, width, pixel);
   std::fill_n(a->rowStart(0), GUARD * rowbytes, GUARD_BYTE);
   std::fill_n(a->rowStart(GUARD + height), GUARD * rowbytes, GUARD_BYTE);
@@ -119,7 +129,7 @@ PF_EffectWorld* WorldStore::allocate(Depth depth, int width, int height, int ori
     for (std::int64_t y = first; y < end; ++y) {
       std::byte* row = a->rowStart(y + GUARD);
       std::fill_n(row, ALIGN, GUARD_BYTE);
-      pixels(row + ALIGN, width * pixel, static_cast<int>(y));
+      if (pixels) pixels(row + ALIGN, width * pixel, static_cast<int>(y));
       std::fill_n(row + ALIGN + width * pixel, right, GUARD_BYTE);
     }
   });
@@ -176,6 +186,15 @@ Image WorldStore::toImage(const PF_EffectWorld& world) const {
     }
   });
   return image;
+}
+
+Image WorldStore::takeImage(const PF_EffectWorld& world) {
+  find(world);
+  const auto it = worlds_.find(world.data);
+  const std::unique_ptr<Allocation> taken = std::move(it->second);
+  worlds_.erase(it);
+  const PF_EffectWorld& real = *taken->world;
+  return {taken->depth, real.width, real.height, real.origin_x, real.origin_y, std::move(taken->buffer)};
 }
 
 void WorldStore::checkGuards() const {

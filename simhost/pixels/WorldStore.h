@@ -25,10 +25,9 @@ class WorldStore {
   // so that a pixel nobody wrote stands out.
   enum class Contents { POISONED, TRANSPARENT_BLACK };
 
-  // Rows and columns of guard pattern around every world: at least this many pixels on each
-  // side, more where rows are padded so that each starts on a ROW_ALIGNMENT-byte boundary.
-  static constexpr int GUARD_PIXELS = 4;
-  static constexpr int ROW_ALIGNMENT = 64;
+  // The guards' sizes, as images lay out their rows too (WorldLayout).
+  static constexpr int GUARD_PIXELS = WorldLayout::GUARD_PIXELS;
+  static constexpr int ROW_ALIGNMENT = WorldLayout::ROW_ALIGNMENT;
   static constexpr std::byte GUARD_BYTE{0x5A};
   static constexpr std::byte POISON_BYTE{0xCD};
   static constexpr std::uint32_t POISON_FLOAT_BITS = 0x7FA00000u;
@@ -43,12 +42,19 @@ class WorldStore {
   // Width and height may be 0; negative or absurd sizes throw HostCallError.
   PF_EffectWorld* create(Depth depth, int width, int height, int originX, int originY, Contents contents);
   PF_EffectWorld* createFrom(const Image& image);
+  // The image's own pixels become the world's, its guards then written: no copy is made.
+  PF_EffectWorld* adopt(Image image);
+  // A new world holding a copy of a registered world's pixels.
+  PF_EffectWorld* duplicate(const PF_EffectWorld& world);
   void release(PF_EffectWorld* world);
 
   // Finds the registered world by its data pointer and checks that width, height and
   // rowbytes agree with the allocation; throws HostCallError otherwise.
   Depth depthOf(const PF_EffectWorld& world) const;
   Image toImage(const PF_EffectWorld& world) const;
+  // The world's pixels as an image without a copy, checked as depthOf checks; the world is
+  // released, the pixels the image's.
+  Image takeImage(const PF_EffectWorld& world);
 
   // Most threads one pixel call on this store's worlds may use; 0 (the default) means all the
   // machine's cores, capped.
@@ -67,7 +73,10 @@ class WorldStore {
   struct Allocation;
   // Writes a row's pixels: the row's address, its bytes and its number.
   using RowWriter = std::function<void(std::byte*, std::int64_t, int)>;
-  PF_EffectWorld* allocate(Depth depth, int width, int height, int originX, int originY, const RowWriter& pixels);
+  // Into storage when it holds the world's layout already (empty: fresh zeroed storage); rows
+  // are left as they are where pixels is empty.
+  PF_EffectWorld* allocate(Depth depth, int width, int height, int originX, int originY, PixelStorage storage,
+                           const RowWriter& pixels);
   const Allocation& find(const PF_EffectWorld& world) const;
 
   std::map<const void*, std::unique_ptr<Allocation>> worlds_;

@@ -10,6 +10,7 @@
 
 using namespace pixeltest;
 using simhost::HostCallError;
+using simhost::PixelStorage;
 using simhost::WorldStore;
 
 namespace {
@@ -224,6 +225,60 @@ TEST(WorldStore, ReleasedAndUnknownWorldsAreRefused) {
   EXPECT_NE(MessageOf([&] { store.release(nullptr); }).find("world is null"), std::string::npos);
   PF_EffectWorld copy = *store.create(Depth::U8, 2, 2, 0, 0, WorldStore::Contents::TRANSPARENT_BLACK);
   EXPECT_NE(MessageOf([&] { store.release(&copy); }).find("not a world this host allocated"), std::string::npos);
+}
+
+TEST(WorldStore, AdoptedImagesAreWorldsInTheirOwnPixelsWithinGuards) {
+  for (Depth depth : ALL_DEPTHS) {
+    SCOPED_TRACE(DepthName(depth));
+    WorldStore store;
+    Image image = Patterned(depth, 5, 3, 1);
+    image.setOrigin(-2, 7);
+    const Image expected = image;
+    const std::byte* pixels = image.rowBytes(0).data();
+    PF_EffectWorld* world = store.adopt(std::move(image));
+    EXPECT_EQ(world->data, pixels);
+    EXPECT_EQ(world->origin_x, -2);
+    EXPECT_EQ(store.toImage(*world), expected);
+    EXPECT_NO_THROW(store.checkGuards());
+    static_cast<std::byte*>(world->data)[-1] = std::byte{0};
+    EXPECT_NE(MessageOf([&] { store.checkGuards(); }).find("left band"), std::string::npos);
+  }
+}
+
+TEST(WorldStore, TakenWorldsAreImagesInTheSamePixelsAndNoLongerWorlds) {
+  for (Depth depth : ALL_DEPTHS) {
+    SCOPED_TRACE(DepthName(depth));
+    WorldStore store;
+    const Image expected = Patterned(depth, 6, 4, 2);
+    PF_EffectWorld* world = store.createFrom(expected);
+    const PF_EffectWorld stale = *world;
+    const Image taken = store.takeImage(*world);
+    EXPECT_EQ(taken.rowBytes(0).data(), stale.data);
+    EXPECT_EQ(taken, expected);
+    EXPECT_NE(MessageOf([&] { store.depthOf(stale); }).find("not one this host allocated"), std::string::npos);
+  }
+}
+
+TEST(WorldStore, DuplicatesHoldTheirWorldsPixelsElsewhere) {
+  WorldStore store;
+  const Image expected = Patterned(Depth::U16, 7, 3, 3);
+  const PF_EffectWorld* world = store.createFrom(expected);
+  const PF_EffectWorld* copy = store.duplicate(*world);
+  EXPECT_NE(copy->data, world->data);
+  EXPECT_EQ(store.toImage(*copy), expected);
+  EXPECT_NO_THROW(store.checkGuards());
+}
+
+// The guards between rows are the storage's, not the image's.
+TEST(Image, EqualityAndStorageAreOfPixelsAndTheirLayout) {
+  Image image = Patterned(Depth::U8, 3, 2, 4);
+  const Image same = image;
+  PixelStorage storage = std::move(image).takeStorage();
+  const std::size_t bytes = storage.size();
+  storage.data()[0] = std::byte{0x77};
+  EXPECT_EQ(Image(Depth::U8, 3, 2, 0, 0, std::move(storage)), same);
+  EXPECT_THROW(Image(Depth::U8, 3, 2, 0, 0, PixelStorage(bytes + 1)), std::invalid_argument);
+  EXPECT_NE(Image(Depth::U8, 3, 2, 1, 0), Image(Depth::U8, 3, 2, 0, 0));
 }
 
 // Small images come from recycled heap memory, large ones from fresh pages; both start zeroed.

@@ -14,8 +14,9 @@ using pelund::render::FrameMemory;
 using pelund::render::FramesAtOnce;
 using pelund::render::MemoryAtOnce;
 
-// Layers of 10 and 20, outputs of 30 and 40: a frame of 100, each frame ahead 30, each encoding 70.
-constexpr FrameMemory FRAME{10, 20, 30, 40};
+// The tool 5, layers of 10 and 20, outputs of 30 and 40: a frame of 105 with the tool, each frame
+// ahead 30 more, each encoding 70.
+constexpr FrameMemory FRAME{.tool = 5, .input = 10, .original = 20, .output = 30, .contactSheet = 40};
 
 struct AtOnceCase {
   std::string name;
@@ -40,16 +41,16 @@ INSTANTIATE_TEST_SUITE_P(Limits, FramesAtOnceChoice,
                                            AtOnceCase{"OneThread", 1e9, 1, 100, 1, 1},
                                            AtOnceCase{"FewFrames", 1e9, 16, 3, 2, 2},
                                            AtOnceCase{"OneFrame", 1e9, 16, 1, 0, 0},
-                                           AtOnceCase{"OnlyTheRenderingFrame", 129, 16, 100, 0, 0},
-                                           AtOnceCase{"AheadWhereNoEncodingFrameFits", 160, 16, 100, 2, 0},
-                                           AtOnceCase{"AnEncodingFrameFirst", 170, 16, 100, 0, 1},
-                                           AtOnceCase{"ThenAFrameAhead", 200, 16, 100, 1, 1},
-                                           AtOnceCase{"AheadWhereAnotherEncodingOneWouldNotFit", 269, 16, 100, 3, 1}),
+                                           AtOnceCase{"OnlyTheRenderingFrame", 134, 16, 100, 0, 0},
+                                           AtOnceCase{"AheadWhereNoEncodingFrameFits", 165, 16, 100, 2, 0},
+                                           AtOnceCase{"AnEncodingFrameFirst", 175, 16, 100, 0, 1},
+                                           AtOnceCase{"ThenAFrameAhead", 205, 16, 100, 1, 1},
+                                           AtOnceCase{"AheadWhereAnotherEncodingOneWouldNotFit", 274, 16, 100, 3, 1}),
                          pelund::test::CaseName<AtOnceCase>);
 
 TEST(FramesAtOnce, MemoryCountsEveryFrameAtItsPart) {
-  EXPECT_EQ(MemoryAtOnce(FRAME, {}), 100);
-  EXPECT_EQ(MemoryAtOnce(FRAME, {2, 3}), 100 + 2 * 30 + 3 * 70);
+  EXPECT_EQ(MemoryAtOnce(FRAME, {}), 105);
+  EXPECT_EQ(MemoryAtOnce(FRAME, {2, 3}), 105 + 2 * 30 + 3 * 70);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The working memory the tool says a frame, or a sequence's frames at once, need, against the
-// peak resident memory of a real run: the estimate must never fall short of it.
+// peak resident memory of a real run: the estimate must never fall short of it, nor, for a
+// frame, be so far above it that a frame the machine could render is refused.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -69,32 +70,43 @@ struct FrameCase {
   std::string name;
   int width, height;
   OIIO::TypeDesc type;
+  std::string layers;  // the layers' file ending
   std::string output;
 };
+
+// Estimates more than this above the peak refuse frames that would fit.
+constexpr double MOST_ABOVE_PEAK = 1.5;
 using pelund::test::PrintTo;
 
 class MemoryEstimate : public ::testing::TestWithParam<FrameCase> {};
 
-TEST_P(MemoryEstimate, IsAtLeastThePeakOfARealRun) {
+TEST_P(MemoryEstimate, IsAtLeastThePeakOfARealRunAndAtMostHalfAsMuchAgain) {
   if (pelund::test::UNDER_ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer's own memory is no part of the estimate";
   const FrameCase& c = GetParam();
   TempFolder folder;
-  WritePicture(folder / "in.png", PatternPicture(c.width, c.height, 1), 4, c.type);
-  WritePicture(folder / "orig.png", PatternPicture(c.width, c.height, 2), 4, c.type);
-  const std::vector<std::string> arguments{"--input",    (folder / "in.png").string(),
-                                           "--original", (folder / "orig.png").string(),
-                                           "-o",         (folder / c.output).string()};
+  const fs::path input = folder / ("in." + c.layers), original = folder / ("orig." + c.layers);
+  WritePicture(input, PatternPicture(c.width, c.height, 1), 4, c.type);
+  WritePicture(original, PatternPicture(c.width, c.height, 2), 4, c.type);
+  const std::vector<std::string> arguments{"--input",         input.string(), "--original",
+                                           original.string(), "-o",           (folder / c.output).string()};
   const double estimate = EstimatedBytes(arguments);
   const double peak = PeakBytesOfRun(arguments, folder.path());
   ASSERT_GT(estimate, 0);
   ASSERT_GT(peak, 0);
-  EXPECT_GE(estimate, peak) << "estimate " << estimate / (1 << 20) << " MiB, peak " << peak / (1 << 20) << " MiB";
+  const std::string figures =
+      "estimate " + std::to_string(estimate / (1 << 20)) + " MiB, peak " + std::to_string(peak / (1 << 20)) + " MiB";
+  EXPECT_GE(estimate, peak) << figures;
+  EXPECT_LE(estimate, MOST_ABOVE_PEAK * peak) << figures;
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, MemoryEstimate,
-                         ::testing::Values(FrameCase{"Png8", 1600, 1200, OIIO::TypeDesc::UINT8, "out.png"},
-                                           FrameCase{"Png16", 1200, 900, OIIO::TypeDesc::UINT16, "out.png"},
-                                           FrameCase{"Png8ToExr", 1600, 1200, OIIO::TypeDesc::UINT8, "out.exr"}),
+                         ::testing::Values(FrameCase{"Png8", 1600, 1200, OIIO::TypeDesc::UINT8, "png", "out.png"},
+                                           FrameCase{"Png16", 1200, 900, OIIO::TypeDesc::UINT16, "png", "out.png"},
+                                           FrameCase{"Png8ToExr", 1600, 1200, OIIO::TypeDesc::UINT8, "png", "out.exr"},
+                                           FrameCase{"Png8At4K", 3840, 2160, OIIO::TypeDesc::UINT8, "png", "out.png"},
+                                           FrameCase{"ExrHalfAt4K", 3840, 2160, OIIO::TypeDesc::HALF, "exr", "out.exr"},
+                                           FrameCase{"ExrHalfToPng", 1600, 1200, OIIO::TypeDesc::HALF, "exr",
+                                                     "out.png"}),
                          pelund::test::CaseName<FrameCase>);
 
 // Frames decoded ahead and encoding behind the render: enough of them that every place of the

@@ -1,6 +1,8 @@
-// PNG files, which the tool reads with libspng and writes itself, against the image library
-// (OpenImageIO, through libpng), which handled them before: the same images from files that
-// ImageMagick wrote, and files that libpng decodes to the values the library's files held.
+// PNG files, which the tool reads with libspng and its own inflate and writes itself, against
+// the image library (OpenImageIO, through libpng), which handled them before: the same images
+// from files that ImageMagick wrote, and files that libpng decodes to the values the library's
+// files held; and against libspng reading alone: the same images or refusals from files of
+// every filter, from other programs, and from files altered chunk by chunk.
 #include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "ImageIo.h"
 #include "ImageLibrary.h"
 #include "NamedCases.h"
+#include "PngFiles.h"
 #include "ThrowsMentioning.h"
 
 namespace {
@@ -53,6 +57,27 @@ void AddChunkAfterHeader(const fs::path& file, const std::string& type, const st
       crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
   png.insert(HEADER_END, chunk);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << png;
+}
+
+// What a reader made of a file: "read" and its image, or its refusal's message.
+struct Outcome {
+  std::string said;
+  std::optional<simhost::Image> image;
+};
+
+Outcome Read(const std::function<std::optional<simhost::Image>()>& read) {
+  try {
+    return {"read", read()};
+  } catch (const pelund::render::BadInput& refusal) {
+    return {refusal.what(), std::nullopt};
+  }
+}
+
+void ExpectReadAsLibspngReadsIt(const fs::path& file) {
+  const Outcome ours = Read([&] { return pelund::render::ReadPng(file, "--input"); });
+  const Outcome libspng = Read([&] { return pelund::render::ReadPngThroughLibspng(file, "--input"); });
+  EXPECT_EQ(ours.said, libspng.said);
+  EXPECT_TRUE(ours.image == libspng.image) << "the pixels differ";
 }
 
 struct StoredPng {
@@ -180,6 +205,20 @@ TEST(ReadPngBomb, TextThatInflatesTooFarIsRefusedFromTheHeader) {
   fs::remove(file);
 }
 
+// Bytes past the file's end, which libspng never reads: the file is not read whole, nor
+// counted whole in what its reading holds.
+TEST(ReadPngWithBytesPastItsEnd, HoldsNoCopyOfThem) {
+  const fs::path file = TempFile("past-end");
+  const std::string command = "convert " + PICTURE + " -depth 8 -define png:color-type=6 '" + file.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  constexpr std::size_t PAST_END = std::size_t{64} << 20;
+  std::ofstream(file, std::ios::binary | std::ios::app) << std::string(PAST_END, 'x');
+  const pelund::render::ImageHeader header = pelund::render::CheckReadableImage(file, "--input");
+  EXPECT_LT(header.decoderBytes, static_cast<double>(PAST_END));
+  ExpectReadAsLibspngReadsIt(file);
+  fs::remove(file);
+}
+
 // What libpng decodes, at the file's own type.
 struct Decoded {
   OIIO::ImageSpec header;
@@ -251,6 +290,7 @@ TEST_P(WritePng, DecodesToTheImageLibrarysValues) {
   EXPECT_EQ(chunks.front().first, "IHDR");
   EXPECT_EQ(chunks.back().first, "IEND");
   for (const auto& [name, crcHolds] : chunks) EXPECT_TRUE(crcHolds) << name;
+  ExpectReadAsLibspngReadsIt(file("tool"));
 }
 
 // Frames of several bands join into one stream; 0 stores, 9 searches hardest.
@@ -267,5 +307,268 @@ INSTANTIATE_TEST_SUITE_P(Settings, WritePng,
                                            WrittenPng{"Paeth", simhost::Depth::U16, 64, 9, {5, PngFilter::PAETH}},
                                            WrittenPng{"OnePixel", simhost::Depth::U8, 1, 1, {}}),
                          pelund::test::CaseName<WrittenPng>);
+
+struct FilteredPng {
+  std::string name;
+  std::string magick;  // ImageMagick's settings for the file vips rewrites
+};
+
+// Noise, so that every filter meets every kind of neighbour.
+const std::string GRAINY_PICTURE = PICTURE + " -seed 7 -attenuate 2 +noise Uniform";
+// Tall enough that rows are unfiltered in several blocks, each after the row above it.
+const std::string TALL_GRAINY_PICTURE =
+    "-size 29x150 gradient:red-blue '(' -size 150x29 gradient:white-black -rotate 90 ')' -compose multiply "
+    "-composite -seed 7 -attenuate 2 +noise Uniform";
+
+class ReadFilteredPng : public ::testing::TestWithParam<FilteredPng> {
+ protected:
+  fs::path file(const std::string& filter) const { return TempFile("filtered-" + GetParam().name + "-" + filter); }
+  void TearDown() override {
+    for (const char* filter : {"source", "none", "sub", "up", "avg", "paeth"}) fs::remove(file(filter));
+  }
+};
+
+TEST_P(ReadFilteredPng, GivesLibspngsImageForEveryFilter) {
+  const std::string magick =
+      "convert " + TALL_GRAINY_PICTURE + " " + GetParam().magick + " '" + file("source").string() + "'";
+  ASSERT_EQ(std::system(magick.c_str()), 0) << magick;
+  const simhost::Image source = pelund::render::ReadImage(file("source"), "--input");
+  for (const char* filter : {"none", "sub", "up", "avg", "paeth"}) {
+    SCOPED_TRACE(filter);
+    const std::string vips =
+        "vips copy '" + file("source").string() + "' '" + file(filter).string() + "[filter=" + filter + "]'";
+    ASSERT_EQ(std::system(vips.c_str()), 0) << vips;
+    ExpectReadAsLibspngReadsIt(file(filter));
+    EXPECT_TRUE(pelund::render::ReadImage(file(filter), "--input") == source) << "vips changed the pixels";
+  }
+}
+
+// Pixels of 1, 2, 3, 4, 6 and 8 bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ReadFilteredPng,
+    ::testing::Values(
+        FilteredPng{"Grey8", "-colorspace gray -depth 8 -define png:color-type=0"},
+        FilteredPng{"Grey16", "-colorspace gray -depth 16 -define png:color-type=0"},
+        FilteredPng{"GreyAlpha8",
+                    "-colorspace gray -alpha set -channel A -fx i/w +channel -depth 8 "
+                    "-define png:color-type=4"},
+        FilteredPng{"GreyAlpha16",
+                    "-colorspace gray -alpha set -channel A -fx i/w +channel -depth 16 "
+                    "-define png:color-type=4"},
+        FilteredPng{"Rgb8", "-depth 8 -define png:color-type=2"},
+        FilteredPng{"Rgb16", "-depth 16 -define png:color-type=2"},
+        FilteredPng{"Rgba8", "-alpha set -channel A -fx '(i+j)%7/6' +channel -depth 8 -define png:color-type=6"},
+        FilteredPng{"Rgba16", "-alpha set -channel A -fx i/w +channel -depth 16 -define png:color-type=6"}),
+    pelund::test::CaseName<FilteredPng>);
+
+struct OtherProgramsPng {
+  std::string name;
+  std::string command;  // {in} an RGBA file of 16 bits, {out} the file to read
+};
+
+class ReadOtherProgramsPng : public ::testing::TestWithParam<OtherProgramsPng> {
+ protected:
+  fs::path file(const std::string& role) const { return TempFile("program-" + GetParam().name + "-" + role); }
+  void TearDown() override {
+    fs::remove(file("in"));
+    fs::remove(file("out"));
+  }
+};
+
+TEST_P(ReadOtherProgramsPng, GivesLibspngsImage) {
+  const std::string magick = "convert " + GRAINY_PICTURE +
+                             " -alpha set -channel A -fx i/w +channel -depth 16 -define png:color-type=6 '" +
+                             file("in").string() + "'";
+  ASSERT_EQ(std::system(magick.c_str()), 0) << magick;
+  std::string command = GetParam().command;
+  command.replace(command.find("{in}"), 4, "'" + file("in").string() + "'");
+  command.replace(command.find("{out}"), 5, "'" + file("out").string() + "'");
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ExpectReadAsLibspngReadsIt(file("out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ReadOtherProgramsPng,
+                         ::testing::Values(OtherProgramsPng{"Oiiotool8", "oiiotool {in} -d uint8 -o {out}"},
+                                           OtherProgramsPng{"Oiiotool16", "oiiotool {in} -d uint16 -o {out}"},
+                                           OtherProgramsPng{"OiiotoolRgb", "oiiotool {in} -ch R,G,B -d uint8 -o {out}"},
+                                           OtherProgramsPng{"Vips8", "vips cast {in} {out} uchar"},
+                                           OtherProgramsPng{"Vips16", "vips copy {in} {out}[compression=9]"},
+                                           OtherProgramsPng{"MagickText",
+                                                            "convert {in} -set comment 'a note' -depth 8 {out}"}),
+                         pelund::test::CaseName<OtherProgramsPng>);
+
+struct Chunk {
+  std::string type, data;
+  bool damaged = false;  // its CRC does not hold
+};
+
+std::vector<Chunk> ChunksOf(const std::string& png) {
+  std::vector<Chunk> chunks;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    std::uint32_t size = 0;
+    for (std::size_t i = 0; i < 4; ++i) size = size << 8 | static_cast<unsigned char>(png[at + i]);
+    chunks.push_back({png.substr(at + 4, 4), png.substr(at + 8, size)});
+    at += 12 + size;
+  }
+  return chunks;
+}
+
+std::string Assembled(const std::vector<Chunk>& chunks) {
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  const auto bigEndian = [&](std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((value >> shift) & 0xff);
+  };
+  for (const Chunk& chunk : chunks) {
+    bigEndian(static_cast<std::uint32_t>(chunk.data.size()));
+    const std::string body = chunk.type + chunk.data;
+    png += body;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    bigEndian(chunk.damaged ? ~crc : crc);
+  }
+  return png;
+}
+
+std::string Inflated(const std::string& stream) {
+  z_stream z{};
+  inflateInit(&z);
+  std::string out(std::size_t{1} << 20, '\0');
+  z.next_in =
+      reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  z.avail_in = static_cast<uInt>(stream.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  inflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return out;
+}
+
+std::string Deflated(const std::string& rows) {
+  std::string out(compressBound(rows.size()), '\0');
+  uLongf size = out.size();
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(rows.data()), rows.size());
+  out.resize(size);
+  return out;
+}
+
+// The file's one IDAT chunk, and where it is.
+std::size_t ImageDataAt(const std::vector<Chunk>& chunks) {
+  for (std::size_t i = 0; i < chunks.size(); ++i)
+    if (chunks[i].type == "IDAT") return i;
+  throw std::runtime_error("no image data");
+}
+
+struct AlteredPng {
+  std::string name;
+  std::function<void(std::vector<Chunk>&)> alter;
+};
+
+void ChangeRows(std::vector<Chunk>& chunks, const std::function<void(std::string&)>& change) {
+  Chunk& data = chunks[ImageDataAt(chunks)];
+  std::string rows = Inflated(data.data);
+  change(rows);
+  data.data = Deflated(rows);
+}
+
+void Insert(std::vector<Chunk>& chunks, std::size_t before, const Chunk& chunk) {
+  chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(before), chunk);
+}
+
+const Chunk TIME{"tIME", std::string("\x07\xe5\x03\x04\x05\x06\x07", 7)};
+const Chunk TEXT{"tEXt", std::string("Comment\0a note", 14)};
+
+class ReadAlteredPng : public ::testing::TestWithParam<AlteredPng> {
+ protected:
+  fs::path file() const { return TempFile("altered-" + GetParam().name); }
+  void TearDown() override { fs::remove(file()); }
+};
+
+TEST_P(ReadAlteredPng, ReadsOrIsRefusedAsLibspngReadsIt) {
+  const fs::path whole = TempFile("unaltered-" + GetParam().name);
+  const std::string command = "convert " + GRAINY_PICTURE +
+                              " -alpha set -channel A -fx i/w +channel -depth 8 -define png:color-type=6 "
+                              "-define png:exclude-chunks=all '" +
+                              whole.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<Chunk> chunks = ChunksOf(Bytes(whole));
+  fs::remove(whole);
+  ASSERT_EQ(chunks.back().type, "IEND");
+  GetParam().alter(chunks);
+  std::ofstream(file(), std::ios::binary) << Assembled(chunks);
+  ExpectReadAsLibspngReadsIt(file());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Alterations, ReadAlteredPng,
+    ::testing::Values(
+        AlteredPng{"Unaltered", [](std::vector<Chunk>&) {}},
+        AlteredPng{"ImageDataInPieces",
+                   [](std::vector<Chunk>& c) {
+                     const std::size_t at = ImageDataAt(c);
+                     const std::string stream = c[at].data;
+                     c.erase(c.begin() + static_cast<std::ptrdiff_t>(at));
+                     for (std::size_t i = 0; i < stream.size(); i += 97)
+                       Insert(c, at + i / 97, {"IDAT", stream.substr(i, 97)});
+                   }},
+        AlteredPng{"EmptyImageDataChunks",
+                   [](std::vector<Chunk>& c) {
+                     const std::size_t at = ImageDataAt(c);
+                     Insert(c, at + 1, {"IDAT", ""});
+                     Insert(c, at, {"IDAT", ""});
+                   }},
+        AlteredPng{"ImageDataPastTheStream",
+                   [](std::vector<Chunk>& c) { Insert(c, ImageDataAt(c) + 1, {"IDAT", "more"}); }},
+        AlteredPng{"StreamPastTheRows", [](std::vector<Chunk>& c) { ChangeRows(c, [](std::string& r) { r += "xyz"; }); }},
+        AlteredPng{"StreamShortOfTheRows",
+                   [](std::vector<Chunk>& c) { ChangeRows(c, [](std::string& r) { r.resize(r.size() - 5); }); }},
+        AlteredPng{"UnknownFilter", [](std::vector<Chunk>& c) { ChangeRows(c, [](std::string& r) { r[0] = 5; }); }},
+        AlteredPng{"Adler32",
+                   [](std::vector<Chunk>& c) {
+                     Chunk& data = c[ImageDataAt(c)];
+                     data.data.back() = static_cast<char>(data.data.back() ^ 1);
+                   }},
+        AlteredPng{"DeflateBlocks",
+                   [](std::vector<Chunk>& c) {
+                     Chunk& data = c[ImageDataAt(c)];
+                     data.data[data.data.size() / 2] = static_cast<char>(data.data[data.data.size() / 2] ^ 0x5a);
+                   }},
+        AlteredPng{"PresetDictionary",
+                   [](std::vector<Chunk>& c) {
+                     Chunk& data = c[ImageDataAt(c)];
+                     data.data[1] = static_cast<char>(0xbb);  // FDICT set, the header's check still holds
+                   }},
+        AlteredPng{"ImageDataCrc", [](std::vector<Chunk>& c) { c[ImageDataAt(c)].damaged = true; }},
+        AlteredPng{"TextBetweenImageData",
+                   [](std::vector<Chunk>& c) {
+                     const std::size_t at = ImageDataAt(c);
+                     const std::string stream = c[at].data;
+                     c[at].data = stream.substr(0, stream.size() / 2);
+                     Insert(c, at + 1, TEXT);
+                     Insert(c, at + 2, {"IDAT", stream.substr(stream.size() / 2)});
+                   }},
+        AlteredPng{"TextAfterImageData", [](std::vector<Chunk>& c) { Insert(c, c.size() - 1, TEXT); }},
+        AlteredPng{"DamagedTextAfterImageData",
+                   [](std::vector<Chunk>& c) {
+                     Chunk text = TEXT;
+                     text.damaged = true;
+                     Insert(c, c.size() - 1, text);
+                   }},
+        AlteredPng{"TextWithoutKeywordAfterImageData",
+                   [](std::vector<Chunk>& c) { Insert(c, c.size() - 1, {"tEXt", std::string(90, 'k')}); }},
+        AlteredPng{"TimeBeforeAndAfterImageData",
+                   [](std::vector<Chunk>& c) {
+                     Insert(c, c.size() - 1, TIME);
+                     Insert(c, 1, TIME);
+                   }},
+        AlteredPng{"UnknownCriticalChunkAfterImageData",
+                   [](std::vector<Chunk>& c) { Insert(c, c.size() - 1, {"ABCD", "data"}); }},
+        AlteredPng{"PaletteAfterImageData",
+                   [](std::vector<Chunk>& c) { Insert(c, c.size() - 1, {"PLTE", std::string(6, 'p')}); }},
+        AlteredPng{"EndCrc", [](std::vector<Chunk>& c) { c.back().damaged = true; }},
+        AlteredPng{"EndWithData", [](std::vector<Chunk>& c) { c.back().data = "x"; }},
+        AlteredPng{"NoEnd", [](std::vector<Chunk>& c) { c.pop_back(); }},
+        AlteredPng{"ChunksAfterEnd", [](std::vector<Chunk>& c) { c.push_back({"ABCD", "data"}); }}),
+    pelund::test::CaseName<AlteredPng>);
 
 }  // namespace

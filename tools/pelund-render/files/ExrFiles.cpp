@@ -212,15 +212,15 @@ Imf::FrameBuffer FileFrame(const std::byte* pixels, const FileLayout& layout, co
   return frame;
 }
 
-// Slices straight into a float image's rows: OpenEXR converts half to float as the image
-// library does, a channel the file lacks reads 0 (alpha 1), and the image's pages are first
-// touched by OpenEXR's threads as they decode, not by a copy after them.
+// Slices straight into a float image's rows, which are laid out as the host's world that takes
+// them: OpenEXR converts half to float as the image library does, a channel the file lacks reads 0 (alpha 1), and the
+// image's pages are first touched by OpenEXR's threads as they decode, not by a copy after them.
 Imf::FrameBuffer HostFrame(simhost::Image& image, const Imath::Box2i& window, const ExrChannelChoice& channels) {
   std::byte* const first = image.rowBytes(0).data();
   Imf::FrameBuffer frame;
   const auto insert = [&](const std::string& name, std::size_t offset, double fill) {
-    frame.insert(name, Imf::Slice::Make(Imf::FLOAT, first + offset, window, sizeof(PF_PixelFloat), image.bytesPerRow(),
-                                        1, 1, fill));
+    frame.insert(name, Imf::Slice::Make(Imf::FLOAT, first + offset, window, sizeof(PF_PixelFloat), image.rowStride(), 1,
+                                        1, fill));
   };
   insert(channels.red, offsetof(PF_PixelFloat, red), 0.0);
   insert(channels.green, offsetof(PF_PixelFloat, green), 0.0);
@@ -242,12 +242,20 @@ void FinishRows(simhost::Image& image, const ExrChannelChoice& channels) {
   });
 }
 
+// PIZ, lossless like zip, encoded a grainy 4K frame in 40 % of zip's time into a smaller file.
+constexpr Imf::Compression OUTPUT_COMPRESSION = Imf::PIZ_COMPRESSION;
+
+// Rows of a band that EncodeInBands converts at once: a chunk for each of OpenEXR's threads.
+int BandRows(int height) {
+  UseEveryCore();
+  return std::min(height, static_cast<int>(LinesPerChunk(OUTPUT_COMPRESSION)) * std::max(1, Imf::globalThreadCount()));
+}
+
 // The file's pixels converted a band of whole chunks at a time, enough for each of OpenEXR's
 // threads to encode one, so that no copy of the whole frame is made, zeroed or faulted in.
 void EncodeInBands(Imf::OutputFile& output, const simhost::Image& image, const FileLayout& layout,
                    const Imath::Box2i& data) {
-  const auto chunkRows = static_cast<int>(LinesPerChunk(output.header().compression()));
-  const int bandRows = std::min(layout.height, chunkRows * std::max(1, Imf::globalThreadCount()));
+  const int bandRows = BandRows(layout.height);
   const auto band =
       std::make_unique_for_overwrite<std::byte[]>(layout.bytesPerRow() * static_cast<std::size_t>(bandRows));
   const auto values = static_cast<std::size_t>(layout.width) * layout.channels;
@@ -316,6 +324,17 @@ simhost::Image ReadExr(const fs::path& file, std::string_view option, std::strin
   return image;
 }
 
+double ExrWriterBytes(long long width, long long height, ExrChannels channels) {
+  const double pixelBytes = 4.0 * (channels == ExrChannels::HALF ? 2 : 4);
+  const int rows = BandRows(static_cast<int>(std::min<long long>(height, INT_MAX)));
+  const double chunkBytes = LinesPerChunk(OUTPUT_COMPRESSION) * static_cast<double>(width) * pixelBytes;
+  // The band; OpenEXR's two buffers a thread, each with a chunk as converted, its compressor's
+  // copy and its output; and each thread's Huffman tables as it compresses.
+  constexpr double HUFFMAN_BYTES = 2 << 20;
+  const int threads = std::max(1, Imf::globalThreadCount());
+  return rows * static_cast<double>(width) * pixelBytes + 2.0 * threads * 3 * chunkBytes + threads * HUFFMAN_BYTES;
+}
+
 bool NamesExr(const fs::path& file) {
   std::string extension = file.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -335,8 +354,7 @@ void WriteExr(const fs::path& file, pelund::ByteSink& sink, const simhost::Image
     const Imath::Box2i display({shown.x, shown.y}, {shown.x + shown.width - 1, shown.y + shown.height - 1});
     const Imath::Box2i data({window.x, window.y}, {window.x + window.width - 1, window.y + window.height - 1});
     Imf::Header header(display, data);
-    // PIZ, lossless like zip, encoded a grainy 4K frame in 40 % of zip's time into a smaller file.
-    header.compression() = Imf::PIZ_COMPRESSION;
+    header.compression() = OUTPUT_COMPRESSION;
     for (int c = 0; c < layout.channels; ++c)
       header.channels().insert(RGBA_NAMES.at(c), Imf::Channel(layout.type.isFloat() ? Imf::FLOAT : Imf::HALF));
     SinkStream stream(file, sink);

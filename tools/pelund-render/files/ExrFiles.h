@@ -29,6 +29,9 @@ simhost::Image ReadExr(const std::filesystem::path& file, std::string_view optio
 // Whether an output of this name is an OpenEXR file, by its extension.
 bool NamesExr(const std::filesystem::path& file);
 
+// What WriteExr holds beside the image while it writes one of this size, at most.
+double ExrWriterBytes(long long width, long long height, ExrChannels channels);
+
 // RGBA of the channel type given, PIZ-compressed, the image's origin as the data window and
 // the display window given (else 0,0 and the image's size), into sink for the file. Throws
 // WriteFailure when OpenEXR cannot write it.

@@ -1,6 +1,8 @@
 #include "PngFiles.h"
 
 #include <spng.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "Errors.h"
 #include "FilePixels.h"
 #include "PngDeflate.h"
+#include "PngInflate.h"
 
 namespace pelund::render {
 namespace {
@@ -29,6 +32,8 @@ constexpr int ROWS_PER_BLOCK = 64;
 // none of them, so any one larger than this, or more than this in all, is refused as libpng
 // refuses them.
 constexpr std::size_t ANCILLARY_LIMIT = std::size_t{8} << 20;
+// Besides the image data, a file the tool inflates itself may hold as much as this.
+constexpr std::size_t OTHER_CHUNKS_BYTES = 2 * ANCILLARY_LIMIT;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -37,6 +42,36 @@ using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
 struct ContextFreer {
   void operator()(spng_ctx* context) const { spng_ctx_free(context); }
 };
+
+void BigEndian(std::uint32_t value, unsigned char* out) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+// A chunk's length and type, and its CRC over the type and data.
+std::array<unsigned char, 8> ChunkStart(const char* type, std::size_t size) {
+  std::array<unsigned char, 8> start{};
+  BigEndian(static_cast<std::uint32_t>(size), start.data());
+  std::memcpy(start.data() + 4, type, 4);
+  return start;
+}
+
+std::array<unsigned char, 4> ChunkEnd(const std::array<unsigned char, 8>& start, const unsigned char* data,
+                                      std::size_t size) {
+  uLong crc = crc32(0, start.data() + 4, 4);
+  // zlib takes no data at all for a request of its starting value.
+  if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
+  std::array<unsigned char, 4> end{};
+  BigEndian(static_cast<std::uint32_t>(crc), end.data());
+  return end;
+}
+
+void AppendChunk(std::vector<unsigned char>& out, const char* type, const unsigned char* data, std::size_t size) {
+  const std::array<unsigned char, 8> start = ChunkStart(type, size);
+  const std::array<unsigned char, 4> end = ChunkEnd(start, data, size);
+  out.insert(out.end(), start.begin(), start.end());
+  out.insert(out.end(), data, data + size);
+  out.insert(out.end(), end.begin(), end.end());
+}
 
 bool StartsAsPng(std::FILE* file) {
   std::array<unsigned char, SIGNATURE.size()> start{};
@@ -72,20 +107,55 @@ Decoding DecodingFor(const spng_ihdr& header, bool transparency) {
   }
 }
 
+// Settings every libspng context here reads with.
+std::unique_ptr<spng_ctx, ContextFreer> NewContext() {
+  std::unique_ptr<spng_ctx, ContextFreer> context(spng_ctx_new(0));
+  if (!context) throw std::bad_alloc();
+  // A damaged ancillary chunk is dropped, as libpng drops it; a damaged critical one is an error.
+  spng_set_crc_action(context.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+  spng_set_chunk_limits(context.get(), ANCILLARY_LIMIT, ANCILLARY_LIMIT);
+  return context;
+}
+
+// A whole file's bytes, not zeroed first.
+struct FileContents {
+  std::unique_ptr<unsigned char[]> bytes;  // NOLINT(cppcoreguidelines-avoid-c-arrays): uninitialised on purpose
+  std::size_t size = 0;
+  std::span<unsigned char> span() const { return {bytes.get(), size}; }
+};
+
+// Read beside the stdio stream libspng reads from, which keeps its place; none when the file
+// is shorter than its size said.
+std::optional<FileContents> WholeFile(std::FILE* file, std::size_t size) {
+  FileContents contents{std::make_unique_for_overwrite<unsigned char[]>(size), size};  // NOLINT
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t got = pread(fileno(file), contents.bytes.get() + done, size - done, static_cast<off_t>(done));
+    if (got <= 0) return std::nullopt;
+    done += static_cast<std::size_t>(got);
+  }
+  return contents;
+}
+
 class PngInput {
  public:
   PngInput(OpenFile file, const fs::path& name, std::string_view option)
-      : file_(std::move(file)), name_(name), option_(option), context_(spng_ctx_new(0)) {
-    if (!context_) throw std::bad_alloc();
-    // A damaged ancillary chunk is dropped, as libpng drops it; a damaged critical one is an error.
-    spng_set_crc_action(context_.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
-    spng_set_chunk_limits(context_.get(), ANCILLARY_LIMIT, ANCILLARY_LIMIT);
+      : file_(std::move(file)), name_(name), option_(option), context_(NewContext()) {
     check(spng_set_png_file(context_.get(), file_.get()));
     check(spng_get_ihdr(context_.get(), &header_));
     spng_trns transparency{};
     const int found = spng_get_trns(context_.get(), &transparency);
     if (found != SPNG_OK && found != SPNG_ECHUNKAVAIL) check(found);
     decoding_ = DecodingFor(header_, found == SPNG_OK);
+    // Rows of whole bytes, as the file holds them, are inflated and unfiltered by the tool.
+    const bool fileLayout = decoding_.format == SPNG_FMT_PNG || decoding_.format == SPNG_FMT_G8 ||
+                            (decoding_.format == SPNG_FMT_RGB8 && header_.color_type == SPNG_COLOR_TYPE_TRUECOLOR);
+    struct stat status {};
+    fast_ = fileLayout && decoding_.flags == 0 && header_.bit_depth >= 8 &&
+            header_.interlace_method == SPNG_INTERLACE_NONE && fstat(fileno(file_.get()), &status) == 0;
+    // A file far larger than its rows holds other data, which libspng skips without holding it.
+    const std::size_t rows = rowShape().inflatedBytes();
+    fast_ = fast_ && static_cast<std::size_t>(status.st_size) <= 2 * rows + OTHER_CHUNKS_BYTES;
+    fileBytes_ = fast_ ? static_cast<std::size_t>(status.st_size) : 0;
   }
 
   ImageHeader header() const {
@@ -99,10 +169,13 @@ class PngInput {
     if (header.decodedInPlace)
       header.decoderBytes = static_cast<double>(header.width) * header.channels * header.bytesPerChannel *
                             std::min<double>(ROWS_PER_BLOCK, header.height);
+    // The whole file and its inflated rows.
+    if (fast_) header.decoderBytes += static_cast<double>(fileBytes_) + static_cast<double>(rowShape().inflatedBytes());
     return header;
   }
 
-  simhost::Image read() {
+  // libspng alone when asked, or when the tool's own inflate does not take the file.
+  simhost::Image read(bool libspngOnly) {
     const ImageHeader shape = header();
     const FileLayout layout{shape.width,
                             shape.height,
@@ -111,6 +184,7 @@ class PngInput {
                             decoding_.channels % 2 == 0 ? decoding_.channels - 1 : -1,
                             false};
     simhost::Image image(shape.depth, shape.width, shape.height);
+    if (fast_ && !libspngOnly && readInflated(layout, image)) return image;
     if (header_.interlace_method != SPNG_INTERLACE_NONE) {
       // Passes arrive out of row order: the whole image is decoded first.
       FileBytes stored(layout.bytesPerRow() * static_cast<std::size_t>(layout.height));
@@ -133,6 +207,52 @@ class PngInput {
   }
 
  private:
+  PngRowShape rowShape() const {
+    return {static_cast<int>(header_.width), static_cast<int>(header_.height), decoding_.channels, header_.bit_depth};
+  }
+
+  // False, before any pixel is written, when the file is left to libspng.
+  bool readInflated(const FileLayout& layout, simhost::Image& image) const {
+    std::optional<FileContents> file = WholeFile(file_.get(), fileBytes_);
+    if (!file) return false;
+    const std::optional<PngImageData> data = FindPngImageData(file->span());
+    if (!data) return false;
+    std::optional<InflatedRows> rows = InflatePngRows(file->span(), *data, rowShape());
+    if (!rows) return false;
+    checkChunksBesideImage(file->span(), *data);
+    file.reset();
+    UnfilterPngRows(*rows, rowShape(), ROWS_PER_BLOCK, [&](const std::byte* block, int first, int count) {
+      HostRowsFromFile(block, layout, image, first, count);
+    });
+    return true;
+  }
+
+  // libspng reads every chunk but the image data's, as in a whole read, from a copy of the
+  // file whose image is one pixel of the same kind.
+  void checkChunksBesideImage(std::span<const unsigned char> file, const PngImageData& data) const {
+    constexpr std::size_t HEADER_END = SIGNATURE.size() + 12 + 13;
+    std::vector<unsigned char> copy(SIGNATURE.begin(), SIGNATURE.end());
+    std::array<unsigned char, 13> header{};
+    BigEndian(1, header.data());
+    BigEndian(1, header.data() + 4);
+    header[8] = header_.bit_depth;
+    header[9] = header_.color_type;
+    AppendChunk(copy, "IHDR", header.data(), header.size());
+    copy.insert(copy.end(), file.begin() + HEADER_END, file.begin() + static_cast<std::ptrdiff_t>(data.start));
+    const PngRowShape pixel{1, 1, decoding_.channels, header_.bit_depth};
+    const std::vector<unsigned char> row(pixel.inflatedBytes(), 0);
+    std::vector<unsigned char> stream(compressBound(row.size()));
+    uLongf streamBytes = stream.size();
+    if (compress(stream.data(), &streamBytes, row.data(), row.size()) != Z_OK) throw std::bad_alloc();
+    AppendChunk(copy, "IDAT", stream.data(), streamBytes);
+    copy.insert(copy.end(), file.begin() + static_cast<std::ptrdiff_t>(data.end), file.end());
+    const std::unique_ptr<spng_ctx, ContextFreer> context = NewContext();
+    check(spng_set_png_buffer(context.get(), copy.data(), copy.size()));
+    std::array<unsigned char, 8> decoded{};
+    check(spng_decode_image(context.get(), decoded.data(), decoded.size(), SPNG_FMT_PNG, 0));
+    check(spng_decode_chunks(context.get()));
+  }
+
   // The image data's last CRC, and the chunks after it, are read only when asked for.
   simhost::Image finished(simhost::Image image) const {
     check(spng_decode_chunks(context_.get()));
@@ -154,6 +274,8 @@ class PngInput {
   std::unique_ptr<spng_ctx, ContextFreer> context_;
   spng_ihdr header_{};
   Decoding decoding_;
+  bool fast_ = false;
+  std::size_t fileBytes_ = 0;
 };
 
 std::optional<PngInput> OpenPng(const fs::path& file, std::string_view option) {
@@ -162,24 +284,14 @@ std::optional<PngInput> OpenPng(const fs::path& file, std::string_view option) {
   return std::optional<PngInput>(std::in_place, std::move(opened), file, option);
 }
 
-void BigEndian(std::uint32_t value, unsigned char* out) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
-}
-
 // Chunks into the sink; the sink keeps the system's reason for a failed write.
 class PngOutput {
  public:
   explicit PngOutput(pelund::ByteSink& sink) : sink_(sink) { put(SIGNATURE.data(), SIGNATURE.size()); }
 
   void chunk(const char (&type)[5], const unsigned char* data, std::size_t size) {
-    std::array<unsigned char, 8> start{};
-    BigEndian(static_cast<std::uint32_t>(size), start.data());
-    std::memcpy(start.data() + 4, type, 4);
-    uLong crc = crc32(0, start.data() + 4, 4);
-    // zlib takes no data at all for a request of its starting value.
-    if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
-    std::array<unsigned char, 4> end{};
-    BigEndian(static_cast<std::uint32_t>(crc), end.data());
+    const std::array<unsigned char, 8> start = ChunkStart(type, size);
+    const std::array<unsigned char, 4> end = ChunkEnd(start, data, size);
     put(start.data(), start.size());
     put(data, size);
     put(end.data(), end.size());
@@ -204,7 +316,13 @@ std::optional<ImageHeader> PngHeader(const fs::path& file, std::string_view opti
 std::optional<simhost::Image> ReadPng(const fs::path& file, std::string_view option) {
   std::optional<PngInput> png = OpenPng(file, option);
   if (!png) return std::nullopt;
-  return png->read();
+  return png->read(false);
+}
+
+std::optional<simhost::Image> ReadPngThroughLibspng(const fs::path& file, std::string_view option) {
+  std::optional<PngInput> png = OpenPng(file, option);
+  if (!png) return std::nullopt;
+  return png->read(true);
 }
 
 bool NamesPng(const fs::path& file) {

@@ -1,6 +1,7 @@
-// PNG files, read with libspng and written by the tool itself with every core, so that the
-// image library is loaded only for other formats. Reading gives what the image library gave:
-// palettes as RGB, grey of fewer than 8 bits scaled to 8, a tRNS chunk as an alpha channel.
+// PNG files, read with libspng (the image data of most inflated by libdeflate) and written by
+// the tool itself with every core, so that the image library is loaded only for other formats.
+// Reading gives what the image library gave: palettes as RGB, grey of fewer than 8 bits scaled
+// to 8, a tRNS chunk as an alpha channel.
 #pragma once
 
 #include <filesystem>
@@ -21,6 +22,9 @@ std::optional<ImageHeader> PngHeader(const std::filesystem::path& file, std::str
 // The file read as ReadImage reads, if it starts as PNG does; none otherwise. Throws BadInput
 // naming option and file when it is damaged.
 std::optional<simhost::Image> ReadPng(const std::filesystem::path& file, std::string_view option);
+
+// As ReadPng, with libspng inflating every file: what ReadPng is held to.
+std::optional<simhost::Image> ReadPngThroughLibspng(const std::filesystem::path& file, std::string_view option);
 
 // Whether an output of this name is a PNG file, by its extension.
 bool NamesPng(const std::filesystem::path& file);

@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include "ContactSheetLayout.h"
+#include "ExrFiles.h"
+#include "PngFiles.h"
 
 namespace pelund::render {
 namespace {
 
 constexpr double FLOAT_RGBA_BYTES = 16;
-// Copies at the render depth: the placed layer or the result, the frame request's copy and
-// the host's world.
-constexpr double RENDER_COPIES = 3;
+// The tool's code, libraries, plug-in and threads: a 1 x 1 frame peaks at 10 to 13 MiB.
+constexpr double TOOL_BYTES = 16.0 * (1 << 20);
 
 long long FloorDiv(long long value, long long divisor) { return value / divisor - (value % divisor < 0 ? 1 : 0); }
 
@@ -19,18 +20,53 @@ Span PlacedSpan(long long origin, int size, int downsample) {
   return {start, start + (size + downsample - 1) / downsample};
 }
 
+// An image's memory, laid out as the host's worlds are, guards and all.
+double ImageBytes(simhost::Depth depth, long long width, long long height) {
+  const simhost::WorldLayout layout =
+      simhost::LayoutOf(static_cast<std::int64_t>(simhost::PixelBytes(depth)), width, height);
+  return static_cast<double>(layout.rowbytes) * static_cast<double>(layout.rows);
+}
+
+long long PlacedSize(int size, int downsample) { return (size + downsample - 1) / downsample; }
+
+double PlacedBytes(const ImageHeader& header, const FrameShape& shape) {
+  return ImageBytes(shape.renderDepth, PlacedSize(header.width, shape.downsample),
+                    PlacedSize(header.height, shape.downsample));
+}
+
 double LayerBytes(const ImageHeader& header, const FrameShape& shape) {
   const double pixels = static_cast<double>(header.width) * header.height;
-  const double placed = pixels / (static_cast<double>(shape.downsample) * shape.downsample);
   const double decoded =
       header.decodedInPlace ? 0 : header.channels * (header.bytesPerChannel + static_cast<double>(sizeof(float)));
-  // A layer read at the render depth and full size is placed where it was read, not copied.
-  const double copies = header.depth == shape.renderDepth && shape.downsample == 1 ? RENDER_COPIES - 1 : RENDER_COPIES;
-  return pixels * (decoded + static_cast<double>(simhost::PixelBytes(header.depth))) + header.decoderBytes +
-         placed * copies * static_cast<double>(simhost::PixelBytes(shape.renderDepth));
+  const double read = ImageBytes(header.depth, header.width, header.height) + pixels * decoded + header.decoderBytes;
+  // A layer read at the render depth and full size is the host's world itself.
+  const bool placedWhereRead = header.depth == shape.renderDepth && shape.downsample == 1;
+  return read + (placedWhereRead ? 0 : PlacedBytes(header, shape));
+}
+
+// What the encoder holds beside the image.
+double EncoderBytes(const FrameShape& shape) {
+  const Extent extent = shape.output;
+  const double pixels = static_cast<double>(extent.width) * static_cast<double>(extent.height);
+  switch (shape.outputEncoding) {
+    case OutputEncoding::ROWS_TO_STREAM:
+      // Deflate keeps the stream within the file's rows, four 8- or 16-bit channels.
+      return pixels * (shape.renderDepth == simhost::Depth::U8 ? 4 : 8);
+    case OutputEncoding::BANDS:
+      return ExrWriterBytes(extent.width, extent.height, shape.exrChannels);
+    case OutputEncoding::WHOLE_COPIES:
+      break;
+  }
+  return pixels * 2 * FLOAT_RGBA_BYTES;
 }
 
 }  // namespace
+
+OutputEncoding OutputEncodingOf(const std::string& file) {
+  if (NamesPng(file)) return OutputEncoding::ROWS_TO_STREAM;
+  if (NamesExr(file)) return OutputEncoding::BANDS;
+  return OutputEncoding::WHOLE_COPIES;
+}
 
 PlacedLayer Placed(const ImageHeader& header, Point origin, int downsample) {
   return {PlacedSpan(origin.x, header.width, downsample), PlacedSpan(origin.y, header.height, downsample)};
@@ -38,14 +74,10 @@ PlacedLayer Placed(const ImageHeader& header, Point origin, int downsample) {
 
 FrameMemory EstimateFrameMemory(const FrameShape& shape) {
   const Extent extent = shape.output;
-  const double outputPixels = static_cast<double>(extent.width) * static_cast<double>(extent.height);
   const auto renderPixel = static_cast<double>(simhost::PixelBytes(shape.renderDepth));
-  const double perOutput = outputPixels * (RENDER_COPIES * renderPixel + 2 * FLOAT_RGBA_BYTES);
-  // Encoded row by row, the file's whole stream held until written, which deflate keeps
-  // within the image's own size.
-  const double singleOutput = shape.outputInRows ? outputPixels * (RENDER_COPIES + 1) * renderPixel : perOutput;
-  FrameMemory memory{LayerBytes(shape.input, shape), LayerBytes(shape.original, shape), shape.single ? singleOutput : 0,
-                     0};
+  const double outputWorld = ImageBytes(shape.renderDepth, extent.width, extent.height);
+  FrameMemory memory{TOOL_BYTES, LayerBytes(shape.input, shape), LayerBytes(shape.original, shape),
+                     shape.single ? outputWorld + EncoderBytes(shape) : 0, 0};
   if (shape.sheetTiles > 0) {
     // Cells are at least as large as their tiles, and sized in doubles: a tile this large
     // would overflow the layout's ints.
@@ -56,7 +88,10 @@ FrameMemory EstimateFrameMemory(const FrameShape& shape) {
     const double sheetPixels =
         shape.sheetTiles * cellWidth * cellHeight +
         (ContactSheetLayout::TITLE_HEIGHT + ContactSheetLayout::MARGIN) * cellWidth * shape.sheetTiles;
-    memory.contactSheet = shape.sheetTiles * perOutput + sheetPixels * (renderPixel + 2 * FLOAT_RGBA_BYTES);
+    // Each tile renders copies of the placed layers, which the host takes, into an output world;
+    // the tiles, none larger than that, are kept for the sheet.
+    const double render = PlacedBytes(shape.input, shape) + PlacedBytes(shape.original, shape) + outputWorld;
+    memory.contactSheet = render + shape.sheetTiles * outputWorld + sheetPixels * (renderPixel + 2 * FLOAT_RGBA_BYTES);
   }
   return memory;
 }

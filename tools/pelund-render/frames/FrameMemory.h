@@ -20,29 +20,39 @@ struct PlacedLayer {
   Span x, y;
 };
 
+// How the -o file's encoder reads the image: through whole copies of its own (the image
+// library's formats), row by row into a stream held until written (PNG), or in bands written
+// as they are encoded (OpenEXR).
+enum class OutputEncoding { WHOLE_COPIES, ROWS_TO_STREAM, BANDS };
+
 struct FrameShape {
   ImageHeader input, original;
   Point inputOrigin, originalOrigin;  // as the frame uses them
   simhost::Depth renderDepth = simhost::Depth::U8;
   int downsample = 1;
-  bool single = false;        // an -o file
-  int sheetTiles = 0;         // tiles of a contact sheet, 0 for none
-  bool outputInRows = false;  // the -o file's encoder reads the image row by row (PNG)
-  Extent output;              // as the plug-in negotiates it for the placed layers
+  bool single = false;  // an -o file
+  int sheetTiles = 0;   // tiles of a contact sheet, 0 for none
+  OutputEncoding outputEncoding = OutputEncoding::WHOLE_COPIES;
+  ExrChannels exrChannels = ExrChannels::FLOAT;  // of an OpenEXR -o file
+  Extent output;                                 // as the plug-in negotiates it for the placed layers
 };
 
 // A layer at its origin, divided by the downsampling as the host places it.
 PlacedLayer Placed(const ImageHeader& header, Point origin, int downsample);
 
-// An upper bound, in bytes, of what a frame holds at once and in turn: for each layer the
-// decoder's own buffers and its copy, the decoded channels (none for a decoder that writes
-// rows straight into the image), the image read and three copies at the render depth (placed,
-// the frame request's, the host's world); for the output (the extent the plug-in negotiates)
-// three such copies and two of float channels for the file, or for a file encoded row by row
-// its stream; for a contact sheet every tile and the sheet.
+// The file's output encoding, by its name.
+OutputEncoding OutputEncodingOf(const std::string& file);
+
+// An upper bound, in bytes, of what a frame holds at once and in turn: the tool itself; for
+// each layer the decoder's own buffers, the decoded channels (none for a decoder that writes
+// rows straight into the image) and the image read, which the host takes as its world, or,
+// when that is not at the render depth and full size, the layer placed anew; for the output
+// (the extent the plug-in negotiates) its world, which becomes the image written, and what the
+// encoder holds beside it; for a contact sheet each render's copies of the layers and its
+// output world, every tile and the sheet.
 struct FrameMemory {
-  double input = 0, original = 0, output = 0, contactSheet = 0;
-  double total() const { return input + original + output + contactSheet; }
+  double tool = 0, input = 0, original = 0, output = 0, contactSheet = 0;
+  double total() const { return tool + input + original + output + contactSheet; }
 };
 FrameMemory EstimateFrameMemory(const FrameShape& shape);
 

@@ -15,7 +15,6 @@
 #include "ModeMenu.h"
 #include "OutputChecks.h"
 #include "ParallelRows.h"
-#include "PngFiles.h"
 
 namespace pelund::render {
 namespace {
@@ -173,7 +172,8 @@ FrameShape ShapeOf(const Options& options, const ImageHeader& input, const Image
                    options.downsample,
                    options.output.has_value(),
                    options.contactSheet ? SheetTiles(options) : 0,
-                   options.output && NamesPng(*options.output),
+                   options.output ? OutputEncodingOf(*options.output) : OutputEncoding::WHOLE_COPIES,
+                   ExrOutputOf(options, input, original).channels,
                    {}};
   shape.output = negotiate(shape, frame);
   return shape;
@@ -230,8 +230,8 @@ FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate) {
     CheckLinear(options, files.input, "--input", input);
     CheckLinear(options, files.original, "--original", original);
     const FrameMemory memory = CheckMemory(options, files, ShapeOf(options, input, original, negotiate, files.frame));
-    plan.largest = {std::max(plan.largest.input, memory.input), std::max(plan.largest.original, memory.original),
-                    std::max(plan.largest.output, memory.output),
+    plan.largest = {std::max(plan.largest.tool, memory.tool), std::max(plan.largest.input, memory.input),
+                    std::max(plan.largest.original, memory.original), std::max(plan.largest.output, memory.output),
                     std::max(plan.largest.contactSheet, memory.contactSheet)};
   }
   plan.atOnce = ChooseFramesAtOnce(plan.largest, FrameMemoryLimit(options), WorkThreads(options), plan.frames.size());

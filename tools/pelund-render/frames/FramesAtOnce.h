@@ -14,8 +14,8 @@ struct FramesAtOnce {
   std::size_t encoding = 0;  // frames whose files are encoded while later frames render
 };
 
-// The most a sequence holds at once: one frame whole, each frame ahead its layers and each
-// frame encoding its outputs, every frame as large as largest.
+// The most a sequence holds at once: the tool and one frame whole, each frame ahead its layers
+// and each frame encoding its outputs, every frame as large as largest.
 double MemoryAtOnce(const FrameMemory& largest, const FramesAtOnce& atOnce);
 
 // As many of a sequence's frames as threads keep busy, an encoding frame and a frame ahead in
