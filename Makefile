@@ -53,18 +53,21 @@ macos-universal_CMAKE := $(DELIVER) -DPELUND_MACOS_UNIVERSAL=ON $(MACOS_CMAKE)
 windows macos macos-universal: native
 	$(call cmake_build,$@,deliverables)
 
+# The folders that only check: line tables are all their reports need.
+CHECKING := -DPELUND_LINE_TABLES_ONLY=ON
 # asan: the native build under AddressSanitizer and UndefinedBehaviorSanitizer, no recovery.
-asan_CMAKE := -DPELUND_SANITIZE=ON
+asan_CMAKE := $(CHECKING) -DPELUND_SANITIZE=ON
 # clang: the plug-in, the simulated host, the tools and their tests with the second compiler.
-clang_CMAKE := -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+CLANG := -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+clang_CMAKE := $(CHECKING) $(CLANG)
 # tsan: the plug-in, the simulated host and the race driver under ThreadSanitizer.
-tsan_CMAKE := -DPELUND_TSAN=ON -DPELUND_BUILD_TOOLS=OFF
+tsan_CMAKE := $(CHECKING) -DPELUND_TSAN=ON -DPELUND_BUILD_TOOLS=OFF
 tsan_TARGETS := pelund_race_check
 tsan_CTEST := -L race
 
 # fuzz: the libFuzzer targets, clang 14 under the sanitizers; `make test` replays their corpora and
 # fuzzes each briefly, `make fuzz` fuzzes each for FUZZ_SECONDS on FUZZ_JOBS workers.
-fuzz_CMAKE := $(clang_CMAKE) -DPELUND_FUZZ=ON -DPELUND_SANITIZE=ON -DPELUND_BUILD_TESTS=OFF
+fuzz_CMAKE := $(CHECKING) $(CLANG) -DPELUND_FUZZ=ON -DPELUND_SANITIZE=ON -DPELUND_BUILD_TESTS=OFF
 fuzz_TARGETS := pelund_fuzz
 fuzz_CTEST := -L fuzz
 # ctest keeps a passing run's output to itself: one line per target, its executions and findings.

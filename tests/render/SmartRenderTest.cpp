@@ -20,10 +20,16 @@ const std::vector<std::string> RENDER_OPS = {
     "host_lock_handle", "checkout_layer_pixels", "checkout_output",   "fill", "checkout_param", "copy",
     "transfer_rect",    "checkin_param",         "host_unlock_handle"};
 
+// An opaque 8-bit pattern, made in the test that uses it: a table of images would be made in every
+// process that runs any one of this program's tests.
+struct OpaqueLayer {
+  int width, height, originX, originY, seed;
+};
+
 struct PlacementCase {
   const char* name;
   A_long placement;
-  Image input, original;
+  OpaqueLayer input, original;
   PF_LRect output;
   bool baseIsInput;
   PF_LRect baseSource, baseDest, overlaySource;
@@ -37,7 +43,10 @@ TEST_P(PlacementTest, BaseIsCopiedAndOverlayBlendedAtTheirOffsetsInTheOutput) {
   const PlacementCase& c = GetParam();
   host_.setParamValue(PARAM_PLACEMENT, c.placement);
   host_.setTime(12, 3, 25);
-  useScene(c.input, c.original, 1920, 1080);
+  const auto pattern = [](const OpaqueLayer& l) {
+    return Pattern(Depth::U8, l.width, l.height, l.originX, l.originY, l.seed, true);
+  };
+  useScene(pattern(c.input), pattern(c.original), 1920, 1080);
   const RenderResult result = preRenderAndRender(c.output);
   ASSERT_EQ(result.err, PF_Err_NONE) << host_.report();
   const simhost::CallLog& log = host_.log();
@@ -75,8 +84,8 @@ TEST_P(PlacementTest, BaseIsCopiedAndOverlayBlendedAtTheirOffsetsInTheOutput) {
 INSTANTIATE_TEST_SUITE_P(Worlds, PlacementTest,
                          ::testing::Values(PlacementCase{"OnTopWorkedExample",
                                                          PLACEMENT_ON_TOP,
-                                                         Pattern(Depth::U8, 1920, 1080, 0, 0, 3, true),
-                                                         Pattern(Depth::U8, 1000, 500, 200, 100, 4, true),
+                                                         {1920, 1080, 0, 0, 3},
+                                                         {1000, 500, 200, 100, 4},
                                                          {-100, -50, 1900, 1100},
                                                          true,
                                                          {0, 0, 1920, 1080},
@@ -86,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Worlds, PlacementTest,
                                                          150},
                                            PlacementCase{"BehindWorkedExample",
                                                          PLACEMENT_BEHIND,
-                                                         Pattern(Depth::U8, 1920, 1080, 0, 0, 3, true),
-                                                         Pattern(Depth::U8, 1000, 500, 200, 100, 4, true),
+                                                         {1920, 1080, 0, 0, 3},
+                                                         {1000, 500, 200, 100, 4},
                                                          {-100, -50, 1900, 1100},
                                                          false,
                                                          {0, 0, 1000, 500},
@@ -97,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Worlds, PlacementTest,
                                                          50},
                                            PlacementCase{"OriginsEqualTheOutputs",
                                                          PLACEMENT_ON_TOP,
-                                                         Pattern(Depth::U8, 6, 4, 3, 2, 5, true),
-                                                         Pattern(Depth::U8, 6, 4, 3, 2, 6, true),
+                                                         {6, 4, 3, 2, 5},
+                                                         {6, 4, 3, 2, 6},
                                                          {3, 2, 9, 6},
                                                          true,
                                                          {0, 0, 6, 4},
@@ -108,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Worlds, PlacementTest,
                                                          0},
                                            PlacementCase{"LeftOfAndAboveTheOutput",
                                                          PLACEMENT_BEHIND,
-                                                         Pattern(Depth::U8, 6, 4, 0, 0, 7, true),
-                                                         Pattern(Depth::U8, 2, 3, -5, -3, 8, true),
+                                                         {6, 4, 0, 0, 7},
+                                                         {2, 3, -5, -3, 8},
                                                          {1, 1, 7, 5},
                                                          false,
                                                          {0, 0, 2, 3},

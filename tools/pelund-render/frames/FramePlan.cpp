@@ -230,9 +230,13 @@ FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate) {
     CheckLinear(options, files.input, "--input", input);
     CheckLinear(options, files.original, "--original", original);
     const FrameMemory memory = CheckMemory(options, files, ShapeOf(options, input, original, negotiate, files.frame));
-    plan.largest = {std::max(plan.largest.tool, memory.tool), std::max(plan.largest.input, memory.input),
-                    std::max(plan.largest.original, memory.original), std::max(plan.largest.output, memory.output),
-                    std::max(plan.largest.contactSheet, memory.contactSheet)};
+    // Each part at its largest; what one frame's parts share is not taken off, as it may not
+    // be the same frame's.
+    plan.largest = {.tool = std::max(plan.largest.tool, memory.tool),
+                    .input = std::max(plan.largest.input, memory.input),
+                    .original = std::max(plan.largest.original, memory.original),
+                    .output = std::max(plan.largest.output, memory.output),
+                    .contactSheet = std::max(plan.largest.contactSheet, memory.contactSheet)};
   }
   plan.atOnce = ChooseFramesAtOnce(plan.largest, FrameMemoryLimit(options), WorkThreads(options), plan.frames.size());
   // Only now: a refused plan's one line is the refusal.
