@@ -91,10 +91,11 @@ void Host::Impl::deletePreRenderData(PF_DeletePreRenderDataFunc deleter, void* d
 PF_EffectWorld* HeldImage::worldFor(WorldStore& worlds) {
   if (!image) return nullptr;
   if (keeping == ImageKeeping::EVERY_RENDER) return worlds.createFrom(*image);
-  PF_EffectWorld* world = worlds.adopt(std::move(*image));
+  // Spent even when the host refuses the world, so that no later render reads what is left.
+  Image taken = std::move(*image);
   image.reset();
   spent = true;
-  return world;
+  return worlds.adopt(std::move(taken));
 }
 
 void Host::Impl::releaseRenderWorlds() {

@@ -8,9 +8,9 @@ namespace pelund::bench {
 
 namespace {
 
-using simhost::kernels::BLOCK_VECTORS;
 using simhost::kernels::LANES;
 using Vector = simhost::lanes::Words<LANES>;
+constexpr std::int64_t BLOCK_VECTORS = simhost::kernels::BLOCK_VECTORS<std::uint32_t, LANES>;
 
 [[gnu::flatten]] void Loop(const std::uint32_t* a, std::uint32_t* b, std::size_t words) {
   const auto count = static_cast<std::int64_t>(words);

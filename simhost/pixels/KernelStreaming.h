@@ -4,6 +4,7 @@
 // for. The benchmark's memory-limit loop streams the same way.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,10 +23,14 @@ template <class Item>
   }
 }
 
-// Vectors processed in blocks, each step over all of a block's vectors before the next step: the
-// processor then overlaps one vector's long chain of arithmetic with the next ones', where one
-// vector at a time left a 4K frame up to a sixth slower at 8 bits.
-constexpr std::int64_t BLOCK_VECTORS = 4;
+// Vectors processed in blocks of BLOCK_BYTES, each step over all of a block's vectors before the
+// next step: the processor then overlaps one vector's long chain of arithmetic with the next
+// ones', where one vector at a time left a 4K frame up to a sixth slower at 8 bits. Blocks of
+// bytes (but never fewer than four vectors), not of vectors: at 8 bits blocks of four AVX2
+// vectors took a twentieth longer than blocks of eight.
+constexpr std::int64_t BLOCK_BYTES = 256;
+template <class Item, int lanes>
+constexpr std::int64_t BLOCK_VECTORS = std::max<std::int64_t>(4, BLOCK_BYTES / (lanes * std::int64_t{sizeof(Item)}));
 
 // The instruction set an object is compiled for, and the float lanes of its vectors.
 #if defined(__AVX512F__)

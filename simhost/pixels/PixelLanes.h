@@ -31,13 +31,29 @@ template <int N>
 #endif
 }
 
+// c * white + 0.5, for c at most 1, truncated as the scalar expression's two roundings give it.
+// With FMA rounded once: the same, for white 32768 since the product is exact, for 255 as every
+// float in 0..1 was tried; below 0 every form truncates to 0 or less.
+template <int N>
+[[gnu::always_inline]] inline Floats<N> Rounded(Floats<N> c, float white) {
+#if defined(__FMA__)
+  return MultiplyAdd<N>(c, Floats<N>{} + white, Floats<N>{} + 0.5f);
+#else
+  return c * white + 0.5f;
+#endif
+}
+
 // An 8-bit pixel is one 32-bit word, alpha in the low byte.
 template <>
 struct PixelLanes<PF_Pixel> {
+  static constexpr compositing::Loaded LOADED{.levels = true, .withinUnit = true};
   template <int N>
   [[gnu::always_inline]] static Px<N> load(const PF_Pixel* p) {
     Words<N> w;
     std::memcpy(&w, p, sizeof w);
+#if defined(__AVX2__) && !defined(__AVX512F__)
+    if constexpr (N == 8) return {ByteOver255<1>(w), ByteOver255<2>(w), ByteOver255<3>(w), ByteOver255<0>(w)};
+#endif
     auto channel = [&](int k) __attribute__((always_inline)) {
       const Words<N> level = k == 3 ? w >> 24 : (w >> (8 * k)) & 0xFFu;  // the top byte needs no mask
       return LevelOver255<N>(__builtin_convertvector(reinterpret_cast<Ints<N>>(level), Floats<N>));
@@ -46,23 +62,63 @@ struct PixelLanes<PF_Pixel> {
   }
   template <int N>
   [[gnu::always_inline]] static void store(PF_Pixel* p, const Px<N>& v, bool keepAlpha) {
+    Words<N> old;
+    std::memcpy(&old, p, sizeof old);
+#if defined(__AVX2__) && !defined(__AVX512F__)
+    if constexpr (N == 8) {
+      // Saturation in the packs stands for the clamp at 0 (NaN converts to the most negative
+      // integer): only the clamp at 1 is left to do.
+      auto level = [](Floats<N> c) __attribute__((always_inline)) {
+        const Floats<N> one = Floats<N>{} + 1.0f;
+        return _mm256_cvttps_epi32(AsRegister<N>(Rounded<N>(Min<N>(c, one), 255.0f)));
+      };
+      const __m256i alpha = keepAlpha ? reinterpret_cast<__m256i>(old & 0xFFu) : level(v.a);
+      const __m256i bytes =
+          _mm256_packus_epi16(_mm256_packs_epi32(alpha, level(v.r)), _mm256_packs_epi32(level(v.g), level(v.b)));
+      // Each 128-bit half holds four pixels' alphas, reds, greens, blues: put pixel by pixel.
+      const __m256i pixels =
+          _mm256_shuffle_epi8(bytes, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12,
+                                                      1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+      std::memcpy(p, &pixels, sizeof pixels);
+      return;
+    }
+#endif
     auto level = [](Floats<N> c) __attribute__((always_inline)) {
       const Floats<N> zero{};
       return reinterpret_cast<Words<N>>(
-          __builtin_convertvector(Min<N>(Max<N>(zero, c), zero + 1.0f) * 255.0f + 0.5f, Ints<N>));
+          __builtin_convertvector(Rounded<N>(Min<N>(Max<N>(zero, c), zero + 1.0f), 255.0f), Ints<N>));
     };
     Words<N> w = (level(v.r) << 8) | (level(v.g) << 16) | (level(v.b) << 24);
-    Words<N> old;
-    std::memcpy(&old, p, sizeof old);
     w |= keepAlpha ? old & 0xFFu : level(v.a);
     std::memcpy(p, &w, sizeof w);
   }
+
+ private:
+#if defined(__AVX2__) && !defined(__AVX512F__)
+  // Byte K of each word, c, over 255, bit for bit as LevelOver255: c / 255 is x / (2^24 - 1) for
+  // x = c * 0x10101, c in three bytes, which a float holds exactly. That quotient is above
+  // x / 2^24 by between half a unit in its last place and one, so it rounds to the float after
+  // x / 2^24: the bits of x as a float, 24 fewer in the exponent, plus one; zero stays zero.
+  template <int K>
+  [[gnu::always_inline]] static Floats<8> ByteOver255(Words<8> w) {
+    constexpr char Z = -1;  // a zero byte
+    const __m256i threeTimes = _mm256_shuffle_epi8(
+        reinterpret_cast<__m256i>(w),
+        _mm256_setr_epi8(K, K, K, Z, K + 4, K + 4, K + 4, Z, K + 8, K + 8, K + 8, Z, K + 12, K + 12, K + 12, Z, K, K, K,
+                         Z, K + 4, K + 4, K + 4, Z, K + 8, K + 8, K + 8, Z, K + 12, K + 12, K + 12, Z));
+    const __m256i bits = _mm256_castps_si256(_mm256_cvtepi32_ps(threeTimes));
+    constexpr int LESS = (24 << 23) - 1;
+    return AsLanes(
+        _mm256_castsi256_ps(_mm256_max_epi32(_mm256_sub_epi32(bits, _mm256_set1_epi32(LESS)), _mm256_setzero_si256())));
+  }
+#endif
 };
 
 // A 16-bit pixel is two words: alpha and red, then green and blue, each low half first. Lanes
 // hold the pixels in the order the even and odd words of each group of four take.
 template <>
 struct PixelLanes<PF_Pixel16> {
+  static constexpr compositing::Loaded LOADED{.levels = true, .withinUnit = false};  // up to 65535 / 32768
   template <int N>
   [[gnu::always_inline]] static Px<N> load(const PF_Pixel16* p) {
     const Halves<N> w = words<N>(p);
@@ -78,7 +134,7 @@ struct PixelLanes<PF_Pixel16> {
     auto level = [](Floats<N> c) __attribute__((always_inline)) {
       const Floats<N> zero{};
       return reinterpret_cast<Words<N>>(
-          __builtin_convertvector(Min<N>(Max<N>(zero, c), zero + 1.0f) * 32768.0f + 0.5f, Ints<N>));
+          __builtin_convertvector(Rounded<N>(Min<N>(Max<N>(zero, c), zero + 1.0f), 32768.0f), Ints<N>));
     };
     Words<N> alpha;
     if (keepAlpha) {
@@ -110,6 +166,7 @@ struct PixelLanes<PF_Pixel16> {
 // in the order of Transpose.
 template <>
 struct PixelLanes<PF_PixelFloat> {
+  static constexpr compositing::Loaded LOADED{};
   template <int N>
   [[gnu::always_inline]] static Px<N> load(const PF_PixelFloat* p) {
     auto pixels = [&](int k) __attribute__((always_inline)) {

@@ -4,6 +4,7 @@
 #include "RowKernels.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "KernelStreaming.h"
 #include "PixelLanes.h"
@@ -17,21 +18,23 @@ namespace {
 template <class Pixel, class Mode, int N>
 [[gnu::always_inline]] inline void BlendRows(const TransferJob<Pixel>& job, std::int64_t first, std::int64_t end) {
   using Lanes = lanes::PixelLanes<Pixel>;
+  constexpr std::int64_t BLOCK = BLOCK_VECTORS<Pixel, N>;
   auto blend = [&](const Pixel* s, Pixel* d, std::int64_t vectors) __attribute__((always_inline)) {
-    lanes::Px<N> sLanes[BLOCK_VECTORS], dLanes[BLOCK_VECTORS];
+    lanes::Px<N> sLanes[BLOCK], dLanes[BLOCK];
     for (std::int64_t k = 0; k < vectors; ++k) {
       sLanes[k] = Lanes::template load<N>(s + k * N);
       dLanes[k] = Lanes::template load<N>(d + k * N);
     }
-    for (std::int64_t k = 0; k < vectors; ++k) dLanes[k] = Mode::template apply<N>(sLanes[k], dLanes[k], job.opacity);
+    for (std::int64_t k = 0; k < vectors; ++k)
+      dLanes[k] = Mode::template apply<N, Lanes::LOADED>(sLanes[k], dLanes[k], job.opacity);
     for (std::int64_t k = 0; k < vectors; ++k) Lanes::template store<N>(d + k * N, dLanes[k], job.rgbOnly);
   };
   for (std::int64_t y = first; y < end; ++y) {
     const Pixel* s = job.src.template row<Pixel>(y);
     Pixel* d = job.dst + y * job.dstStride;
     std::int64_t x = 0;
-    for (; x + N <= job.width; x += BLOCK_VECTORS * N) {
-      const std::int64_t left = (job.width - x) / N, vectors = left < BLOCK_VECTORS ? left : BLOCK_VECTORS;
+    for (; x + N <= job.width; x += BLOCK * N) {
+      const std::int64_t left = (job.width - x) / N, vectors = left < BLOCK ? left : BLOCK;
       PrefetchAhead(s + x, d + x, vectors * N);
       blend(s + x, d + x, vectors);
     }
@@ -54,6 +57,16 @@ static_assert(COMPILED_FOR == Isa::PELUND_KERNEL_ISA, "CMakeLists.txt compiles e
 // for its own instruction set, can then stand in for another object's.
 template <class Pixel, class Mode>
 [[gnu::flatten]] void Rows(const TransferJob<Pixel>& job, std::int64_t first, std::int64_t end) {
+  // Copy at full opacity gives the source's lanes, and 8-bit levels come out of lanes as they
+  // went in: the source's bytes.
+  if constexpr (std::is_same_v<Mode, modes::Copy> && std::is_same_v<Pixel, PF_Pixel>) {
+    if (job.opacity == 1.0f && !job.rgbOnly) {
+      const auto rowBytes = static_cast<std::size_t>(job.width) * sizeof(Pixel);
+      for (std::int64_t y = first; y < end; ++y)
+        std::memcpy(job.dst + y * job.dstStride, job.src.template row<Pixel>(y), rowBytes);
+      return;
+    }
+  }
   BlendRows<Pixel, Mode, LANES>(job, first, end);
 }
 

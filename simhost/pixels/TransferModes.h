@@ -150,12 +150,13 @@ struct HardMix {
   }
 };
 
-// Whole-pixel modes: Mode::apply<N>(source, destination, opacity).
+// Whole-pixel modes: Mode::apply<N, IN>(source, destination, opacity), of channels loaded as IN
+// says.
 template <class B>
 struct Separable {
-  template <int N>
+  template <int N, Loaded IN>
   [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
-    return SourceOver<N>(
+    return SourceOver<N, IN>(
         s, d, o, [](const Rgb<N>& cb, const Rgb<N>& cs) __attribute__((always_inline)) {
           return EachChannel<N>(
               cb, cs, [](F<N> b, F<N> c) __attribute__((always_inline)) { return B::template blend<N>(b, c); });
@@ -165,9 +166,9 @@ struct Separable {
 
 template <class B>
 struct Classic {
-  template <int N>
+  template <int N, Loaded IN>
   [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
-    return ClassicOver<N>(
+    return ClassicOver<N, IN>(
         s, d, o, [](const Rgb<N>& cb, const Rgb<N>& cs) __attribute__((always_inline)) {
           return EachChannel<N>(
               cb, cs, [](F<N> b, F<N> c) __attribute__((always_inline)) { return B::template blend<N>(b, c); });
@@ -177,46 +178,47 @@ struct Classic {
 
 template <class B>
 struct NonSeparable {
-  template <int N>
+  template <int N, Loaded IN>
   [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
-    return SourceOver<N>(
-        s, d, o,
-        [](const Rgb<N>& cb, const Rgb<N>& cs) __attribute__((always_inline)) { return B::template blend<N>(cb, cs); });
+    return SourceOver<N, IN>(
+        s, d, o, [](const Rgb<N>& cb, const Rgb<N>& cs) __attribute__((always_inline)) {
+          return B::template blend<N, IN>(cb, cs);
+        });
   }
 };
 
 struct Hue {
-  template <int N>
+  template <int N, Loaded IN>
   [[gnu::always_inline]] static Rgb<N> blend(const Rgb<N>& cb, const Rgb<N>& cs) {
-    return SetLum<N>(SetSat<N>(cs, Sat(cb)), Lum(cb));
+    return SetLum<N>(SetSat<N, IN>(cs, Sat(cb)), Lum(cb));
   }
 };
 struct Saturation {
-  template <int N>
+  template <int N, Loaded IN>
   [[gnu::always_inline]] static Rgb<N> blend(const Rgb<N>& cb, const Rgb<N>& cs) {
-    return SetLum<N>(SetSat<N>(cb, Sat(cs)), Lum(cb));
+    return SetLum<N>(SetSat<N, IN>(cb, Sat(cs)), Lum(cb));
   }
 };
 struct Color {
-  template <int N>
+  template <int N, Loaded IN>
   [[gnu::always_inline]] static Rgb<N> blend(const Rgb<N>& cb, const Rgb<N>& cs) {
     return SetLum<N>(cs, Lum(cb));
   }
 };
 struct Luminosity {
-  template <int N>
+  template <int N, Loaded IN>
   [[gnu::always_inline]] static Rgb<N> blend(const Rgb<N>& cb, const Rgb<N>& cs) {
     return SetLum<N>(cb, Lum(cs));
   }
 };
 
 struct Copy {
-  template <int N>
+  template <int N, Loaded IN>
   [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
     if (o == 0.0f) return d;
     if (o == 1.0f) return s;  // exact replacement, colour under zero alpha included
-    const F<N> as = Unit<N>(s.a) * o;
-    const F<N> ab = Unit<N>(d.a) * (1.0f - o);
+    const F<N> as = UnitOfLoaded<IN, N>(s.a) * o;
+    const F<N> ab = UnitOfLoaded<IN, N>(d.a) * (1.0f - o);
     const F<N> ao = as + ab;
     auto channel = [&](F<N> cs, F<N> cb) __attribute__((always_inline)) {
       return Select<N>(ao > 0.0f, (as * cs + ab * cb) / ao, cb + o * (cs - cb));
@@ -226,65 +228,66 @@ struct Copy {
 };
 
 struct Behind {
-  template <int N>
+  template <int N, Loaded IN>
   [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
-    const F<N> a = Unit<N>(s.a) * o;
-    const F<N> ab = Unit<N>(d.a);
+    const F<N> a = UnitOfLoaded<IN, N>(s.a) * o;
+    const F<N> ab = UnitOfLoaded<IN, N>(d.a);
     const F<N> ao = ab + a * (1.0f - ab);
     auto channel = [&](F<N> cs, F<N> cb) __attribute__((always_inline)) {
       return (ab * cb + a * (1.0f - ab) * cs) / ao;
     };
-    return SelectPx<N>(a == 0.0f, d, {channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b), ao});
+    return DestinationWhere<IN, N>(a == 0.0f, d, {channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b), ao});
   }
 };
 
 // Matte modes keep the destination colour and scale its alpha by a factor that opacity
 // fades towards 1: factor = 1 - o (1 - m) for stencils, 1 - o m for silhouettes.
-template <int N>
+template <int N, Loaded IN>
 [[gnu::always_inline]] inline F<N> LumaTimesAlpha(const Px<N>& s) {
-  return Unit<N>(Unit<N>(s.a) * Lum(RgbOf(s)));
+  return Unit<N>(UnitOfLoaded<IN, N>(s.a) * Lum(RgbOf(s)));
 }
 
 struct AlphaMatte {
-  template <int N>
+  template <int N, Loaded IN>
   [[gnu::always_inline]] static F<N> of(const Px<N>& s) {
-    return Unit<N>(s.a);
+    return UnitOfLoaded<IN, N>(s.a);
   }
 };
 struct LumaMatte {
-  template <int N>
+  template <int N, Loaded IN>
   [[gnu::always_inline]] static F<N> of(const Px<N>& s) {
-    return LumaTimesAlpha<N>(s);
+    return LumaTimesAlpha<N, IN>(s);
   }
 };
 
 template <class Matte, bool kStencil>
 struct MatteMode {
-  template <int N>
+  template <int N, Loaded IN>
   [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
     if (o == 0.0f) return d;
-    const F<N> m = Matte::template of<N>(s);
+    const F<N> m = Matte::template of<N, IN>(s);
     const F<N> factor = kStencil ? 1.0f - o * (1.0f - m) : 1.0f - o * m;
-    return {d.r, d.g, d.b, Unit<N>(d.a) * factor};
+    return {d.r, d.g, d.b, UnitOfLoaded<IN, N>(d.a) * factor};
   }
 };
 
 struct LuminescentPremul {
-  template <int N>
+  template <int N, Loaded IN>
   [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
-    const F<N> a = Unit<N>(s.a) * o;
-    return SelectPx<N>(a == 0.0f, d, AddPremultiplied<N>(s, d, a, a + Unit<N>(d.a) * (1.0f - a)));
+    const F<N> a = UnitOfLoaded<IN, N>(s.a) * o;
+    return DestinationWhere<IN, N>(a == 0.0f, d,
+                                   AddPremultiplied<N, IN>(s, d, a, a + UnitOfLoaded<IN, N>(d.a) * (1.0f - a)));
   }
 };
 
 struct AlphaAdd {
-  template <int N>
+  template <int N, Loaded IN>
   [[gnu::always_inline]] static Px<N> apply(const Px<N>& s, const Px<N>& d, float o) {
-    const F<N> a = Unit<N>(s.a) * o;
-    const F<N> sum = Unit<N>(d.a) + a;
-    Px<N> out = AddPremultiplied<N>(s, d, a, sum);
+    const F<N> a = UnitOfLoaded<IN, N>(s.a) * o;
+    const F<N> sum = UnitOfLoaded<IN, N>(d.a) + a;
+    Px<N> out = AddPremultiplied<N, IN>(s, d, a, sum);
     out.a = Min<N>(F<N>{} + 1.0f, sum);
-    return SelectPx<N>(a == 0.0f, d, out);
+    return DestinationWhere<IN, N>(a == 0.0f, d, out);
   }
 };
 

@@ -1,6 +1,7 @@
 // The kernels' lane helpers against the scalar expressions they stand for, bit for bit, in the
 // lanes of every instruction set there are kernels for: each operation on every special value
-// and pair of them, 8-bit levels over 255 for every level, SetSat for every pattern of ties.
+// and pair of them, 8-bit levels over 255 for every level, 8-bit pixels loaded and stored as
+// the scalar conversions do, SetSat for every pattern of ties.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "LaneProbe.h"
 #include "PixelTestSupport.h"
+#include "PixelTraits.h"
 #include "RowKernels.h"
 
 using pixeltest::LaneOp;
@@ -107,6 +109,64 @@ TEST_P(LaneArithmetic, LevelOver255IsTheQuotientForEveryLevel) {
                  [](float c, float) { return c / 255.0f; });
 }
 
+TEST_P(LaneArithmetic, EightBitPixelsLoadEveryLevelAsItsQuotient) {
+  std::vector<PF_Pixel> pixels;
+  for (int c = 0; c < 256; ++c) {
+    auto level = [&](int k) { return static_cast<A_u_char>((c + 67 * k) % 256); };
+    pixels.push_back({level(3), level(0), level(1), level(2)});
+  }
+  std::vector<float> rgba(4 * pixels.size());
+  ProbeOf(GetParam()).loadPixels(pixels.data(), rgba.data(), pixels.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const PF_Pixel& p = pixels[i];
+    const std::array<A_u_char, 4> levels{p.red, p.green, p.blue, p.alpha};
+    for (std::size_t k = 0; k < 4; ++k) {
+      const float expected = static_cast<float>(levels.at(k)) / 255.0f;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(rgba[4 * i + k]), std::bit_cast<std::uint32_t>(expected))
+          << "level " << int{levels.at(k)} << " in channel " << k << " loads as " << rgba[4 * i + k];
+    }
+  }
+}
+
+// The floats nearest each level's rounding threshold, where a conversion that rounds once
+// instead of twice, or clamps in another order, would differ first, and every special value.
+std::vector<float> StoreCases() {
+  std::vector<float> values = SPECIAL;
+  for (int k = 0; k <= 256; ++k) {
+    float below = (static_cast<float>(k) - 0.5f) / 255.0f, above = below;
+    for (int step = 0; step < 8; ++step) {
+      values.insert(values.end(), {below, above});
+      below = std::nextafter(below, -1.0f);
+      above = std::nextafter(above, 2.0f);
+    }
+  }
+  return values;
+}
+
+TEST_P(LaneArithmetic, EightBitPixelsStoreAsTheScalarConversionRounds) {
+  const std::vector<float> values = StoreCases();
+  for (const bool keepAlpha : {false, true}) {
+    // Each value in each channel: pixel i takes values i, i + 1, i + 2 and i + 3 as red, green,
+    // blue and alpha.
+    std::vector<float> rgba;
+    std::vector<PF_Pixel> pixels;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      for (std::size_t k = 0; k < 4; ++k) rgba.push_back(values[(i + k) % values.size()]);
+      pixels.push_back({static_cast<A_u_char>(i * 37), 1, 2, 3});
+    }
+    const std::vector<PF_Pixel> before = pixels;
+    ProbeOf(GetParam()).storePixels(rgba.data(), pixels.data(), keepAlpha, pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      auto level = [&](std::size_t k) { return simhost::ChannelFromFloat<A_u_char>(rgba[4 * i + k], 255.0f); };
+      const PF_Pixel& p = pixels[i];
+      EXPECT_EQ(p.red, level(0)) << "red of " << rgba[4 * i];
+      EXPECT_EQ(p.green, level(1)) << "green of " << rgba[4 * i + 1];
+      EXPECT_EQ(p.blue, level(2)) << "blue of " << rgba[4 * i + 2];
+      EXPECT_EQ(p.alpha, keepAlpha ? before[i].alpha : level(3)) << "alpha of " << rgba[4 * i + 3];
+    }
+  }
+}
+
 // SetSat as docs/transfer-modes.md defines it: channels ranked by a stable sort.
 std::array<float, 3> StableSortSetSat(const std::array<float, 3>& c, float s) {
   std::array<int, 3> order{0, 1, 2};
@@ -120,10 +180,10 @@ std::array<float, 3> StableSortSetSat(const std::array<float, 3>& c, float s) {
   return out;
 }
 
-TEST_P(LaneArithmetic, SetSatRanksAsAStableSortDoesForEveryPatternOfTies) {
-  // Equal values, zeros of both signs among them, in every order; no NaN, as colours are read.
-  const std::vector<float> values{-0.0f, 0.0f, 0.5f, -0.5f, 1.0f, 2.0f, 1e-40f, Limits::max(), -Limits::max()};
-  const std::vector<float> saturations{0.0f, 0.25f, 1.0f, Limits::infinity()};
+// Every colour of three of values, each with every saturation, through probe's setSat or
+// setSatOfLevels, against the stable sort's SetSat.
+void ExpectStableSortSetSat(const pixeltest::LaneProbe& probe, bool ofLevels, const std::vector<float>& values,
+                            const std::vector<float>& saturations) {
   std::vector<float> rgbs;
   for (const float r : values) {
     for (const float g : values) {
@@ -134,7 +194,7 @@ TEST_P(LaneArithmetic, SetSatRanksAsAStableSortDoesForEveryPatternOfTies) {
   }
   const std::size_t count = rgbs.size() / 4;
   std::vector<float> out(3 * count);
-  ProbeOf(GetParam()).setSat(rgbs.data(), out.data(), count);
+  (ofLevels ? probe.setSatOfLevels : probe.setSat)(rgbs.data(), out.data(), count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::array<float, 3> expected =
         StableSortSetSat({rgbs[4 * i], rgbs[4 * i + 1], rgbs[4 * i + 2]}, rgbs[4 * i + 3]);
@@ -144,6 +204,20 @@ TEST_P(LaneArithmetic, SetSatRanksAsAStableSortDoesForEveryPatternOfTies) {
           << rgbs[4 * i + 3] << ", channel " << k;
     }
   }
+}
+
+TEST_P(LaneArithmetic, SetSatRanksAsAStableSortDoesForEveryPatternOfTies) {
+  // Equal values, zeros of both signs among them, in every order; no NaN, as colours are read.
+  ExpectStableSortSetSat(ProbeOf(GetParam()), false,
+                         {-0.0f, 0.0f, 0.5f, -0.5f, 1.0f, 2.0f, 1e-40f, Limits::max(), -Limits::max()},
+                         {0.0f, 0.25f, 1.0f, Limits::infinity()});
+}
+
+TEST_P(LaneArithmetic, SetSatOfLevelsRanksAsAStableSortDoesForEveryPatternOfTies) {
+  // 8- and 16-bit levels as loaded, the smallest and largest among them; saturations of them.
+  const std::vector<float> levels{0.0f, 1.0f / 255.0f,      1.0f / 32768.0f, 0.5f, 254.0f / 255.0f,
+                                  1.0f, 65535.0f / 32768.0f};
+  ExpectStableSortSetSat(ProbeOf(GetParam()), true, levels, {0.0f, 1.0f / 255.0f, 0.5f, 1.0f, 65535.0f / 32768.0f});
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelIsas, LaneArithmetic, ::testing::Values(Isa::SSE2, Isa::AVX2, Isa::AVX512),

@@ -45,7 +45,7 @@ template <int N>
   }
 }
 
-template <int N>
+template <int N, simhost::compositing::Loaded IN>
 [[gnu::flatten]] void SetSatAll(const float* rgbs, float* rgb, std::size_t count) {
   constexpr std::size_t LANES = N;
   for (std::size_t i = 0; i < count; i += LANES) {
@@ -58,7 +58,7 @@ template <int N>
       c.b[k] = in[2];
       s[k] = in[3];
     }
-    const simhost::compositing::Rgb<N> out = simhost::compositing::SetSat<N>(c, s);
+    const simhost::compositing::Rgb<N> out = simhost::compositing::SetSat<N, IN>(c, s);
     for (std::size_t k = 0; k < LANES && i + k < count; ++k) {
       float* o = rgb + 3 * (i + k);
       o[0] = out.r[k];
@@ -68,9 +68,48 @@ template <int N>
   }
 }
 
+// Whole vectors of pixels, the last one padded with transparent black.
+template <int N>
+[[gnu::flatten]] void LoadPixelsAll(const PF_Pixel* pixels, float* rgba, std::size_t count) {
+  constexpr std::size_t LANES = N;
+  for (std::size_t i = 0; i < count; i += LANES) {
+    PF_Pixel in[LANES] = {};
+    std::memcpy(in, pixels + i, (count - i < LANES ? count - i : LANES) * sizeof(PF_Pixel));
+    const simhost::compositing::Px<N> v = simhost::lanes::PixelLanes<PF_Pixel>::load<N>(in);
+    for (std::size_t k = 0; k < LANES && i + k < count; ++k) {
+      float* out = rgba + 4 * (i + k);
+      out[0] = v.r[k];
+      out[1] = v.g[k];
+      out[2] = v.b[k];
+      out[3] = v.a[k];
+    }
+  }
+}
+
+template <int N>
+[[gnu::flatten]] void StorePixelsAll(const float* rgba, PF_Pixel* pixels, bool keepAlpha, std::size_t count) {
+  constexpr std::size_t LANES = N;
+  for (std::size_t i = 0; i < count; i += LANES) {
+    const std::size_t bytes = (count - i < LANES ? count - i : LANES) * sizeof(PF_Pixel);
+    simhost::compositing::Px<N> v{};
+    for (std::size_t k = 0; k < LANES && i + k < count; ++k) {
+      const float* in = rgba + 4 * (i + k);
+      v.r[k] = in[0];
+      v.g[k] = in[1];
+      v.b[k] = in[2];
+      v.a[k] = in[3];
+    }
+    PF_Pixel out[LANES] = {};
+    std::memcpy(out, pixels + i, bytes);
+    simhost::lanes::PixelLanes<PF_Pixel>::store<N>(out, v, keepAlpha);
+    std::memcpy(pixels + i, out, bytes);
+  }
+}
+
 template <int N>
 pixeltest::LaneProbe Probe() {
-  return {ApplyAll<N>, SetSatAll<N>};
+  return {ApplyAll<N>, SetSatAll<N, simhost::compositing::Loaded{}>,
+          SetSatAll<N, simhost::lanes::PixelLanes<PF_Pixel16>::LOADED>, LoadPixelsAll<N>, StorePixelsAll<N>};
 }
 
 }  // namespace

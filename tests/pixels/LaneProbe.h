@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "HostRecords.h"
+
 namespace pixeltest {
 
 enum class LaneOp { MIN, MAX, UNIT, FINITE, SQRT, LEVEL_OVER_255 };
@@ -13,6 +15,12 @@ struct LaneProbe {
   void (*apply)(LaneOp op, const float* a, const float* b, float* out, std::size_t count);
   // SetSat of colour rgbs[4 i ..] to saturation rgbs[4 i + 3], into rgb[3 i ..].
   void (*setSat)(const float* rgbs, float* rgb, std::size_t count);
+  // The same as the integer kernels compute it, for colours and saturations of levels.
+  void (*setSatOfLevels)(const float* rgbs, float* rgb, std::size_t count);
+  // 8-bit pixels into lanes, each pixel's red, green, blue and alpha into rgba[4 i ..].
+  void (*loadPixels)(const PF_Pixel* pixels, float* rgba, std::size_t count);
+  // Lanes of rgba[4 i ..] stored over pixels[i], which keep their alpha where keepAlpha.
+  void (*storePixels)(const float* rgba, PF_Pixel* pixels, bool keepAlpha, std::size_t count);
 };
 
 // In SSE2 lanes, and in AVX2 and AVX-512 lanes where there are such kernels (RowKernels.h).

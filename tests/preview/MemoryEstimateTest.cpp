@@ -87,6 +87,29 @@ TEST_P(MemoryEstimate, IsAtLeastThePeakOfARealRunAndAtMostHalfAsMuchAgain) {
   EXPECT_LE(estimate, MOST_ABOVE_PEAK * peak) << figures;
 }
 
+// Frames of a sequence are encoded behind the one rendering: their outputs count too. How many
+// are in flight varies from run to run, so only the lower bound holds.
+TEST(MemoryEstimate, IsAtLeastThePeakOfASequence) {
+  if (pelund::test::UNDER_ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer's own memory is no part of the estimate";
+  constexpr int FRAMES = 6;
+  TempFolder folder;
+  for (int frame = 1; frame <= FRAMES; ++frame) {
+    const std::string number = "000" + std::to_string(frame);
+    WritePicture(folder / ("in." + number + ".exr"), PatternPicture(1600, 1200, frame), 4, OIIO::TypeDesc::HALF);
+    WritePicture(folder / ("orig." + number + ".exr"), PatternPicture(1600, 1200, frame + FRAMES), 4,
+                 OIIO::TypeDesc::HALF);
+  }
+  const std::vector<std::string> arguments{
+      "--input",  (folder / "in.####.exr").string(), "--original", (folder / "orig.####.exr").string(),
+      "--frames", "1-" + std::to_string(FRAMES),     "-o",         (folder / "out.####.exr").string(),
+      "-q"};
+  const double estimate = EstimatedBytes(arguments);
+  const double peak = PeakBytesOfRun(arguments, folder.path());
+  ASSERT_GT(estimate, 0);
+  ASSERT_GT(peak, 0);
+  EXPECT_GE(estimate, peak) << "estimate " << estimate / (1 << 20) << " MiB, peak " << peak / (1 << 20) << " MiB";
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, MemoryEstimate,
                          ::testing::Values(FrameCase{"Png8", 1600, 1200, OIIO::TypeDesc::UINT8, "png", "out.png"},
                                            FrameCase{"Png16", 1200, 900, OIIO::TypeDesc::UINT16, "png", "out.png"},

@@ -119,22 +119,36 @@ bool IsInteger(const ChannelType& type) {
   return type.toFloats == IntegersToFloats<Integer>;
 }
 
-template <class Integer, class Pixel>
-void HostRowFromIntegers(const std::byte* stored, const FileLayout& layout, std::span<Pixel> row) {
+// Channels counted at compile time, so that each pixel's are copied as one word.
+template <class Integer, int CHANNELS, class Pixel>
+void HostRowFromChannels(const std::byte* stored, int alpha, std::span<Pixel> row) {
   const auto& table = HostChannelTable<Integer, Pixel>();
   const auto opaque = simhost::FromRgba<Pixel>({0, 0, 0, 1}).alpha;
-  const bool grey = layout.channels <= 2;
-  const int green = grey ? 0 : 1, blue = grey ? 0 : 2;
-  std::array<Integer, 4> v{};
+  constexpr int GREEN = CHANNELS <= 2 ? 0 : 1, BLUE = CHANNELS <= 2 ? 0 : 2;
+  std::array<Integer, CHANNELS> v{};
   for (Pixel& pixel : row) {
-    std::memcpy(v.data(), stored, layout.channels * sizeof(Integer));
-    stored += layout.channels * sizeof(Integer);
-    // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index): channels of the layout, below 4
+    std::memcpy(v.data(), stored, sizeof v);
+    stored += sizeof v;
+    // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index): alpha is a channel of the layout
     pixel.red = table[v[0]];
-    pixel.green = table[v[green]];
-    pixel.blue = table[v[blue]];
-    pixel.alpha = layout.alpha >= 0 ? table[v[layout.alpha]] : opaque;
+    pixel.green = table[v[GREEN]];
+    pixel.blue = table[v[BLUE]];
+    pixel.alpha = alpha >= 0 ? table[v[alpha]] : opaque;
     // NOLINTEND(cppcoreguidelines-pro-bounds-constant-array-index)
+  }
+}
+
+template <class Integer, class Pixel>
+void HostRowFromIntegers(const std::byte* stored, const FileLayout& layout, std::span<Pixel> row) {
+  switch (layout.channels) {
+    case 1:
+      return HostRowFromChannels<Integer, 1>(stored, layout.alpha, row);
+    case 2:
+      return HostRowFromChannels<Integer, 2>(stored, layout.alpha, row);
+    case 3:
+      return HostRowFromChannels<Integer, 3>(stored, layout.alpha, row);
+    default:
+      return HostRowFromChannels<Integer, 4>(stored, layout.alpha, row);
   }
 }
 

@@ -234,10 +234,7 @@ void RenderImages(const Options& options, PluginSession& session) {
     progress.emplace(static_cast<int>(frames.size()), options.verbosity == Verbosity::VERBOSE);
   const ReportOnSignal report([&plan](const std::vector<fs::path>& placed) { return WrittenFramesText(plan, placed); });
   try {
-    FramePipeline pipeline({options.inputLayer, options.originalLayer},
-                           options.threads
-                               ? std::min<std::size_t>(*options.threads, FramePipeline::DEFAULT_FRAMES_ENCODING)
-                               : FramePipeline::DEFAULT_FRAMES_ENCODING);
+    FramePipeline pipeline({options.inputLayer, options.originalLayer}, FramesEncodingAtOnce(options));
     for (std::size_t i = 0; i < frames.size(); ++i) {
       const FrameFiles& files = frames[i];
       std::optional<FrameSources> next;

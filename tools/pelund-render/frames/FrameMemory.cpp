@@ -34,14 +34,20 @@ double PlacedBytes(const ImageHeader& header, const FrameShape& shape) {
                     PlacedSize(header.height, shape.downsample));
 }
 
-double LayerBytes(const ImageHeader& header, const FrameShape& shape) {
+struct LayerMemory {
+  double placed = 0;    // held through the render, as the host's world
+  double decoding = 0;  // gone once the layer is placed
+};
+
+LayerMemory LayerBytes(const ImageHeader& header, const FrameShape& shape) {
   const double pixels = static_cast<double>(header.width) * header.height;
   const double decoded =
       header.decodedInPlace ? 0 : header.channels * (header.bytesPerChannel + static_cast<double>(sizeof(float)));
-  const double read = ImageBytes(header.depth, header.width, header.height) + pixels * decoded + header.decoderBytes;
+  const double read = ImageBytes(header.depth, header.width, header.height);
+  const double buffers = pixels * decoded + header.decoderBytes;
   // A layer read at the render depth and full size is the host's world itself.
-  const bool placedWhereRead = header.depth == shape.renderDepth && shape.downsample == 1;
-  return read + (placedWhereRead ? 0 : PlacedBytes(header, shape));
+  if (header.depth == shape.renderDepth && shape.downsample == 1) return {read, buffers};
+  return {PlacedBytes(header, shape), buffers + read};
 }
 
 // What the encoder holds beside the image.
@@ -76,8 +82,15 @@ FrameMemory EstimateFrameMemory(const FrameShape& shape) {
   const Extent extent = shape.output;
   const auto renderPixel = static_cast<double>(simhost::PixelBytes(shape.renderDepth));
   const double outputWorld = ImageBytes(shape.renderDepth, extent.width, extent.height);
-  FrameMemory memory{TOOL_BYTES, LayerBytes(shape.input, shape), LayerBytes(shape.original, shape),
-                     shape.single ? outputWorld + EncoderBytes(shape) : 0, 0};
+  const LayerMemory input = LayerBytes(shape.input, shape), original = LayerBytes(shape.original, shape);
+  const double rendered = shape.single ? outputWorld + EncoderBytes(shape) : 0;
+  FrameMemory memory{TOOL_BYTES,
+                     input.placed + input.decoding,
+                     original.placed + original.decoding,
+                     (1.0 + shape.framesBehind) * rendered,
+                     0,
+                     input.decoding + original.decoding,
+                     rendered};
   if (shape.sheetTiles > 0) {
     // Cells are at least as large as their tiles, and sized in doubles: a tile this large
     // would overflow the layout's ints.
@@ -91,7 +104,8 @@ FrameMemory EstimateFrameMemory(const FrameShape& shape) {
     // Each tile renders copies of the placed layers, which the host takes, into an output world;
     // the tiles, none larger than that, are kept for the sheet.
     const double render = PlacedBytes(shape.input, shape) + PlacedBytes(shape.original, shape) + outputWorld;
-    memory.contactSheet = render + shape.sheetTiles * outputWorld + sheetPixels * (renderPixel + 2 * FLOAT_RGBA_BYTES);
+    memory.contactSheet = render + shape.sheetTiles * outputWorld +
+                          (1.0 + shape.framesBehind) * sheetPixels * (renderPixel + 2 * FLOAT_RGBA_BYTES);
   }
   return memory;
 }

@@ -2,6 +2,7 @@
 // the machine is refused before any of it is allocated.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -34,6 +35,7 @@ struct FrameShape {
   int sheetTiles = 0;   // tiles of a contact sheet, 0 for none
   OutputEncoding outputEncoding = OutputEncoding::WHOLE_COPIES;
   ExrChannels exrChannels = ExrChannels::FLOAT;  // of an OpenEXR -o file
+  int framesBehind = 0;                          // of a sequence, still encoding while this one renders
   Extent output;                                 // as the plug-in negotiates it for the placed layers
 };
 
@@ -43,16 +45,20 @@ PlacedLayer Placed(const ImageHeader& header, Point origin, int downsample);
 // The file's output encoding, by its name.
 OutputEncoding OutputEncodingOf(const std::string& file);
 
-// An upper bound, in bytes, of what a frame holds at once and in turn: the tool itself; for
-// each layer the decoder's own buffers, the decoded channels (none for a decoder that writes
-// rows straight into the image) and the image read, which the host takes as its world, or,
-// when that is not at the render depth and full size, the layer placed anew; for the output
-// (the extent the plug-in negotiates) its world, which becomes the image written, and what the
-// encoder holds beside it; for a contact sheet each render's copies of the layers and its
-// output world, every tile and the sheet.
+// An upper bound, in bytes, of what a frame holds at once: the tool itself; for each layer the
+// decoder's own buffers, the decoded channels (none for a decoder that writes rows straight
+// into the image) and the image read, which the host takes as its world, or, when that is not
+// at the render depth and full size, the layer placed anew; for the output (the extent the
+// plug-in negotiates) its world, which becomes the image written, and what the encoder holds
+// beside it, for this frame and each frame behind it; for a contact sheet each render's copies
+// of the layers and its output world, every tile and the sheet.
 struct FrameMemory {
   double tool = 0, input = 0, original = 0, output = 0, contactSheet = 0;
-  double total() const { return tool + input + original + output + contactSheet; }
+  // Of the layers, what is gone once they are placed (the decoders' buffers, an image read
+  // before placing); of the output, what this frame's own holds from its render on. The two
+  // are never held at once.
+  double decoding = 0, rendered = 0;
+  double total() const { return tool + input + original + output + contactSheet - std::min(decoding, rendered); }
 };
 FrameMemory EstimateFrameMemory(const FrameShape& shape);
 

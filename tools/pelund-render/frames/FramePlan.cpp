@@ -10,6 +10,7 @@
 #include "Errors.h"
 #include "FrameList.h"
 #include "FrameMemory.h"
+#include "FramePipeline.h"
 #include "FrameSequence.h"
 #include "ImageIo.h"
 #include "ModeMenu.h"
@@ -155,8 +156,13 @@ std::uint64_t FrameMemoryLimit(const Options& options) {
   return physical > 0 ? physical / 2 : UINT64_MAX;
 }
 
+std::size_t FramesEncodingAtOnce(const Options& options) {
+  return options.threads ? std::min<std::size_t>(*options.threads, FramePipeline::DEFAULT_FRAMES_ENCODING)
+                         : FramePipeline::DEFAULT_FRAMES_ENCODING;
+}
+
 FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original,
-                   const NegotiateOutput& negotiate, int frame) {
+                   const NegotiateOutput& negotiate, int frame, std::size_t frames) {
   FrameShape shape{input,
                    original,
                    options.inputOrigin.value_or(input.origin),
@@ -167,6 +173,7 @@ FrameShape ShapeOf(const Options& options, const ImageHeader& input, const Image
                    options.contactSheet ? SheetTiles(options) : 0,
                    options.output ? OutputEncodingOf(*options.output) : OutputEncoding::WHOLE_COPIES,
                    ExrOutputOf(options, input, original).channels,
+                   static_cast<int>(std::min(frames > 0 ? frames - 1 : 0, FramesEncodingAtOnce(options))),
                    {}};
   shape.output = negotiate(shape, frame);
   return shape;
@@ -185,7 +192,7 @@ FrameFiles PlanOneFrame(const Options& options, int frame, const NegotiateOutput
   CheckLinear(options, files.input, "--input", input);
   CheckLinear(options, files.original, "--original", original);
   files.exr = ExrOutputOf(options, input, original);
-  CheckMemory(options, files, ShapeOf(options, input, original, negotiate, frame));
+  CheckMemory(options, files, ShapeOf(options, input, original, negotiate, frame, 1));
   return files;
 }
 
@@ -222,7 +229,7 @@ FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate) {
     const ImageHeader& original = headers.of(files.original, "--original");
     CheckLinear(options, files.input, "--input", input);
     CheckLinear(options, files.original, "--original", original);
-    CheckMemory(options, files, ShapeOf(options, input, original, negotiate, files.frame));
+    CheckMemory(options, files, ShapeOf(options, input, original, negotiate, files.frame, plan.frames.size()));
   }
   // Only now: a refused plan's one line is the refusal.
   if (!found.foundOnDisk.empty() && options.verbosity != Verbosity::QUIET)

@@ -38,10 +38,13 @@ std::vector<FrameFiles> FramesToRender(const Options& options, const FramePlan& 
 // negotiate gives the output extent the plug-in would render for a frame of this shape.
 using NegotiateOutput = std::function<Extent(const FrameShape& shape, int frame)>;
 
-// A frame of these files as the options render it: origins, depth, scale, outputs and the
-// output extent negotiate gives.
+// How many frames' files are encoded at once, behind the frame rendering.
+std::size_t FramesEncodingAtOnce(const Options& options);
+
+// A frame of these files as the options render it: origins, depth, scale, outputs, the output
+// extent negotiate gives, and the frames before it still being written, of a plan of frames.
 FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original,
-                   const NegotiateOutput& negotiate, int frame);
+                   const NegotiateOutput& negotiate, int frame, std::size_t frames);
 
 // Throws BadInput for the first problem found; nothing has been written by then. Without
 // --frames, a pattern in --input (or else --original) renders the frames found on disk,

@@ -36,7 +36,7 @@ RunFacts Gather(const Options& options, PluginSession& session) {
   const FrameFiles& first = facts.plan.frames.front();
   const ImageHeader input = CheckReadableImage(first.input, "--input", options.inputLayer);
   const ImageHeader original = CheckReadableImage(first.original, "--original", options.originalLayer);
-  facts.shape = ShapeOf(options, input, original, negotiate, first.frame);
+  facts.shape = ShapeOf(options, input, original, negotiate, first.frame, facts.plan.frames.size());
   facts.layers = {{"--input", first.input, input, facts.shape.inputOrigin},
                   {"--original", first.original, original, facts.shape.originalOrigin}};
   facts.extent = NegotiatedRect(options, session, facts.shape, first.frame);
