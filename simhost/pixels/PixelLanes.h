@@ -52,7 +52,7 @@ struct PixelLanes<PF_Pixel> {
     Words<N> w;
     std::memcpy(&w, p, sizeof w);
 #if defined(__AVX2__) && !defined(__AVX512F__)
-    if constexpr (N == 8) return {ByteOver255<1>(w), ByteOver255<2>(w), ByteOver255<3>(w), ByteOver255<0>(w)};
+    if constexpr (N == 8) return {byteOver255<1>(w), byteOver255<2>(w), byteOver255<3>(w), byteOver255<0>(w)};
 #endif
     auto channel = [&](int k) __attribute__((always_inline)) {
       const Words<N> level = k == 3 ? w >> 24 : (w >> (8 * k)) & 0xFFu;  // the top byte needs no mask
@@ -100,7 +100,7 @@ struct PixelLanes<PF_Pixel> {
   // x / 2^24 by between half a unit in its last place and one, so it rounds to the float after
   // x / 2^24: the bits of x as a float, 24 fewer in the exponent, plus one; zero stays zero.
   template <int K>
-  [[gnu::always_inline]] static Floats<8> ByteOver255(Words<8> w) {
+  [[gnu::always_inline]] static Floats<8> byteOver255(Words<8> w) {
     constexpr char Z = -1;  // a zero byte
     const __m256i threeTimes = _mm256_shuffle_epi8(
         reinterpret_cast<__m256i>(w),
