@@ -27,6 +27,8 @@ function(pelund_add_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE GTest::gtest_main pelund_test_support ${ARG_LIBRARIES})
   pelund_link_plugin_path(${ARG_NAME})
+  # Never delivered: line tables are all a failure's trace needs, and compile faster.
+  target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
   if(CMAKE_CROSSCOMPILING)
     # One process per program: under Wine every start costs, so small machines stay fast.
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})

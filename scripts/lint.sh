@@ -12,5 +12,6 @@ folder=${3:-.}
 mapfile -t files < <(git ls-files "$folder" | grep '\.cpp$' | while read -r f; do
   grep -q "\"file\": \"$PWD/$f\"" "$build/compile_commands.json" && echo "$f"
 done)
-printf '%s\n' "${files[@]}" | xargs -P "$jobs" -n 4 clang-tidy -p "$build" --quiet 2>/dev/null
+# One file a process, so that no core waits at the end on another's batch of slow files.
+printf '%s\n' "${files[@]}" | xargs -P "$jobs" -n 1 clang-tidy -p "$build" --quiet 2>/dev/null
 echo "lint: ${#files[@]} files of $build clean"

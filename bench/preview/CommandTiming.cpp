@@ -11,6 +11,7 @@
 #include <cstring>
 #include <numeric>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;  // NOLINT(bugprone-reserved-identifier): POSIX's own name
@@ -18,7 +19,7 @@ extern char** environ;  // NOLINT(bugprone-reserved-identifier): POSIX's own nam
 namespace pelund::bench {
 namespace {
 
-constexpr int PEAK_FD = 3;  // where the launcher writes its command's peak
+constexpr int PEAK_FD = 3;  // where the launcher writes its command's peak and CPU time
 
 // Everything the child needs, made before fork: between fork and exec only system calls run.
 struct Prepared {
@@ -26,7 +27,7 @@ struct Prepared {
   std::vector<char*> arguments, environment;
   cpu_set_t cores{};
   bool pinned = false;
-  int peakRead = -1, peakWrite = -1;  // the launcher writes the command's peak here
+  int peakRead = -1, peakWrite = -1;  // the launcher writes the command's peak and CPU time here
 };
 
 Prepared Prepare(const Command& command) {
@@ -74,8 +75,11 @@ pid_t Start(Prepared& p) {
   _exit(127);
 }
 
-// The peak in KiB that the launcher wrote, or a negative number when it wrote none.
-double ReadPeakKib(Prepared& p) {
+struct LauncherReport {
+  double peakKib = -1, cpuSeconds = 0;  // peak negative when the launcher wrote none
+};
+
+LauncherReport ReadLauncherReport(Prepared& p) {
   std::string text;
   std::array<char, 64> chunk{};
   ssize_t got = 0;
@@ -83,7 +87,9 @@ double ReadPeakKib(Prepared& p) {
     text.append(chunk.data(), static_cast<std::size_t>(got));
   close(p.peakRead);
   p.peakRead = -1;
-  return text.empty() ? -1 : std::stod(text);
+  LauncherReport report;
+  std::istringstream(text) >> report.peakKib >> report.cpuSeconds;
+  return report;
 }
 
 }  // namespace
@@ -104,13 +110,14 @@ RunResult RunJob(const Job& job) {
       failure = "cannot run '" + job[i].arguments.front() + "'";
       continue;
     }
-    const double peakKib = ReadPeakKib(prepared[i]);
+    const LauncherReport report = ReadLauncherReport(prepared[i]);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       failure = "'" + job[i].arguments.front() + "' failed with status " + std::to_string(status);
-    } else if (peakKib < 0) {
+    } else if (report.peakKib < 0) {
       failure = "no peak memory for '" + job[i].arguments.front() + "'";
     }
-    result.peakBytes = std::max(result.peakBytes, peakKib * 1024.0);
+    result.peakBytes = std::max(result.peakBytes, report.peakKib * 1024.0);
+    result.cpuSeconds += report.cpuSeconds;
   }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!failure.empty()) throw std::runtime_error(failure);

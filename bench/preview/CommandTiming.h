@@ -15,7 +15,8 @@ struct Command {
 
 struct RunResult {
   double seconds = 0;
-  double peakBytes = 0;  // the largest resident set of any of the job's processes
+  double peakBytes = 0;   // the largest resident set of any of the job's processes
+  double cpuSeconds = 0;  // user and system time of all the job's processes
 };
 
 // Commands started together and waited for together: one program, or a farm of them.

@@ -1,4 +1,5 @@
-// Runs a command and writes its peak resident set, in KiB, to file descriptor 3.
+// Runs a command and writes its peak resident set, in KiB, and the CPU seconds it took (user and
+// system, its children's included), to file descriptor 3.
 // Usage: pelund_peak_launcher PROGRAM [ARGUMENT...]
 // Why: a process forked from the large benchmark inherits its resident set, and Linux keeps that
 // as the child's peak across exec, with vfork and posix_spawn too; forked from this small
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
   int status = 0;
   rusage usage{};
   if (child < 0 || wait4(child, &status, 0, &usage) < 0) return 126;
-  if (dprintf(3, "%ld\n", usage.ru_maxrss) < 0) return 125;
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+  };
+  if (dprintf(3, "%ld %.6f\n", usage.ru_maxrss, seconds(usage.ru_utime) + seconds(usage.ru_stime)) < 0) return 125;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -2,7 +2,9 @@
 // vips composite2, oiiotool --over and ImageMagick's -composite on a 4K frame, OpenEXR's own
 // floor, a farm of single-threaded oiiotool processes on 100-frame sequences, the tool on 4 cores
 // against 1, and peak memory against oiiotool's. Prints where a frame's time goes, and ROW lines.
+// Usage: pelund_preview_bench [PART...], the parts named at the end of this file; none: all of them.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BenchFrames.h"
@@ -49,6 +52,7 @@ std::vector<double> FieldOf(const std::vector<RunResult>& runs, double RunResult
 }
 std::vector<double> SecondsOf(const std::vector<RunResult>& runs) { return FieldOf(runs, &RunResult::seconds); }
 std::vector<double> PeaksOf(const std::vector<RunResult>& runs) { return FieldOf(runs, &RunResult::peakBytes); }
+std::vector<double> CpuSecondsOf(const std::vector<RunResult>& runs) { return FieldOf(runs, &RunResult::cpuSeconds); }
 
 // Ours against a peer in time: median seconds each, ratio ours / peer by round.
 void TimeRow(const std::string& goal, const std::vector<RunResult>& ours, const std::string& peerName,
@@ -304,6 +308,7 @@ class Bench {
     const PairRatios farmRatios(RatiosByRound(SecondsOf(runs[1]), SecondsOf(runs[0])));
     PrintPairedRow(what + "a farm of " + std::to_string(farm->size()) + " single-threaded oiiotool processes",
                    fps(runs[0]), "farm " + fps(runs[1]), farmRatios, ">= 1.50", farmRatios.median >= 1.5);
+    cpuRow("1080p " + upper + " sequence, CPU time a frame (user and system) vs the oiiotool farm's", runs[0], runs[1]);
     // Fewer pairs for a reference whose peer takes a minute and more a sequence.
     const auto single = RunInTurns({{ours}, {oneOiiotool}}, SLOW_PEER_PAIRS);
     PrintPairedReference(what + "one oiiotool on " + std::to_string(peers_.threads()) + " threads, " +
@@ -313,6 +318,19 @@ class Bench {
   }
 
  private:
+  // Where the cores go: CPU seconds a frame, and how many of the usable cores were busy on average.
+  void cpuRow(const std::string& what, const std::vector<RunResult>& ours, const std::vector<RunResult>& farm) const {
+    const auto text = [this](const std::vector<RunResult>& runs) {
+      std::vector<double> busy(runs.size());
+      std::transform(runs.begin(), runs.end(), busy.begin(),
+                     [](const RunResult& r) { return r.cpuSeconds / r.seconds; });
+      return Fixed(Median(CpuSecondsOf(runs)) / SEQUENCE_FRAMES * 1000, 1) + " ms, " + Fixed(Median(busy), 1) + " of " +
+             std::to_string(peers_.threads()) + " cores busy";
+    };
+    PrintPairedReference(what, text(ours), "farm " + text(farm),
+                         PairRatios(RatiosByRound(CpuSecondsOf(ours), CpuSecondsOf(farm))));
+  }
+
   void scaling(const std::string& input, const std::string& original) {
     const std::string goal = "4K PNG frame, speed-up on " + std::to_string(SCALING_CORES) + " cores vs 1";
     if (peers_.threads() < SCALING_CORES) {
@@ -382,19 +400,34 @@ class ScratchFolder {
   fs::path path_;
 };
 
+// Each part of the benchmark by name; the arguments choose some, none runs them all.
+constexpr std::array<std::pair<std::string_view, void (*)(Bench&)>, 6> PARTS{{
+    {"tiny-frame", [](Bench& b) { b.tinyFrame(); }},
+    {"png-frame", [](Bench& b) { b.pngFrame(); }},
+    {"exr-frame", [](Bench& b) { b.exrFrame(); }},
+    {"large-frames", [](Bench& b) { b.largeFrames(); }},
+    {"png-sequence", [](Bench& b) { b.sequence("png", Depth::U8); }},
+    {"exr-sequence", [](Bench& b) { b.sequence("exr", Depth::U16); }},
+}};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string> chosen(argv + 1, argv + argc);
+  for (const std::string& name : chosen) {
+    if (std::none_of(PARTS.begin(), PARTS.end(), [&](const auto& part) { return part.first == name; })) {
+      std::cerr << "pelund_preview_bench: no part named '" << name << "'; the parts:";
+      for (const auto& part : PARTS) std::cerr << " " << part.first;
+      std::cerr << "\n";
+      return 2;
+    }
+  }
   try {
     CheckPeaksAreTheCommands();
     const ScratchFolder folder;
     Bench bench(folder.path());
-    bench.tinyFrame();
-    bench.pngFrame();
-    bench.exrFrame();
-    bench.largeFrames();
-    bench.sequence("png", Depth::U8);
-    bench.sequence("exr", Depth::U16);
+    for (const auto& [name, run] : PARTS)
+      if (chosen.empty() || std::find(chosen.begin(), chosen.end(), name) != chosen.end()) run(bench);
   } catch (const std::exception& error) {
     std::cerr << "pelund_preview_bench: " << error.what() << "\n";
     return 1;

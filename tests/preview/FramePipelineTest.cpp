@@ -1,10 +1,15 @@
-// The frame loop's file work: layers shared while their file stays the same, reports in
-// frame order after their files are written, and write failures reaching the caller.
+// The frame loop's file work: frames decoded ahead as far as asked, layers shared while their
+// file stays the same, reports in frame order after their files are written, and read and write
+// failures reaching the caller in frame order.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using pelund::render::ExrChannels;
 using pelund::render::FramePipeline;
+using pelund::render::FrameSources;
 
 class FramePipelineTest : public ::testing::Test {
  protected:
@@ -32,28 +38,111 @@ class FramePipelineTest : public ::testing::Test {
   fs::path folder_;
 };
 
-TEST_F(FramePipelineTest, AFileUnchangedFromTheLastFrameIsDecodedOnce) {
-  FramePipeline pipeline;
-  const auto first = pipeline.read({path("a.png"), path("b.png")}, {{path("b.png"), path("b.png")}});
-  const auto second = pipeline.read({path("b.png"), path("b.png")}, {{path("a.png"), path("b.png")}});
+// The files a pipeline has read, by name, for a test to wait on.
+class ReadsSeen {
+ public:
+  pelund::render::LayerReader reader() {
+    return [this](const std::string& file, std::string_view option, const std::string& layer) {
+      simhost::Image image = pelund::render::ReadLayer(file, option, layer);
+      {
+        const std::lock_guard lock(mutex_);
+        files_.insert(fs::path(file).filename().string());
+      }
+      changed_.notify_all();
+      return image;
+    };
+  }
+  // Once every one of wanted is read, or a minute has passed: the files read.
+  std::multiset<std::string> after(const std::multiset<std::string>& wanted) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::minutes(1), [&] {
+      return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& name) { return files_.count(name) > 0; });
+    });
+    return files_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::multiset<std::string> files_;
+};
+
+// Frames ahead are read while the caller holds an earlier one, and no more of them than asked.
+class FramesAhead : public FramePipelineTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(FramesAhead, AreReadBeforeTheCallerAsksForThem) {
+  const std::size_t ahead = GetParam();
+  constexpr std::size_t FRAMES = 6;
+  std::vector<FrameSources> frames;
+  for (std::size_t frame = 0; frame < FRAMES; ++frame) {
+    const std::string name = "in" + std::to_string(frame) + ".png";
+    fs::copy_file(folder_ / "a.png", folder_ / name);
+    frames.push_back({path(name), path("b.png")});
+  }
+  ReadsSeen seen;
+  FramePipeline pipeline(frames, {}, {ahead, 1}, 4, seen.reader());
+  const auto readBy = [&](std::size_t frame) {  // the frames up to and ahead of frame
+    std::multiset<std::string> names{"b.png"};
+    for (std::size_t f = 0; f <= std::min(frame + ahead, FRAMES - 1); ++f)
+      names.insert("in" + std::to_string(f) + ".png");
+    return names;
+  };
+  const auto first = pipeline.read();
+  EXPECT_EQ(seen.after(readBy(0)), readBy(0));
+  const auto second = pipeline.read();
+  EXPECT_EQ(seen.after(readBy(1)), readBy(1)) << "the still original is read once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, FramesAhead, ::testing::Values(0, 1, 3));
+
+// A damaged frame decoded ahead is no concern of the frames before it: its failure comes when
+// the caller reaches it, once they are written.
+TEST_F(FramePipelineTest, ADamagedFrameAheadFailsInItsTurn) {
+  std::ofstream(folder_ / "broken.png") << "not a picture";
+  FramePipeline pipeline({{path("a.png"), path("b.png")}, {path("broken.png"), path("b.png")}}, {}, {2, 1}, 2);
+  const auto first = pipeline.read();
+  pipeline.write(path("out.png"), *first.input, ExrChannels::HALF);
+  bool reported = false;
+  pipeline.endFrame([&reported] { reported = true; });
+  EXPECT_THROW(pipeline.read(), pelund::render::BadInput);
+  EXPECT_TRUE(reported);
+  EXPECT_TRUE(fs::exists(folder_ / "out.png"));
+}
+
+// However far ahead frames are decoded, sharing follows the files from one frame to the next.
+class SharedLayers : public FramePipelineTest, public ::testing::WithParamInterface<std::size_t> {
+ protected:
+  FramePipeline pipeline(std::vector<FrameSources> frames) const {
+    return FramePipeline(std::move(frames), {}, {GetParam(), 1}, 2);
+  }
+};
+
+TEST_P(SharedLayers, AFileUnchangedFromTheLastFrameIsDecodedOnce) {
+  FramePipeline frames =
+      pipeline({{path("a.png"), path("b.png")}, {path("b.png"), path("b.png")}, {path("a.png"), path("b.png")}});
+  const auto first = frames.read();
+  const auto second = frames.read();
   EXPECT_NE(first.input, first.original);
   EXPECT_EQ(second.input, first.original);
   EXPECT_EQ(second.original, first.original);
-  const auto third = pipeline.read({path("a.png"), path("b.png")}, std::nullopt);
-  EXPECT_NE(third.input, first.input) << "only the last frame's files are kept";
+  const auto third = frames.read();
+  EXPECT_NE(third.input, first.input) << "only a file of the frame before is kept";
 }
 
 // What no later frame reads is the caller's to move into the render.
-TEST_F(FramePipelineTest, OnlyTheLayersTheNextFrameReadsAreKept) {
-  FramePipeline pipeline;
-  const auto first = pipeline.read({path("a.png"), path("b.png")}, {{path("c.png"), path("b.png")}});
+TEST_P(SharedLayers, OnlyTheLayersTheNextFrameReadsAreKept) {
+  fs::copy_file(folder_ / "a.png", folder_ / "c.png");
+  FramePipeline frames = pipeline({{path("a.png"), path("b.png")}, {path("c.png"), path("b.png")}});
+  const auto first = frames.read();
   EXPECT_EQ(first.input.use_count(), 1);
   EXPECT_EQ(first.original.use_count(), 2);
-  const auto last = pipeline.read({path("a.png"), path("b.png")}, std::nullopt);
+  const auto last = frames.read();
   EXPECT_EQ(last.original, first.original);
   EXPECT_EQ(last.input.use_count(), 1);
   EXPECT_EQ(last.original.use_count(), 2) << "held here by the first frame only";
 }
+
+INSTANTIATE_TEST_SUITE_P(FramesAhead, SharedLayers, ::testing::Values(0, 1, 3));
 
 TEST_F(FramePipelineTest, ReportsComeInFrameOrderOnceTheFilesAreWritten) {
   std::vector<int> reported;
@@ -86,8 +175,8 @@ TEST_F(FramePipelineTest, AFailedWriteThrowsAndSkipsItsReport) {
 
 TEST_F(FramePipelineTest, ADamagedLayerThrowsBadInput) {
   std::ofstream(folder_ / "broken.png") << "not a picture";
-  FramePipeline pipeline;
-  EXPECT_THROW(pipeline.read({path("broken.png"), path("a.png")}, std::nullopt), pelund::render::BadInput);
+  FramePipeline pipeline({{path("broken.png"), path("a.png")}});
+  EXPECT_THROW(pipeline.read(), pelund::render::BadInput);
 }
 
 }  // namespace

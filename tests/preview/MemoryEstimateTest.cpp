@@ -1,10 +1,11 @@
-// The working memory the tool says a frame needs, against the peak resident memory of a real
-// run of that frame: the estimate must never fall short of it, nor be so far above it that a
-// frame the machine could render is refused.
+// The working memory the tool says a frame, or a sequence's frames at once, need, against the
+// peak resident memory of a real run: the estimate must never fall short of it, nor, for a
+// frame, be so far above it that a frame the machine could render is refused.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -54,6 +55,17 @@ double EstimatedBytes(const std::vector<std::string>& arguments) {
   return value * scale;
 }
 
+// What a sequence's frames at once take, as --info --json states it.
+double AtOnceBytes(const std::vector<std::string>& arguments) {
+  std::vector<std::string> info = arguments;
+  info.insert(info.end(), {"--info", "--json"});
+  const ToolRun run = RunTool(info);
+  const std::string key = "\"memoryAtOnceBytes\": ";
+  const std::size_t at = run.out.find(key);
+  if (run.exitCode != 0 || at == std::string::npos) return -1;
+  return std::stod(run.out.substr(at + key.size()));
+}
+
 struct FrameCase {
   std::string name;
   int width, height;
@@ -87,8 +99,9 @@ TEST_P(MemoryEstimate, IsAtLeastThePeakOfARealRunAndAtMostHalfAsMuchAgain) {
   EXPECT_LE(estimate, MOST_ABOVE_PEAK * peak) << figures;
 }
 
-// Frames of a sequence are encoded behind the one rendering: their outputs count too. How many
-// are in flight varies from run to run, so only the lower bound holds.
+// Frames of a sequence are decoded ahead of the one rendering and encoded behind it: their
+// layers and outputs count too, as --info states them. How many are in flight varies from run
+// to run, so only the lower bound holds.
 TEST(MemoryEstimate, IsAtLeastThePeakOfASequence) {
   if (pelund::test::UNDER_ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer's own memory is no part of the estimate";
   constexpr int FRAMES = 6;
@@ -103,7 +116,7 @@ TEST(MemoryEstimate, IsAtLeastThePeakOfASequence) {
       "--input",  (folder / "in.####.exr").string(), "--original", (folder / "orig.####.exr").string(),
       "--frames", "1-" + std::to_string(FRAMES),     "-o",         (folder / "out.####.exr").string(),
       "-q"};
-  const double estimate = EstimatedBytes(arguments);
+  const double estimate = AtOnceBytes(arguments);
   const double peak = PeakBytesOfRun(arguments, folder.path());
   ASSERT_GT(estimate, 0);
   ASSERT_GT(peak, 0);
@@ -119,6 +132,28 @@ INSTANTIATE_TEST_SUITE_P(Frames, MemoryEstimate,
                                            FrameCase{"ExrHalfToPng", 1600, 1200, OIIO::TypeDesc::HALF, "exr",
                                                      "out.png"}),
                          pelund::test::CaseName<FrameCase>);
+
+// Frames decoded ahead and encoding behind the render: enough of them that every place of the
+// pipeline is taken, each frame its own pictures.
+TEST(SequenceMemory, IsAtLeastThePeakOfARealRun) {
+  if (pelund::test::UNDER_ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer's own memory is no part of the estimate";
+  constexpr int FRAMES = 20;
+  TempFolder folder;
+  for (int frame = 1; frame <= FRAMES; ++frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "in.%04d.png", frame);
+    WritePicture(folder / name, PatternPicture(960, 720, frame), 4, OIIO::TypeDesc::UINT8);
+  }
+  WritePicture(folder / "orig.png", PatternPicture(960, 720, 0), 4, OIIO::TypeDesc::UINT8);
+  const std::vector<std::string> arguments{"--input",    (folder / "in.####.png").string(),
+                                           "--original", (folder / "orig.png").string(),
+                                           "-o",         (folder / "out.####.png").string()};
+  const double estimate = AtOnceBytes(arguments);
+  const double peak = PeakBytesOfRun(arguments, folder.path());
+  ASSERT_GT(estimate, 0);
+  ASSERT_GT(peak, 0);
+  EXPECT_GE(estimate, peak) << "estimate " << estimate / (1 << 20) << " MiB, peak " << peak / (1 << 20) << " MiB";
+}
 
 }  // namespace
 }  // namespace preview_test

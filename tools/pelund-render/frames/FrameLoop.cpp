@@ -234,16 +234,17 @@ void RenderImages(const Options& options, PluginSession& session) {
     progress.emplace(static_cast<int>(frames.size()), options.verbosity == Verbosity::VERBOSE);
   const ReportOnSignal report([&plan](const std::vector<fs::path>& placed) { return WrittenFramesText(plan, placed); });
   try {
-    FramePipeline pipeline({options.inputLayer, options.originalLayer}, FramesEncodingAtOnce(options));
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-      const FrameFiles& files = frames[i];
-      std::optional<FrameSources> next;
-      if (i + 1 < frames.size()) next = FrameSources{frames[i + 1].input, frames[i + 1].original};
+    std::vector<FrameSources> sources;
+    sources.reserve(frames.size());
+    for (const FrameFiles& files : frames) sources.push_back({files.input, files.original});
+    FramePipeline pipeline(std::move(sources), {options.inputLayer, options.originalLayer}, plan.atOnce,
+                           WorkThreads(options));
+    for (const FrameFiles& files : frames) {
       const auto rendering = [&files](std::string_view option, const std::string& file) {
         return "rendering frame " + std::to_string(files.frame) + " into " + Quoted(option, file);
       };
       auto phases = std::make_shared<PhaseTimes>();
-      DecodedFrame decoded = phases->time("read", [&] { return pipeline.read({files.input, files.original}, next); });
+      DecodedFrame decoded = phases->time("read", [&] { return pipeline.read(); });
       PlacedFrame placed = phases->time("place", [&] {
         return NamingAllocationFailure(
             files.output.empty() ? rendering("--contact-sheet", files.contactSheet) : rendering("-o", files.output),

@@ -87,7 +87,7 @@ FrameMemory EstimateFrameMemory(const FrameShape& shape) {
   FrameMemory memory{TOOL_BYTES,
                      input.placed + input.decoding,
                      original.placed + original.decoding,
-                     (1.0 + shape.framesBehind) * rendered,
+                     rendered,
                      0,
                      input.decoding + original.decoding,
                      rendered};
@@ -104,8 +104,7 @@ FrameMemory EstimateFrameMemory(const FrameShape& shape) {
     // Each tile renders copies of the placed layers, which the host takes, into an output world;
     // the tiles, none larger than that, are kept for the sheet.
     const double render = PlacedBytes(shape.input, shape) + PlacedBytes(shape.original, shape) + outputWorld;
-    memory.contactSheet = render + shape.sheetTiles * outputWorld +
-                          (1.0 + shape.framesBehind) * sheetPixels * (renderPixel + 2 * FLOAT_RGBA_BYTES);
+    memory.contactSheet = render + shape.sheetTiles * outputWorld + sheetPixels * (renderPixel + 2 * FLOAT_RGBA_BYTES);
   }
   return memory;
 }

@@ -35,7 +35,6 @@ struct FrameShape {
   int sheetTiles = 0;   // tiles of a contact sheet, 0 for none
   OutputEncoding outputEncoding = OutputEncoding::WHOLE_COPIES;
   ExrChannels exrChannels = ExrChannels::FLOAT;  // of an OpenEXR -o file
-  int framesBehind = 0;                          // of a sequence, still encoding while this one renders
   Extent output;                                 // as the plug-in negotiates it for the placed layers
 };
 
@@ -50,7 +49,7 @@ OutputEncoding OutputEncodingOf(const std::string& file);
 // into the image) and the image read, which the host takes as its world, or, when that is not
 // at the render depth and full size, the layer placed anew; for the output (the extent the
 // plug-in negotiates) its world, which becomes the image written, and what the encoder holds
-// beside it, for this frame and each frame behind it; for a contact sheet each render's copies
+// beside it; for a contact sheet each render's copies
 // of the layers and its output world, every tile and the sheet.
 struct FrameMemory {
   double tool = 0, input = 0, original = 0, output = 0, contactSheet = 0;

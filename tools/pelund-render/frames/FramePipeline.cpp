@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 
 #include "Errors.h"
 #include "ImageIo.h"
@@ -15,6 +16,18 @@ bool IsReady(const std::future<WriteTime>& write) {
 
 }  // namespace
 
+simhost::Image ReadLayer(const std::string& file, std::string_view option, const std::string& layer) {
+  return ReadImage(file, option, layer);
+}
+
+FramePipeline::FramePipeline(std::vector<FrameSources> frames, SourceLayers layers, FramesAtOnce atOnce,
+                             std::size_t decodeThreads, LayerReader reader)
+    : frames_(std::move(frames)),
+      layers_(std::move(layers)),
+      atOnce_(atOnce),
+      reader_(std::move(reader)),
+      decoders_(decodeThreads) {}
+
 FramePipeline::~FramePipeline() {
   try {
     finish();
@@ -22,38 +35,50 @@ FramePipeline::~FramePipeline() {
   }
 }
 
-DecodedFrame FramePipeline::read(const FrameSources& files, const std::optional<FrameSources>& next) {
-  using Decoding = std::shared_future<std::shared_ptr<simhost::Image>>;
-  std::map<Source, Decoding> decodings;
-  const Source input{files.input, layers_.input}, original{files.original, layers_.original};
-  const auto decode = [&](const Source& source, std::string_view option) {
-    if (decodings.count(source) != 0) return;
-    if (const auto kept = kept_.find(source); kept != kept_.end()) {
-      std::promise<std::shared_ptr<simhost::Image>> known;
-      known.set_value(kept->second);
-      decodings[source] = known.get_future().share();
-      return;
-    }
-    decodings[source] = std::async(std::launch::async, [source, option] {
-                          // Named, not bound: clang 14 cannot capture a structured binding.
-                          const std::string& file = source.first;
-                          const std::string& layer = source.second;
-                          return NamingAllocationFailure("reading " + Quoted(option, file), [&] {
-                            return std::make_shared<simhost::Image>(ReadImage(file, option, layer));
-                          });
-                        }).share();
+std::size_t FramePipeline::lastFrameReading(const Source& source, std::size_t frame) const {
+  const auto reads = [&](const FrameSources& files) {
+    return source == Source{files.input, layers_.input} || source == Source{files.original, layers_.original};
   };
-  decode(input, "--input");
-  decode(original, "--original");
+  while (frame + 1 < frames_.size() && reads(frames_[frame + 1])) ++frame;
+  return frame;
+}
+
+std::shared_ptr<FramePipeline::Decoding> FramePipeline::decodingOf(const Source& source, std::string_view option,
+                                                                   std::size_t frame) {
+  // Only frames in a row share a decoding, so that one frame's layer is not held through others.
+  if (const auto known = shared_.find(source); known != shared_.end() && known->second.lastFrame >= frame)
+    return known->second.decoding;
+  auto decoding = std::make_shared<Decoding>(decoders_.submit([this, source, option] {
+    return NamingAllocationFailure("reading " + Quoted(option, source.first),
+                                   [&] { return reader_(source.first, option, source.second); });
+  }));
+  // Kept for the frame's other layer too, in case both are one file; read drops it once past.
+  shared_[source] = {decoding, lastFrameReading(source, frame)};
+  return decoding;
+}
+
+void FramePipeline::startFrames(std::size_t count) {
+  while (nextRead_ + started_.size() < frames_.size() && started_.size() < count) {
+    const std::size_t frame = nextRead_ + started_.size();
+    const FrameSources& files = frames_[frame];
+    std::shared_ptr<Decoding> input = decodingOf({files.input, layers_.input}, "--input", frame);
+    started_.push_back({std::move(input), decodingOf({files.original, layers_.original}, "--original", frame)});
+  }
+}
+
+DecodedFrame FramePipeline::read() {
+  if (nextRead_ >= frames_.size()) throw std::logic_error("read past the last frame");
+  startFrames(std::max<std::size_t>(1, atOnce_.ahead));
+  Started started = std::move(started_.front());
+  started_.pop_front();
+  const std::size_t frame = nextRead_++;
   try {
-    DecodedFrame frame{decodings[input].get(), decodings[original].get()};
-    kept_.clear();
-    const std::optional<Source> nextInput = next ? std::optional<Source>({next->input, layers_.input}) : std::nullopt;
-    const std::optional<Source> nextOriginal =
-        next ? std::optional<Source>({next->original, layers_.original}) : std::nullopt;
-    for (const auto& [source, image] : {std::pair{input, frame.input}, {original, frame.original}})
-      if (source == nextInput || source == nextOriginal) kept_[source] = image;
-    return frame;
+    DecodedFrame decoded{started.input->get(), started.original->get()};
+    // What no later frame reads is the caller's alone once the decodings here let go of it.
+    started = {};
+    std::erase_if(shared_, [frame](const auto& entry) { return entry.second.lastFrame <= frame; });
+    startFrames(atOnce_.ahead);  // those ahead of the frame the caller now holds
+    return decoded;
   } catch (...) {
     finish();
     throw;
@@ -77,7 +102,7 @@ void FramePipeline::endFrame(std::function<void()> report) {
 void FramePipeline::endFrame(std::function<void(WriteTime)> report) {
   writing_.push_back({std::move(frameWrites_), std::move(report)});
   frameWrites_.clear();
-  while (writing_.size() > framesEncoding_ ||
+  while (writing_.size() > atOnce_.encoding ||
          (!writing_.empty() && std::all_of(writing_.front().files.begin(), writing_.front().files.end(), IsReady)))
     completeOldestFrame();
 }

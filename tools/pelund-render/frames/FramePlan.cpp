@@ -10,11 +10,11 @@
 #include "Errors.h"
 #include "FrameList.h"
 #include "FrameMemory.h"
-#include "FramePipeline.h"
 #include "FrameSequence.h"
 #include "ImageIo.h"
 #include "ModeMenu.h"
 #include "OutputChecks.h"
+#include "ParallelRows.h"
 
 namespace pelund::render {
 namespace {
@@ -84,10 +84,11 @@ void CheckLinear(const Options& options, const std::string& file, std::string_vi
                    "sRGB-encoded layers");
 }
 
-void CheckMemory(const Options& options, const FrameFiles& files, const FrameShape& shape) {
+// The frame's memory, unless it is more than the limit.
+FrameMemory CheckMemory(const Options& options, const FrameFiles& files, const FrameShape& shape) {
   const FrameMemory memory = EstimateFrameMemory(shape);
   const std::uint64_t limit = FrameMemoryLimit(options);
-  if (memory.total() <= static_cast<double>(limit)) return;
+  if (memory.total() <= static_cast<double>(limit)) return memory;
   // Blames the larger layer, or the output when the layers' origins are what make it large.
   const Extent extent = shape.output;
   const auto area = [](const ImageHeader& h) { return static_cast<double>(h.width) * h.height; };
@@ -150,19 +151,19 @@ std::vector<FrameFiles> FramesToRender(const Options& options, const FramePlan& 
   return left;
 }
 
+std::size_t WorkThreads(const Options& options) {
+  return options.threads ? static_cast<std::size_t>(*options.threads)
+                         : static_cast<std::size_t>(simhost::UsableCores());
+}
+
 std::uint64_t FrameMemoryLimit(const Options& options) {
   if (options.maxMemoryBytes) return *options.maxMemoryBytes;
   const std::uint64_t physical = PhysicalMemoryBytes();
   return physical > 0 ? physical / 2 : UINT64_MAX;
 }
 
-std::size_t FramesEncodingAtOnce(const Options& options) {
-  return options.threads ? std::min<std::size_t>(*options.threads, FramePipeline::DEFAULT_FRAMES_ENCODING)
-                         : FramePipeline::DEFAULT_FRAMES_ENCODING;
-}
-
 FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original,
-                   const NegotiateOutput& negotiate, int frame, std::size_t frames) {
+                   const NegotiateOutput& negotiate, int frame) {
   FrameShape shape{input,
                    original,
                    options.inputOrigin.value_or(input.origin),
@@ -173,7 +174,6 @@ FrameShape ShapeOf(const Options& options, const ImageHeader& input, const Image
                    options.contactSheet ? SheetTiles(options) : 0,
                    options.output ? OutputEncodingOf(*options.output) : OutputEncoding::WHOLE_COPIES,
                    ExrOutputOf(options, input, original).channels,
-                   static_cast<int>(std::min(frames > 0 ? frames - 1 : 0, FramesEncodingAtOnce(options))),
                    {}};
   shape.output = negotiate(shape, frame);
   return shape;
@@ -192,7 +192,7 @@ FrameFiles PlanOneFrame(const Options& options, int frame, const NegotiateOutput
   CheckLinear(options, files.input, "--input", input);
   CheckLinear(options, files.original, "--original", original);
   files.exr = ExrOutputOf(options, input, original);
-  CheckMemory(options, files, ShapeOf(options, input, original, negotiate, frame, 1));
+  CheckMemory(options, files, ShapeOf(options, input, original, negotiate, frame));
   return files;
 }
 
@@ -201,7 +201,7 @@ FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate) {
   for (const auto& [name, option] : {std::pair{options.output, "-o"}, {options.contactSheet, "--contact-sheet"}})
     if (name && found.frames.size() > 1 && !HasFrameNumber(*name, option))
       throw BadInput(Quoted(option, *name) + ": several frames need %d, %04d, # or @ for the frame number");
-  FramePlan plan{{}, found.sequence};
+  FramePlan plan{{}, found.sequence, {}, {}};
   Headers headers(options);
   OutputChecks outputs;
   for (int frame : found.frames) {
@@ -229,8 +229,16 @@ FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate) {
     const ImageHeader& original = headers.of(files.original, "--original");
     CheckLinear(options, files.input, "--input", input);
     CheckLinear(options, files.original, "--original", original);
-    CheckMemory(options, files, ShapeOf(options, input, original, negotiate, files.frame, plan.frames.size()));
+    const FrameMemory memory = CheckMemory(options, files, ShapeOf(options, input, original, negotiate, files.frame));
+    // Each part at its largest; what one frame's parts share is not taken off, as it may not
+    // be the same frame's.
+    plan.largest = {.tool = std::max(plan.largest.tool, memory.tool),
+                    .input = std::max(plan.largest.input, memory.input),
+                    .original = std::max(plan.largest.original, memory.original),
+                    .output = std::max(plan.largest.output, memory.output),
+                    .contactSheet = std::max(plan.largest.contactSheet, memory.contactSheet)};
   }
+  plan.atOnce = ChooseFramesAtOnce(plan.largest, FrameMemoryLimit(options), WorkThreads(options), plan.frames.size());
   // Only now: a refused plan's one line is the refusal.
   if (!found.foundOnDisk.empty() && options.verbosity != Verbosity::QUIET)
     std::cerr << "pelund-render: " << found.foundOnDisk << "\n";

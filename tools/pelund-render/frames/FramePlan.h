@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FrameMemory.h"
+#include "FramesAtOnce.h"
 #include "ImageIo.h"
 #include "Options.h"
 
@@ -26,6 +27,8 @@ struct FrameFiles {
 struct FramePlan {
   std::vector<FrameFiles> frames;
   bool sequence = false;  // frames asked for or found on disk, rather than one image
+  FrameMemory largest;    // each part's most over the frames
+  FramesAtOnce atOnce;    // as the threads and the memory limit allow
 };
 
 // Whether every output of the frame is on disk and reads as a whole image, for --skip-existing.
@@ -38,21 +41,21 @@ std::vector<FrameFiles> FramesToRender(const Options& options, const FramePlan& 
 // negotiate gives the output extent the plug-in would render for a frame of this shape.
 using NegotiateOutput = std::function<Extent(const FrameShape& shape, int frame)>;
 
-// How many frames' files are encoded at once, behind the frame rendering.
-std::size_t FramesEncodingAtOnce(const Options& options);
-
-// A frame of these files as the options render it: origins, depth, scale, outputs, the output
-// extent negotiate gives, and the frames before it still being written, of a plan of frames.
+// A frame of these files as the options render it: origins, depth, scale, outputs and the
+// output extent negotiate gives.
 FrameShape ShapeOf(const Options& options, const ImageHeader& input, const ImageHeader& original,
-                   const NegotiateOutput& negotiate, int frame, std::size_t frames);
+                   const NegotiateOutput& negotiate, int frame);
 
 // Throws BadInput for the first problem found; nothing has been written by then. Without
 // --frames, a pattern in --input (or else --original) renders the frames found on disk,
 // and a line on standard error says which.
 FramePlan PlanFrames(const Options& options, const NegotiateOutput& negotiate);
 
-// The working memory a frame may take: --max-memory, else half the physical memory.
+// The working memory a run may take: --max-memory, else half the physical memory.
 std::uint64_t FrameMemoryLimit(const Options& options);
+
+// The threads a run's pixel work may take: --threads, else every usable core.
+std::size_t WorkThreads(const Options& options);
 
 // One frame's inputs vetted as PlanFrames vets them, and the memory it would take; its outputs
 // are neither named nor checked.

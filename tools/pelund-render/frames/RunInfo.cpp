@@ -27,16 +27,18 @@ struct RunFacts {
   PF_LRect extent{};  // the first frame's, as the plug-in's pre-render negotiates it
   std::optional<ContactSheetLayout> sheet;
   std::uint64_t memory = 0, memoryLimit = 0;
-  std::vector<int> onDisk;  // frames --skip-existing would leave
+  std::uint64_t memoryAtOnce = 0;  // of the frames a sequence holds at once
+  std::vector<int> onDisk;         // frames --skip-existing would leave
 };
 
 RunFacts Gather(const Options& options, PluginSession& session) {
   const NegotiateOutput negotiate = Negotiator(options, session);
-  RunFacts facts{PlanFrames(options, negotiate), ResolveSettings(options, session), {}, {}, {}, std::nullopt, 0, 0, {}};
+  RunFacts facts{
+      PlanFrames(options, negotiate), ResolveSettings(options, session), {}, {}, {}, std::nullopt, 0, 0, 0, {}};
   const FrameFiles& first = facts.plan.frames.front();
   const ImageHeader input = CheckReadableImage(first.input, "--input", options.inputLayer);
   const ImageHeader original = CheckReadableImage(first.original, "--original", options.originalLayer);
-  facts.shape = ShapeOf(options, input, original, negotiate, first.frame, facts.plan.frames.size());
+  facts.shape = ShapeOf(options, input, original, negotiate, first.frame);
   facts.layers = {{"--input", first.input, input, facts.shape.inputOrigin},
                   {"--original", first.original, original, facts.shape.originalOrigin}};
   facts.extent = NegotiatedRect(options, session, facts.shape, first.frame);
@@ -47,6 +49,7 @@ RunFacts Gather(const Options& options, PluginSession& session) {
   }
   facts.memory = static_cast<std::uint64_t>(EstimateFrameMemory(facts.shape).total());
   facts.memoryLimit = FrameMemoryLimit(options);
+  facts.memoryAtOnce = static_cast<std::uint64_t>(MemoryAtOnce(facts.plan.largest, facts.plan.atOnce));
   if (options.skipExisting)
     for (const FrameFiles& files : facts.plan.frames)
       if (OutputsOnDisk(files)) facts.onDisk.push_back(files.frame);
@@ -99,6 +102,12 @@ void PrintText(const Options& options, const PluginSession& session, const RunFa
     line("on disk", f.onDisk.empty() ? "no frame yet" : FrameListText(f.onDisk) + " (--skip-existing leaves them)");
   line("memory", ByteSizeText(f.memory) + " a frame at most; limit " + ByteSizeText(f.memoryLimit) +
                      (options.maxMemoryBytes ? " (--max-memory)" : " (half the physical memory)"));
+  if (f.plan.frames.size() > 1) {
+    const FramesAtOnce& atOnce = f.plan.atOnce;
+    line("frames at once", std::to_string(1 + atOnce.ahead + atOnce.encoding) + ": one rendering, " +
+                               std::to_string(atOnce.ahead) + " decoded ahead, " + std::to_string(atOnce.encoding) +
+                               " encoding; " + ByteSizeText(f.memoryAtOnce) + " at most");
+  }
 }
 
 std::string RectJson(const PF_LRect& r) {
@@ -139,7 +148,9 @@ void PrintJson(const Options& options, const PluginSession& session, const RunFa
     out << "null";
   out << ",\n  \"onDisk\": [";
   for (std::size_t i = 0; i < f.onDisk.size(); ++i) out << (i == 0 ? "" : ", ") << f.onDisk[i];
-  out << "],\n  \"memoryBytes\": " << f.memory << ",\n  \"memoryLimitBytes\": " << f.memoryLimit << "\n}\n";
+  out << "],\n  \"memoryBytes\": " << f.memory << ",\n  \"memoryLimitBytes\": " << f.memoryLimit
+      << ",\n  \"framesAhead\": " << f.plan.atOnce.ahead << ",\n  \"framesEncoding\": " << f.plan.atOnce.encoding
+      << ",\n  \"memoryAtOnceBytes\": " << f.memoryAtOnce << "\n}\n";
 }
 
 }  // namespace
