@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
@@ -157,6 +159,38 @@ TEST_F(FramePipelineTest, ReportsComeInFrameOrderOnceTheFilesAreWritten) {
   }
   pipeline.finish();
   EXPECT_EQ(reported, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+// A frame encoded beside others is written as the writer writes it with the deflation
+// PngDeflationOf picks, 8-bit frames as one stream, which differs from the bands byte for byte.
+TEST_F(FramePipelineTest, WritesEachFrameWithTheDeflationItsDepthAndTheFramesEncodingPick) {
+  const auto bytes = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const simhost::Depth depth : {simhost::Depth::U8, simhost::Depth::U16}) {
+    simhost::Image image(depth, 96, 64);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        image.set(x, y,
+                  {static_cast<float>((x * 7 + y * 13) % 101) / 100.0f, static_cast<float>(x % 9) / 8.0f,
+                   static_cast<float>(y % 5) / 4.0f, 1.0f});
+    for (const std::size_t encoding : {std::size_t{0}, std::size_t{2}}) {
+      const pelund::render::FramesAtOnce atOnce{0, encoding};
+      const std::string name = std::to_string(static_cast<int>(depth)) + "-" + std::to_string(encoding);
+      {
+        FramePipeline pipeline({}, {}, atOnce);
+        pipeline.write(path("piped" + name + ".png"), image, ExrChannels::HALF);
+        pipeline.endFrame(std::function<void()>());
+        pipeline.finish();
+      }
+      pelund::render::WriteImage(path("direct" + name + ".png"), image, ExrChannels::HALF, {},
+                                 pelund::render::PngDeflationOf(depth, atOnce));
+      EXPECT_EQ(bytes(path("piped" + name + ".png")), bytes(path("direct" + name + ".png"))) << name;
+    }
+  }
+  EXPECT_NE(bytes(path("piped8-2.png")), bytes(path("piped8-0.png")));
+  EXPECT_EQ(bytes(path("piped16-2.png")), bytes(path("piped16-0.png")));
 }
 
 TEST_F(FramePipelineTest, AFailedWriteThrowsAndSkipsItsReport) {

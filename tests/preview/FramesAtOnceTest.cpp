@@ -53,4 +53,21 @@ TEST(FramesAtOnce, MemoryCountsEveryFrameAtItsPart) {
   EXPECT_EQ(MemoryAtOnce(FRAME, {2, 3}), 105 + 2 * 30 + 3 * 70);
 }
 
+TEST(FramesAtOnce, FramesEncodedBesideOthersCountTheirOneStreamsRows) {
+  FrameMemory png = FRAME;
+  png.oneStreamRows = 7;
+  EXPECT_EQ(MemoryAtOnce(png, {2, 0}), 105 + 2 * 30);
+  // The rendering frame's files encode beside the three behind it.
+  EXPECT_EQ(MemoryAtOnce(png, {2, 3}), 105 + 2 * 30 + 3 * 70 + 4 * 7);
+}
+
+TEST(FramesAtOnce, OnlyAn8BitFrameEncodedBesideOthersIsOneStream) {
+  using pelund::render::PngDeflation;
+  using pelund::render::PngDeflationOf;
+  EXPECT_EQ(PngDeflationOf(simhost::Depth::U8, {3, 1}), PngDeflation::ONE_STREAM);
+  EXPECT_EQ(PngDeflationOf(simhost::Depth::U8, {3, 0}), PngDeflation::BANDS);
+  EXPECT_EQ(PngDeflationOf(simhost::Depth::U16, {3, 1}), PngDeflation::BANDS);
+  EXPECT_EQ(PngDeflationOf(simhost::Depth::F32, {3, 1}), PngDeflation::BANDS);
+}
+
 }  // namespace

@@ -91,6 +91,8 @@ FrameMemory EstimateFrameMemory(const FrameShape& shape) {
                      0,
                      input.decoding + original.decoding,
                      rendered};
+  if (shape.single && shape.outputEncoding == OutputEncoding::ROWS_TO_STREAM && shape.renderDepth == simhost::Depth::U8)
+    memory.oneStreamRows = static_cast<double>(extent.height) * (1 + 4 * static_cast<double>(extent.width));
   if (shape.sheetTiles > 0) {
     // Cells are at least as large as their tiles, and sized in doubles: a tile this large
     // would overflow the layout's ints.

@@ -57,6 +57,9 @@ struct FrameMemory {
   // before placing); of the output, what this frame's own holds from its render on. The two
   // are never held at once.
   double decoding = 0, rendered = 0;
+  // The filtered rows an 8-bit PNG output is deflated from as one stream, while other frames
+  // encode beside it (FramesAtOnce.h); 0 for other outputs.
+  double oneStreamRows = 0;
   double total() const { return tool + input + original + output + contactSheet - std::min(decoding, rendered); }
 };
 FrameMemory EstimateFrameMemory(const FrameShape& shape);

@@ -86,11 +86,13 @@ DecodedFrame FramePipeline::read() {
 }
 
 void FramePipeline::write(std::string file, simhost::Image image, ExrOutput exr, PngCompression png) {
-  frameWrites_.push_back(std::async(std::launch::async, [file = std::move(file), image = std::move(image), exr, png] {
-    const auto start = std::chrono::steady_clock::now();
-    NamingAllocationFailure("writing " + QuotedName(file), [&] { WriteImage(file, image, exr, png); });
-    return WriteTime(std::chrono::steady_clock::now() - start);
-  }));
+  const PngDeflation deflation = PngDeflationOf(image.depth(), atOnce_);
+  frameWrites_.push_back(
+      std::async(std::launch::async, [file = std::move(file), image = std::move(image), exr, png, deflation] {
+        const auto start = std::chrono::steady_clock::now();
+        NamingAllocationFailure("writing " + QuotedName(file), [&] { WriteImage(file, image, exr, png, deflation); });
+        return WriteTime(std::chrono::steady_clock::now() - start);
+      }));
 }
 
 void FramePipeline::endFrame(std::function<void()> report) {

@@ -4,9 +4,15 @@
 
 namespace pelund::render {
 
+PngDeflation PngDeflationOf(simhost::Depth depth, const FramesAtOnce& atOnce) {
+  return atOnce.encoding > 0 && depth == simhost::Depth::U8 ? PngDeflation::ONE_STREAM : PngDeflation::BANDS;
+}
+
 double MemoryAtOnce(const FrameMemory& largest, const FramesAtOnce& atOnce) {
+  // The rendering frame's files encode beside those behind it.
+  const double oneStreams = atOnce.encoding > 0 ? static_cast<double>(atOnce.encoding + 1) * largest.oneStreamRows : 0;
   return largest.total() + static_cast<double>(atOnce.ahead) * (largest.input + largest.original) +
-         static_cast<double>(atOnce.encoding) * (largest.output + largest.contactSheet);
+         static_cast<double>(atOnce.encoding) * (largest.output + largest.contactSheet) + oneStreams;
 }
 
 FramesAtOnce ChooseFramesAtOnce(const FrameMemory& largest, std::uint64_t limit, std::size_t threads,

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "FrameMemory.h"
+#include "PngDeflate.h"
 
 namespace pelund::render {
 
@@ -15,8 +16,14 @@ struct FramesAtOnce {
 };
 
 // The most a sequence holds at once: the tool and one frame whole, each frame ahead its layers
-// and each frame encoding its outputs, every frame as large as largest.
+// and each frame encoding its outputs, every frame as large as largest; frames encoded beside
+// others also their one stream's rows.
 double MemoryAtOnce(const FrameMemory& largest, const FramesAtOnce& atOnce);
+
+// While other frames encode beside it, an 8-bit PNG frame is one libdeflate stream, which
+// takes about half the CPU time of zlib bands; 16-bit rows come out a little larger that way,
+// so they keep the bands, as does a frame encoded alone.
+PngDeflation PngDeflationOf(simhost::Depth depth, const FramesAtOnce& atOnce);
 
 // As many of a sequence's frames as threads keep busy, an encoding frame and a frame ahead in
 // turn while the memory they all take stays within limit; none beside the rendering one when
