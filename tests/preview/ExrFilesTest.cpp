@@ -2,6 +2,7 @@
 // library (OpenImageIO), which handled them before and still handles every other OpenEXR
 // file: the same images from the same files, the same files from the same images.
 #include <Imath/half.h>
+#include <OpenEXR/ImfThreading.h>
 #include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -435,5 +436,22 @@ INSTANTIATE_TEST_SUITE_P(
                       WrittenExr{"HalfTallerThanManyBands", ExrChannels::HALF, 2, -13, 4099},
                       WrittenExr{"FloatTallerThanManyBands", ExrChannels::FLOAT, -7, 5, 4099}),
     [](const ::testing::TestParamInfo<WrittenExr>& info) { return info.param.name; });
+
+// --threads bounds OpenEXR's own pool too. Run in a process of its own, since the pool is sized
+// once, by the first file a process reads or writes.
+TEST(ExrThreads, AreAtMostTheLimitGivenBeforeTheFirstFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string file =
+      (std::filesystem::path(::testing::TempDir()) / ("pelund-exr-threads-" + std::to_string(getpid()) + ".exr"))
+          .string();
+  EXPECT_EXIT(
+      {
+        pelund::render::LimitExrThreads(2);
+        pelund::render::WriteImage(file, simhost::Image(simhost::Depth::F32, 8, 8), pelund::render::ExrChannels::HALF);
+        std::_Exit(Imf::globalThreadCount());
+      },
+      ::testing::ExitedWithCode(2), "");
+  std::filesystem::remove(file);
+}
 
 }  // namespace

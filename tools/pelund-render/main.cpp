@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "Errors.h"
+#include "ExrFiles.h"
 #include "FrameLoop.h"
 #include "ImageIo.h"
 #include "InstalledFiles.h"
@@ -120,7 +121,10 @@ int Run(const std::vector<std::string>& arguments) {
   const Options options = ParseCommandLine(arguments, defaultPlugin);
   if (options.verbosity != Verbosity::QUIET)
     for (const std::string& note : options.notes) std::cerr << "pelund-render: " << note << "\n";
-  if (options.threads) simhost::LimitAllRowWorkers(*options.threads);
+  if (options.threads) {
+    simhost::LimitAllRowWorkers(*options.threads);
+    LimitExrThreads(*options.threads);
+  }
   // The server stops on the same signals by itself, and ends cleanly.
   if (!options.serveDir) StopCleanlyOnSignals();
   if (options.help) {

@@ -178,8 +178,8 @@ constexpr std::array ROWS = {
               "renames each output into place only once written, so a stopped run leaves whole files",
               SetFlag<&Options::skipExisting>},
     OptionRow{"--threads", "", "N", SEQUENCES, NOTHING, NONE, ANY,
-              "at most N threads for pixel work and N frames encoding at once, for a machine shared with "
-              "other jobs (default every usable core)",
+              "at most N threads for pixel work and OpenEXR's coding, and N frames encoding at once, for a "
+              "machine shared with other jobs (default every usable core)",
               SetParsed<&Options::threads, ParseThreads>},
 };
 

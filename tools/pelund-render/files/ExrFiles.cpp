@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -43,9 +44,15 @@ constexpr std::size_t START_BYTES = 8;  // the magic number and the version fiel
 
 // OpenEXR splits a file into independent chunks of rows, which its pool decodes and encodes
 // side by side; files read and written at once share the pool.
+std::atomic<int> exrThreadLimit{0};  // 0: none
+
+// Set once: resizing the pool while other frames' files use it is not safe.
 void UseEveryCore() {
   static std::once_flag set;
-  std::call_once(set, [] { Imf::setGlobalThreadCount(simhost::UsableCores()); });
+  std::call_once(set, [] {
+    const int limit = exrThreadLimit.load();
+    Imf::setGlobalThreadCount(limit > 0 ? std::min(limit, simhost::UsableCores()) : simhost::UsableCores());
+  });
 }
 
 struct Window {
@@ -291,6 +298,8 @@ class SinkStream final : public Imf::OStream {
 };
 
 }  // namespace
+
+void LimitExrThreads(int most) { exrThreadLimit.store(std::max(1, most)); }
 
 bool IsExrFile(const fs::path& file) {
   std::array<char, MAGIC.size()> start{};

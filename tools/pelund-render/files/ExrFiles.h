@@ -13,6 +13,10 @@
 
 namespace pelund::render {
 
+// At most this many threads in OpenEXR's pool (--threads), which is otherwise given every
+// usable core. Takes effect only when called before the first OpenEXR file is read or written.
+void LimitExrThreads(int most);
+
 // Whether the file starts as an OpenEXR file does, whatever its name.
 bool IsExrFile(const std::filesystem::path& file);
 
