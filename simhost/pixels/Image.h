@@ -2,15 +2,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
-#include <new>
 #include <ostream>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "HostRecords.h"
-#include "HugePages.h"
 #include "PixelStorage.h"
 
 namespace simhost {
@@ -27,32 +24,6 @@ std::size_t PixelBytes(Depth depth);
 struct Rgba {
   float r, g, b, a;
   friend bool operator==(const Rgba&, const Rgba&) = default;
-};
-
-// Zeroed memory without writing it: calloc hands out large blocks as fresh pages, which the
-// system zeroes when first touched, so the threads that fill an image's rows take those page
-// faults side by side rather than the constructor taking them all on one thread.
-template <class T>
-struct ZeroedAllocator {
-  using value_type = T;  // NOLINT(readability-identifier-naming): the standard allocator interface
-  ZeroedAllocator() = default;
-  template <class U>
-  explicit ZeroedAllocator(const ZeroedAllocator<U>& /*unused*/) {}
-  T* allocate(std::size_t count) {
-    void* memory = std::calloc(count, sizeof(T));
-    if (memory == nullptr) throw std::bad_alloc();
-    AdviseHugePages(memory, count * sizeof(T));
-    return static_cast<T*>(memory);
-  }
-  void deallocate(T* memory, std::size_t /*count*/) { std::free(memory); }
-  // Value-initialisation of an element calloc has already zeroed.
-  template <class U>
-  void construct(U* /*element*/) {}
-  template <class U, class... Args>
-  void construct(U* element, Args&&... args) {
-    ::new (static_cast<void*>(element)) U(std::forward<Args>(args)...);
-  }
-  friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) = default;
 };
 
 // Rows laid out as a host world's (PixelStorage.h), guards included.

@@ -1,21 +1,16 @@
 #include "PixelStorage.h"
 
 #include <cstring>
-#include <new>
 #include <utility>
-
-#include "HugePages.h"
 
 namespace simhost {
 
 PixelStorage::PixelStorage(std::size_t bytes) : size_(bytes) {
   constexpr std::size_t ALIGN = WorldLayout::ROW_ALIGNMENT;
   // calloc aligns to 16 bytes only; the spare bytes before the aligned start are never used.
-  block_.reset(static_cast<std::byte*>(std::calloc(bytes + ALIGN, 1)));
-  if (!block_) throw std::bad_alloc();
+  block_.reset(ZeroedAllocator<std::byte>().allocate(bytes + ALIGN));
   const auto start = reinterpret_cast<std::uintptr_t>(block_.get());
   data_ = block_.get() + ((ALIGN - start % ALIGN) % ALIGN);
-  AdviseHugePages(data_, size_);
 }
 
 PixelStorage::PixelStorage(const PixelStorage& other) : PixelStorage(other.size_) {

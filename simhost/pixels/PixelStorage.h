@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <utility>
+
+#include "HugePages.h"
 
 namespace simhost {
 
@@ -31,9 +35,32 @@ inline WorldLayout LayoutOf(std::int64_t pixelBytes, std::int64_t width, std::in
   return {(ALIGN + (width + GUARD) * pixelBytes + ALIGN - 1) / ALIGN * ALIGN, height + 2 * GUARD};
 }
 
-// Zeroed, ROW_ALIGNMENT-aligned bytes. calloc hands out large blocks as fresh pages, which the
-// system zeroes when first touched, so the threads that fill rows take those page faults side
-// by side. Copies copy every byte.
+// Zeroed memory without writing it: calloc hands out large blocks as fresh pages, which the
+// system zeroes when first touched, so the threads that fill the rows take those page faults
+// side by side rather than the allocation taking them all on one thread.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;  // NOLINT(readability-identifier-naming): the standard allocator interface
+  ZeroedAllocator() = default;
+  template <class U>
+  explicit ZeroedAllocator(const ZeroedAllocator<U>& /*unused*/) {}
+  T* allocate(std::size_t count) {
+    void* memory = std::calloc(count, sizeof(T));
+    if (memory == nullptr) throw std::bad_alloc();
+    AdviseHugePages(memory, count * sizeof(T));
+    return static_cast<T*>(memory);
+  }
+  void deallocate(T* memory, std::size_t /*count*/) { std::free(memory); }
+  // Value-initialisation of an element calloc has already zeroed.
+  template <class U>
+  void construct(U* /*element*/) {}
+  template <class U, class... Args>
+  void construct(U* element, Args&&... args) {
+    ::new (static_cast<void*>(element)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) = default;
+};
+// Zeroed, ROW_ALIGNMENT-aligned bytes, from ZeroedAllocator. Copies copy every byte.
 class PixelStorage {
  public:
   PixelStorage() = default;
